@@ -1,0 +1,22 @@
+// The record buffer of a unit (io/fbuf.cpp).
+#pragma once
+
+#include "io/io.h"
+
+extern "C" {
+void fbuf_init(gfc_unit *u, size_t len) QL_INTERNAL(fbuf_init);
+void fbuf_destroy(gfc_unit *u) QL_INTERNAL(fbuf_destroy);
+// Reserves len bytes at the write position, growing the buffer to a whole
+// multiple of its size; returns their address.
+char *fbuf_alloc(gfc_unit *u, size_t len) QL_INTERNAL(fbuf_alloc);
+// Writes the buffer from its start to the write position to the stream and
+// keeps whatever was not written in front.  With LIST_WRITING it does so
+// only once the buffer holds list_flush_threshold bytes or more.  Returns
+// -1 when the stream write failed.
+int fbuf_flush(gfc_unit *u, fbuf_mode mode) QL_INTERNAL(fbuf_flush);
+int fbuf_flush_list(gfc_unit *u, fbuf_mode mode) QL_INTERNAL(fbuf_flush_list);
+// Moves the write position to the end of the content.
+void fbuf_seek_end(gfc_unit *u) QL_INTERNAL(fbuf_seek_end);
+// Drops content from byte `at` on (a failed statement's partial record).
+void fbuf_cut(gfc_unit *u, size_t at) QL_INTERNAL(fbuf_cut);
+}

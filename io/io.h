@@ -1,0 +1,123 @@
+// The output-statement machinery: types shared by statements, units, record
+// buffers, streams and editing.  Data flows one way:
+//   statement (transfer) -> item (list_formatted_write) -> editing (write)
+//   -> record buffer (fbuf) -> stream (unix) -> descriptor (platform).
+#pragma once
+
+#include "runtime/libquadlist.h"
+
+#include <mutex>
+
+// Item types.
+enum bt { BT_UNKNOWN = 0, BT_INTEGER, BT_LOGICAL, BT_REAL, BT_COMPLEX, BT_DERIVED, BT_CHARACTER, BT_CLASS };
+
+// Connection properties.
+enum unit_access { ACCESS_SEQUENTIAL, ACCESS_DIRECT, ACCESS_APPEND, ACCESS_STREAM };
+enum unit_action { ACTION_READ, ACTION_WRITE, ACTION_READWRITE, ACTION_UNSPECIFIED };
+enum unit_form { FORM_FORMATTED, FORM_UNFORMATTED, FORM_UNSPECIFIED };
+enum unit_status { STATUS_UNKNOWN, STATUS_OLD, STATUS_NEW, STATUS_REPLACE, STATUS_SCRATCH };
+enum unit_blank { BLANK_NULL, BLANK_ZERO, BLANK_UNSPECIFIED };
+enum unit_delim { DELIM_NONE, DELIM_APOSTROPHE, DELIM_QUOTE, DELIM_UNSPECIFIED };
+enum unit_pad { PAD_YES, PAD_NO };
+enum unit_position { POSITION_ASIS, POSITION_REWIND, POSITION_APPEND };
+enum unit_decimal { DECIMAL_POINT, DECIMAL_COMMA };
+enum unit_encoding { ENCODING_DEFAULT, ENCODING_UTF8 };
+enum unit_round { ROUND_PROCDEFINED, ROUND_UP, ROUND_DOWN, ROUND_ZERO, ROUND_NEAREST, ROUND_COMPATIBLE };
+enum unit_sign { SIGN_PROCDEFINED, SIGN_PLUS, SIGN_SUPPRESS, SIGN_UNSPECIFIED };
+enum unit_async { ASYNC_NO, ASYNC_YES };
+enum unit_share { SHARE_UNSPECIFIED, SHARE_DENYRW, SHARE_DENYNONE };
+enum unit_cc { CC_LIST, CC_FORTRAN, CC_NONE };
+enum unit_endfile { NO_ENDFILE, AT_ENDFILE, AFTER_ENDFILE };
+enum unit_mode { READING, WRITING };
+enum unit_advance { ADVANCE_YES, ADVANCE_NO };
+
+// What fbuf_flush is asked to do.
+enum fbuf_mode { LIST_WRITING, FORMATTED_WRITING };
+
+struct unit_flags {
+  unit_access access;
+  unit_action action;
+  unit_form form;
+  unit_status status;
+  unit_blank blank;
+  unit_delim delim;
+  unit_pad pad;
+  unit_position position;
+  unit_decimal decimal;
+  unit_encoding encoding;
+  unit_round round;
+  unit_sign sign;
+  unit_async async;
+  unit_share share;
+  unit_cc cc;
+};
+
+struct stream;
+struct gfc_unit;
+
+// The record buffer of a unit: the record is assembled here and handed to the
+// stream when it is complete.
+struct fbuf {
+  char *buf;
+  size_t len;  // allocated size
+  size_t act;  // bytes of valid content
+  size_t pos;  // current write position
+};
+
+// The length a preconnected unit's record may reach: the largest signed 64-bit
+// value with bit 31 clear, so that its low 32 bits read 2147483647.
+constexpr int64_t default_recl = 0x7FFFFFFF7FFFFFFFLL;
+
+// The list writer empties the record buffer early at this size.
+constexpr size_t list_flush_threshold = 524288;
+
+using transfer_fn = void (*)(st_parameter_dt *, bt, void *, int, size_t, size_t);
+
+// The run-time's working area inside st_parameter_dt::u.
+struct dt_private {
+  gfc_unit *current_unit;
+  transfer_fn transfer;
+  int64_t item_count;
+  unit_mode mode;
+  unit_advance advance_status;
+  unit_sign sign_status;
+  int scale_factor;
+  bool first_item;
+  bool char_flag;
+  bool g0_no_blanks;
+  bool locale_switched;  // this statement holds one count of the locale switch
+};
+static_assert(sizeof(dt_private) <= sizeof(((st_parameter_dt *)nullptr)->u.opaque));
+
+inline dt_private &dt_priv(st_parameter_dt *dtp) {
+  return *reinterpret_cast<dt_private *>(dtp->u.opaque);
+}
+
+// One connection of a unit number to a stream.
+struct gfc_unit {
+  int unit_number;
+  stream *s;
+  unit_flags flags;
+  int64_t recl;
+  int64_t bytes_left;
+  unit_endfile endfile;
+  char *filename;
+  unit_mode mode;
+  unit_delim delim_status;
+  unit_decimal decimal_status;
+  unit_round round_status;
+  int current_record;
+  int64_t last_record;
+  int previous_nonadvancing_write;
+  int64_t saved_pos;
+  fbuf *fbuf;
+  // Start of the open record in the record buffer; bytes before it are earlier
+  // records that a failed write left unsent.  A failed statement's partial
+  // record is cut back to here.
+  size_t record_start;
+  std::mutex lock;
+  // The thread whose statement holds `lock`, or null: a statement that
+  // starts on a unit its own thread holds is recursive I/O.
+  const void *owner;
+  gfc_unit *next;
+};

@@ -1,0 +1,57 @@
+// Byte streams over descriptors (io/unix.cpp): a raw stream that writes
+// straight to the descriptor and a buffered stream with a write-behind buffer.
+#pragma once
+
+#include "io/io.h"
+
+struct stream_vtable {
+  ptrdiff_t (*read)(stream *, void *, ptrdiff_t);
+  ptrdiff_t (*write)(stream *, const void *, ptrdiff_t);
+  int64_t (*seek)(stream *, int64_t, int);
+  int64_t (*tell)(stream *);
+  int64_t (*size)(stream *);
+  int (*trunc)(stream *, int64_t);
+  int (*flush)(stream *);
+  int (*close)(stream *);
+  int (*markeor)(stream *);
+};
+
+struct stream {
+  const stream_vtable *vptr;
+};
+
+struct unix_stream {
+  stream st;
+  int fd;
+  int64_t buffer_offset;    // file position of buffer[0]
+  int64_t physical_offset;  // the descriptor's own position
+  int64_t logical_offset;   // position of the next byte the caller writes
+  int64_t file_length;
+  uint64_t st_dev, st_ino;
+  char *buffer;
+  int64_t buffer_size;
+  int64_t ndirty;  // pending bytes in buffer
+  int64_t active;  // valid bytes in buffer
+  int unbuffered;
+};
+
+// Platform writes are issued in pieces of at most this size.
+constexpr size_t max_chunk = 0x7FFFF000;
+
+inline ptrdiff_t swrite(stream *s, const void *buf, ptrdiff_t n) { return s->vptr->write(s, buf, n); }
+inline int64_t sseek(stream *s, int64_t off, int whence) { return s->vptr->seek(s, off, whence); }
+inline int64_t stell(stream *s) { return s->vptr->tell(s); }
+inline int struncate(stream *s, int64_t len) { return s->vptr->trunc(s, len); }
+inline int sflush(stream *s) { return s->vptr->flush(s); }
+inline int smarkeor(stream *s) { return s->vptr->markeor(s); }
+inline int sclose(stream *s) { return s->vptr->close(s); }
+
+extern "C" {
+// A stream on an open descriptor; the kind follows from the file type and the
+// buffering settings.  For descriptors 0, 1, 2 `preconnected` is true.
+stream *fd_to_stream(int fd, bool preconnected) QL_INTERNAL(fd_to_stream);
+// Opens "path" for a unit that is not connected yet; null with errno set.
+stream *open_external(const char *path) QL_INTERNAL(open_external);
+// The descriptor under a stream (-1 when it has none).
+int stream_fd(stream *s) QL_INTERNAL(stream_fd);
+}

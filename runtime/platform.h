@@ -1,0 +1,55 @@
+// The platform layer: the few operating-system services the run-time uses,
+// behind one interface with one implementation per platform
+// (runtime/platform_posix.cpp here).  Everything above this file is portable.
+#pragma once
+
+#include "runtime/libquadlist.h"
+
+#include <cstdint>
+
+// The result of a file-type query on a descriptor.
+struct plat_file_info {
+  bool valid;        // false: the descriptor is not open
+  bool regular;      // a regular file (gets a write-behind buffer)
+  uint64_t device;   // identity of the file, for the stream
+  uint64_t inode;
+  int64_t size;      // length of a regular file, else 0
+};
+
+// The signal numbers of this platform under the names the reports use;
+// -1 where the platform has no such signal.
+struct plat_signals {
+  int sigquit, sigill, sigabrt, sigfpe, sigsegv, sigbus, sigsys, sigtrap;
+};
+
+extern "C" {
+// One write call; returns the count written or -1 with errno set.  Retrying
+// interrupted or partial writes is the caller's business.
+ptrdiff_t plat_write(int fd, const void *buf, size_t n) QL_INTERNAL(plat_write);
+
+// File-type query (fstat).
+plat_file_info plat_fstat(int fd) QL_INTERNAL(plat_fstat);
+
+// Untranslated mode for a descriptor (no newline conversion).  No-op here.
+void plat_set_binary(int fd) QL_INTERNAL(plat_set_binary);
+
+// Closes a descriptor; descriptors 0, 1 and 2 are never closed.
+int plat_close(int fd) QL_INTERNAL(plat_close);
+
+// Opens (creating if needed) a file for reading and writing, at its start.
+// Returns the descriptor or -1 with errno set.
+int plat_open_rw(const char *path) QL_INTERNAL(plat_open_rw);
+
+// Cuts a file at a byte offset.
+int plat_truncate(int fd, int64_t length) QL_INTERNAL(plat_truncate);
+int64_t plat_seek(int fd, int64_t offset, int whence) QL_INTERNAL(plat_seek);
+
+// Start-up: make a write to a pipe without a reader fail with EPIPE instead of
+// ending the process, so that lost records are dropped silently.
+void plat_init() QL_INTERNAL(plat_init);
+
+const plat_signals &plat_signal_numbers() QL_INTERNAL(plat_signal_numbers);
+
+// The platform's text for an error number, thread-safe, into buf.
+const char *plat_strerror(int errnum, char *buf, size_t size) QL_INTERNAL(plat_strerror);
+}
