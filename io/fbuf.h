@@ -9,11 +9,13 @@ void fbuf_destroy(gfc_unit *u) QL_INTERNAL(fbuf_destroy);
 // Reserves len bytes at the write position, growing the buffer to a whole
 // multiple of its size; returns their address.
 char *fbuf_alloc(gfc_unit *u, size_t len) QL_INTERNAL(fbuf_alloc);
-// Writes the buffer from its start to the write position to the stream and
-// keeps whatever was not written in front.  With LIST_WRITING it does so
-// only once the buffer holds list_flush_threshold bytes or more.  Returns
-// -1 when the stream write failed.
-int fbuf_flush(gfc_unit *u, fbuf_mode mode) QL_INTERNAL(fbuf_flush);
+// With WRITING: writes the buffer from its start to the write position to the
+// stream in one call and drops the bytes that went out; bytes that did not
+// stay in front of the write position (and the unit's record_start moves
+// with them).  Returns -1 when the stream write failed.
+int fbuf_flush(gfc_unit *u, unit_mode mode) QL_INTERNAL(fbuf_flush);
+// The same during a list record with LIST_WRITING, but only once the buffer
+// holds list_flush_threshold bytes or more.
 int fbuf_flush_list(gfc_unit *u, fbuf_mode mode) QL_INTERNAL(fbuf_flush_list);
 // Moves the write position to the end of the content.
 void fbuf_seek_end(gfc_unit *u) QL_INTERNAL(fbuf_seek_end);

@@ -110,7 +110,7 @@ struct gfc_unit {
   int64_t last_record;
   int previous_nonadvancing_write;
   int64_t saved_pos;
-  fbuf *fbuf;
+  struct fbuf *fbuf;  // "struct": the member shares the type's name
   // Start of the open record in the record buffer; bytes before it are earlier
   // records that a failed write left unsent.  A failed statement's partial
   // record is cut back to here.

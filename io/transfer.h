@@ -4,6 +4,9 @@
 
 #include "io/io.h"
 
+// Modes of write_character: with or without the unit's delimiters.
+enum { NODELIM = 0, DELIM = 1 };
+
 extern "C" {
 // The per-item handler of list formatting.
 void list_formatted_write(st_parameter_dt *dtp, bt type, void *p, int kind, size_t size,

@@ -12,11 +12,19 @@ void close_units() QL_INTERNAL(close_units);
 
 // The connection of unit n, created without a stream when n >= 0 is not
 // connected yet; null for a negative number that names no connection.  The
-// unit comes back locked.
+// unit comes back locked by the calling thread.
 gfc_unit *find_or_create_unit(int n) QL_INTERNAL(find_or_create_unit);
 // The connection of unit n if it exists (not locked), else null.
 gfc_unit *find_unit(int n) QL_INTERNAL(find_unit);
 void unlock_unit(gfc_unit *u) QL_INTERNAL(unlock_unit);
+// True when the calling thread holds the unit's lock.
+bool unit_held_here(const gfc_unit *u) QL_INTERNAL(unit_held_here);
+
+// Connects a unit that has no stream yet to its default file "fort.N" in the
+// working directory (sequential, read-write, formatted, status unknown).  On
+// failure the error is raised on the statement; false if the statement goes
+// on (it has a status variable or an error branch).
+bool open_default_file(st_parameter_common *cmp, gfc_unit *u) QL_INTERNAL(open_default_file);
 
 // A copy of the name of the file connected to unit n (free() it), or null.
 char *filename_from_unit(int n) QL_INTERNAL(filename_from_unit);

@@ -17,6 +17,22 @@ struct fnode {
 // Size of each of the two stack buffers an item is edited in.
 constexpr size_t edit_buffer_size = 384;
 
+// The edit record of a list item of a real kind (general editing, the kind's
+// width, significant digits and exponent digits); false for any other kind.
+inline bool list_edit_params(int kind, fnode *f) {
+  switch (kind) {
+    case 4: *f = {FMT_G, 16, 9, 2}; return true;
+    case 8: *f = {FMT_G, 25, 17, 3}; return true;
+    case 10: *f = {FMT_G, 30, 21, 4}; return true;
+    case 16: *f = {FMT_G, 45, 36, 4}; return true;
+    default: return false;
+  }
+}
+
+// Size of the conversion buffer passed to get_float_string for an edit record:
+// holds the longest conversion output of the kind.
+constexpr size_t conversion_size(const fnode &f) { return size_t(f.w + 1) + size_t(f.d + 1) + 2; }
+
 extern "C" {
 // Reserves length bytes in the current record; null after reporting an error.
 char *write_block(st_parameter_dt *dtp, size_t length) QL_INTERNAL(write_block);

@@ -3,12 +3,40 @@
 
 #include "runtime/libquadlist.h"
 
+#include <csignal>
+#include <cstdint>
+
+// The state of one backtrace, on the stack of show_backtrace and handed to
+// the walker's callbacks as their data argument.
+struct mystate {
+  int32_t frame;           // number of the next listed frame, from 0
+  bool try_simple;         // symbolic information unavailable: walk again, simply
+  bool in_signal_handler;  // only signal-safe output (no system texts)
+};
+
 extern "C" {
+// Set on the first entry into backtrace_handler and never cleared: a fatal
+// signal that arrives while a report is being written ends the process at
+// once instead of starting a second report.
+extern volatile sig_atomic_t fatal_error_in_progress QL_INTERNAL(fatal_error_in_progress);
+
 // Prints one backtrace on standard error: the simple form (addresses only,
 // safe in a signal handler) when in_signal_handler is true, otherwise the full
 // form with names and positions, falling back to the simple form.
 void show_backtrace(bool in_signal_handler) QL_INTERNAL(show_backtrace);
 
+// The handler registered for the fatal signals: report, simple backtrace,
+// then the signal's default action.
 void backtrace_handler(int signum) QL_INTERNAL(backtrace_handler);
+
+// "\nProgram received signal NAME: DESCRIPTION.\n", or the bare number for a
+// signal without a name.
 void show_signal(int signum) QL_INTERNAL(show_signal);
+
+// Callbacks of the stack walker; data is a mystate (none for the error
+// callback of the walker's own set-up).
+int full_callback(void *data, uintptr_t pc, const char *filename, int lineno,
+                  const char *function) QL_INTERNAL(full_callback);
+int simple_callback(void *data, uintptr_t pc) QL_INTERNAL(simple_callback);
+void error_callback(void *data, const char *msg, int errnum) QL_INTERNAL(error_callback);
 }

@@ -47,7 +47,7 @@ extern "C" {
 // Writers to descriptor 2 (runtime/error.cpp).  No allocation, no buffering.
 ptrdiff_t estr_write(const char *str) QL_INTERNAL(estr_write);
 ptrdiff_t estr_writev(const str_piece *pieces, int count) QL_INTERNAL(estr_writev);
-int st_printf(const char *format, ...) QL_PRINTF(1, 2) QL_INTERNAL(st_printf);
+int st_printf(const char *format, ...) QL_INTERNAL(st_printf) QL_PRINTF(1, 2);
 
 const char *translate_error(int code) QL_INTERNAL(translate_error);
 
@@ -60,25 +60,26 @@ bool notify_std(st_parameter_common *cmp, int std, const char *message)
     QL_INTERNAL(notify_std);
 notification notification_std(int std) QL_INTERNAL(notification_std);
 
-void os_error(const char *message) QL_NORETURN QL_INTERNAL(os_error);
-void os_error_at(const char *where, const char *format, ...) QL_NORETURN QL_PRINTF(2, 3)
-    QL_INTERNAL(os_error_at);
-void runtime_error(const char *format, ...) QL_NORETURN QL_PRINTF(1, 2)
-    QL_INTERNAL(runtime_error);
-void runtime_error_at(const char *where, const char *format, ...) QL_NORETURN
-    QL_PRINTF(2, 3) QL_INTERNAL(runtime_error_at);
-void runtime_warning_at(const char *where, const char *format, ...) QL_PRINTF(2, 3)
-    QL_INTERNAL(runtime_warning_at);
-void internal_error(st_parameter_common *cmp, const char *message) QL_NORETURN
-    QL_INTERNAL(internal_error);
+void os_error(const char *message) QL_INTERNAL(os_error) QL_NORETURN;
+void os_error_at(const char *where, const char *format, ...) QL_INTERNAL(os_error_at)
+    QL_NORETURN QL_PRINTF(2, 3);
+void runtime_error(const char *format, ...) QL_INTERNAL(runtime_error) QL_NORETURN
+    QL_PRINTF(1, 2);
+void runtime_error_at(const char *where, const char *format, ...) QL_INTERNAL(runtime_error_at)
+    QL_NORETURN QL_PRINTF(2, 3);
+void runtime_warning_at(const char *where, const char *format, ...)
+    QL_INTERNAL(runtime_warning_at) QL_PRINTF(2, 3);
+void internal_error(st_parameter_common *cmp, const char *message) QL_INTERNAL(internal_error)
+    QL_NORETURN;
 
 void show_locus(st_parameter_common *cmp) QL_INTERNAL(show_locus);
 void recursion_check() QL_INTERNAL(recursion_check);
-void exit_error(int status) QL_NORETURN QL_INTERNAL(exit_error);
-void sys_abort() QL_NORETURN QL_INTERNAL(sys_abort);
+void exit_error(int status) QL_INTERNAL(exit_error) QL_NORETURN;
+void sys_abort() QL_INTERNAL(sys_abort) QL_NORETURN;
 
-// Per-thread recursion flag: created at start-up (static initialiser) and
-// usable before it, so reports raised while units are created still work.
+// Start-up and exit hooks of the per-thread recursion flag.  The flag is a
+// thread_local, usable from the first moment of start-up and still during the
+// exit handlers, so these have nothing to create or delete.
 void init_recursion_key() QL_INTERNAL(init_recursion_key);
 void free_recursion_key() QL_INTERNAL(free_recursion_key);
 
@@ -87,5 +88,6 @@ void *xmalloc(size_t n) QL_INTERNAL(xmalloc);
 void *xcalloc(size_t nmemb, size_t size) QL_INTERNAL(xcalloc);
 void *xrealloc(void *ptr, size_t size) QL_INTERNAL(xrealloc);
 void *xmallocarray(size_t nmemb, size_t size) QL_INTERNAL(xmallocarray);
+// A zero-terminated copy of a name of `len` bytes without its padding blanks.
 char *fc_strdup(const char *src, size_t len) QL_INTERNAL(fc_strdup);
 }

@@ -1,0 +1,231 @@
+#!/usr/bin/env python3
+"""Runs the three benchmarks and prints one table.
+
+  items     bench_items: one list item through a whole statement (and inside a
+            100-item record) against the bare snprintf/quadmath_snprintf call
+  bulk      quadfmt against the stdio baseline on a million binary128 values,
+            file to file, runs alternating; median wall time; peak memory
+  start-up  instructions executed from start to exit (callgrind) by quaddemo,
+            by a C program printing the same bytes with printf, and by a
+            static program writing the 704 precomputed bytes in one call
+
+Every ratio is quadlist / alternative: below 1 quadlist is cheaper.
+"""
+
+import argparse
+import datetime
+import json
+import os
+import random
+import re
+import shutil
+import statistics
+import subprocess
+import sys
+import time
+
+KINDS = ["r4", "r8", "r10", "r16", "c4", "c8", "c10", "c16"]
+
+
+def clean_env():
+    """The environment without the run-time's settings: defaults only."""
+    return {k: v for k, v in os.environ.items() if not k.startswith("GFORTRAN_")}
+
+
+def run_timed(argv, stdin_path, stdout_path, env):
+    """Wall time and peak resident size (KiB) of one run, file to file."""
+    with open(stdin_path, "rb") as fin, open(stdout_path, "wb") as fout:
+        start = time.perf_counter()
+        proc = subprocess.Popen(argv, stdin=fin, stdout=fout, env=env)
+        _, status, usage = os.wait4(proc.pid, 0)
+        elapsed = time.perf_counter() - start
+    proc.returncode = os.waitstatus_to_exitcode(status)
+    if proc.returncode != 0:
+        sys.exit(f"{argv[0]} exited with status {proc.returncode}")
+    return elapsed, usage.ru_maxrss
+
+
+def write_input(path, lines, seed):
+    """One r16:0x item per line: random sign and significand, binary exponent
+    uniform in [-130, 130] (about 1e-39 to 1e39), so both layouts occur."""
+    rng = random.Random(seed)
+    with open(path, "w") as f:
+        for _ in range(lines):
+            sign = rng.getrandbits(1)
+            exponent = 16383 + rng.randint(-130, 130)
+            bits = sign << 127 | exponent << 112 | rng.getrandbits(112)
+            f.write(f"r16:0x{bits:032X}\n")
+
+
+def first_difference(a, b):
+    with open(a, "rb") as fa, open(b, "rb") as fb:
+        for n, (la, lb) in enumerate(zip(fa, fb), 1):
+            if la != lb:
+                return f"record {n}: {la!r} != {lb!r}"
+    return "lengths differ"
+
+
+def bench_items(bindir, env, min_time):
+    exe = os.path.join(bindir, "bench_items")
+    if not os.path.exists(exe):
+        print("bench_items not built (Google Benchmark missing): per-item rows skipped")
+        return None
+    out = subprocess.run([exe, "--benchmark_format=json", f"--benchmark_min_time={min_time}"],
+                         env=env, check=True, capture_output=True, text=True).stdout
+    rates = {}
+    for b in json.loads(out)["benchmarks"]:
+        if "error_occurred" in b and b["error_occurred"]:
+            sys.exit(f"{b['name']}: {b.get('error_message')}")
+        rates[b["name"]] = b["items_per_second"]
+    return rates
+
+
+def bench_bulk(bindir, workdir, env, lines, runs):
+    quadfmt = os.path.join(bindir, "quadfmt")
+    baseline = os.path.join(bindir, "quadfmt_stdio")
+    if not os.path.exists(quadfmt):
+        print("quadfmt not built: bulk rows skipped")
+        return None
+    big = os.path.join(workdir, f"r16-{lines}.txt")
+    small = os.path.join(workdir, "r16-10000.txt")
+    if not os.path.exists(big):
+        write_input(big, lines, 1)
+    if not os.path.exists(small):
+        write_input(small, 10000, 1)
+    out_q = os.path.join(workdir, "out-quadfmt.txt")
+    out_b = os.path.join(workdir, "out-stdio.txt")
+    times = {"quadfmt": [], "stdio": []}
+    rss = 0
+    for i in range(runs):
+        # Alternate which program goes first so that drift hits both alike.
+        order = [("quadfmt", quadfmt, out_q), ("stdio", baseline, out_b)]
+        for name, exe, out in order if i % 2 == 0 else reversed(order):
+            t, r = run_timed([exe], big, out, env)
+            times[name].append(t)
+            if name == "quadfmt":
+                rss = max(rss, r)
+        if i == 0 and not filecmp_same(out_q, out_b):
+            sys.exit("quadfmt and quadfmt_stdio disagree: " + first_difference(out_q, out_b))
+    _, rss_small = run_timed([quadfmt], small, out_q, env)
+    return {
+        "quadfmt": statistics.median(times["quadfmt"]),
+        "stdio": statistics.median(times["stdio"]),
+        "rss_big": rss,
+        "rss_small": rss_small,
+    }
+
+
+def filecmp_same(a, b):
+    with open(a, "rb") as fa, open(b, "rb") as fb:
+        while True:
+            x, y = fa.read(1 << 20), fb.read(1 << 20)
+            if x != y:
+                return False
+            if not x:
+                return True
+
+
+def callgrind_instructions(exe, env):
+    proc = subprocess.run(["valgrind", "--tool=callgrind", "--callgrind-out-file=/dev/null", exe],
+                          env=env, capture_output=True)
+    m = re.search(rb"Collected : (\d+)", proc.stderr)
+    if proc.returncode != 0 or not m:
+        sys.exit(f"callgrind failed on {exe}: {proc.stderr.decode(errors='replace')[-500:]}")
+    return int(m.group(1))
+
+
+def bench_startup(bindir, env):
+    programs = ["quaddemo", "demo_printf", "demo_printf_static", "demo_floor"]
+    paths = {p: os.path.join(bindir, p) for p in programs}
+    if not os.path.exists(paths["quaddemo"]):
+        print("quaddemo not built: start-up rows skipped")
+        return None
+    if not shutil.which("valgrind"):
+        print("valgrind missing: start-up rows skipped")
+        return None
+    # All four must print the same bytes, or the comparison means nothing.
+    expected = subprocess.run([paths["demo_floor"]], env=env, check=True,
+                              capture_output=True).stdout
+    for p in programs:
+        got = subprocess.run([paths[p]], env=env, check=True, capture_output=True).stdout
+        if got != expected:
+            sys.exit(f"{p} does not print the demonstration's {len(expected)} bytes")
+    return {p: callgrind_instructions(paths[p], env) for p in programs}
+
+
+def fmt_rate(r):
+    return f"{r / 1e6:.2f} M/s"
+
+
+def table(items, bulk, startup, lines):
+    rows = ["| measure | quadlist | alternative | ratio | target |", "|---|---|---|---|---|"]
+    if items:
+        for k in KINDS:
+            stmt, rec, conv = (items[f"{b}/{k}"] for b in ("statement", "in_record", "conversion"))
+            alt = "quadmath_snprintf" if k.endswith("16") else "snprintf"
+            if k.startswith("c"):
+                alt += " ×2"
+            target = "≤ 0.50" if k == "r8" else ""
+            rows.append(f"| {k} item, one per statement | {fmt_rate(stmt)} | {alt} {fmt_rate(conv)} "
+                        f"| {conv / stmt:.2f} | {target} |")
+            rows.append(f"| {k} item, 100 per record | {fmt_rate(rec)} | | {conv / rec:.2f} | |")
+    if bulk:
+        rows.append(f"| bulk binary128, {lines} lines, file to file (median) | quadfmt "
+                    f"{bulk['quadfmt']:.3f} s | stdio + quadmath_snprintf {bulk['stdio']:.3f} s "
+                    f"| {bulk['quadfmt'] / bulk['stdio']:.2f} | ≤ 1.00 |")
+        rows.append(f"| quadfmt peak RSS | 10000 lines {bulk['rss_small']} KiB, {lines} lines "
+                    f"{bulk['rss_big']} KiB | | {bulk['rss_big'] / bulk['rss_small']:.2f} | constant |")
+    if startup:
+        d = startup["quaddemo"]
+        rows.append(f"| start-up to exit, instructions | quaddemo {d:,} | printf C program "
+                    f"{startup['demo_printf']:,} | {d / startup['demo_printf']:.2f} | ≤ 1.00 |")
+        rows.append(f"| | | printf C program, static {startup['demo_printf_static']:,} "
+                    f"| {d / startup['demo_printf_static']:.2f} | |")
+        rows.append(f"| | | one write of 704 bytes, static {startup['demo_floor']:,} "
+                    f"| {d / startup['demo_floor']:.2f} | aim ≤ 2.00 |")
+    return "\n".join(rows)
+
+
+def machine():
+    model = "unknown CPU"
+    try:
+        with open("/proc/cpuinfo") as f:
+            for line in f:
+                if line.startswith("model name"):
+                    model = line.split(":", 1)[1].strip()
+                    break
+    except OSError:
+        pass
+    return f"{os.cpu_count()} CPUs (nproc {len(os.sched_getaffinity(0))}), {model}"
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    ap.add_argument("--build", default="build", help="the CMake build folder")
+    ap.add_argument("--lines", type=int, default=1000000, help="bulk input size")
+    ap.add_argument("--runs", type=int, default=5, help="bulk runs per program")
+    ap.add_argument("--min-time", default="0.3", help="seconds per item benchmark")
+    ap.add_argument("--results", help="also write the table with date and machine to this file")
+    args = ap.parse_args()
+
+    bindir = os.path.join(args.build, "bin")
+    workdir = os.path.join(args.build, "bench")
+    os.makedirs(workdir, exist_ok=True)
+    env = clean_env()
+
+    items = bench_items(bindir, env, args.min_time)
+    bulk = bench_bulk(bindir, workdir, env, args.lines, args.runs)
+    startup = bench_startup(bindir, env)
+
+    result = table(items, bulk, startup, args.lines)
+    stamp = f"{datetime.date.today().isoformat()}, {machine()}"
+    print(stamp)
+    print(result)
+    if args.results:
+        with open(args.results, "w") as f:
+            f.write(f"# Benchmark results\n\n{stamp}. Produced by `make bench`; every ratio is "
+                    f"quadlist / alternative (below 1: quadlist is cheaper).\n\n{result}\n")
+
+
+if __name__ == "__main__":
+    main()

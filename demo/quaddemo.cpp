@@ -1,0 +1,141 @@
+// The demonstration sequence: one third, one and three in binary128, 3 after
+// a binary128 division narrowed to binary32, one third and three times one
+// third in binary64, and a complex binary128 number with its reciprocal
+// (Smith's algorithm) and the product of the two, written as 13 list records
+// on unit 6.
+//
+// Every operation is one correctly rounded IEEE operation: this file is built
+// without contraction into fused multiply-adds and without wider
+// intermediates (see CMakeLists.txt), and the inputs of the run-time steps go
+// through at_run_time() so the compiler cannot fold them away.
+
+#include <quadlist/quadlist.h>
+
+#include <quadmath.h>
+
+extern "C" void MAIN__();
+
+namespace {
+
+struct complex128 {
+  __float128 re, im;  // in memory: real part, then imaginary part
+};
+
+const char source_file[] = "demo/quaddemo.cpp";
+
+// The value, read back from memory the compiler must assume was changed.
+template <typename T>
+T at_run_time(T v) {
+  asm volatile("" : "+m"(v));
+  return v;
+}
+
+// (1, 0) / c by Smith's algorithm: the smaller part of the divisor is scaled
+// by the larger one, so no intermediate overflows where the quotient does
+// not.  The dividend's real part 1 is folded into the formulas; its imaginary
+// part 0 is kept, because its products decide the sign of zeros and carry
+// NaNs and infinities.
+complex128 reciprocal(complex128 c) {
+  const __float128 zero = 0, one = 1;
+  complex128 r;
+  if (fabsq(c.re) < fabsq(c.im)) {  // ordered: false when either is a NaN
+    __float128 ratio = c.re / c.im;
+    __float128 denom = c.re * ratio + c.im;
+    __float128 re_num = ratio + zero;
+    __float128 im_num = ratio * zero - one;
+    r.re = re_num / denom;
+    r.im = im_num / denom;
+  } else {
+    __float128 ratio = c.im / c.re;
+    __float128 denom = c.im * ratio + c.re;
+    __float128 re_num = ratio * zero + one;
+    __float128 im_num = zero - ratio;
+    r.re = re_num / denom;
+    r.im = im_num / denom;
+  }
+  return r;
+}
+
+// x * y with four separately rounded products and no recovery from NaNs.
+complex128 multiply(complex128 x, complex128 y) {
+  __float128 rr = x.re * y.re;
+  __float128 ii = x.im * y.im;
+  __float128 ri = x.re * y.im;
+  __float128 ir = x.im * y.re;
+  return {rr - ii, ri + ir};
+}
+
+}  // namespace
+
+extern "C" void MAIN__() {
+  // The binary128 value nearest to 1/3, fixed when the program is built.
+  static constexpr __float128 third_q = __float128(1) / 3;
+  static const double three_constant = 3;
+  static const complex128 z_constant = {1, 3};
+
+  st_parameter_dt dt = {};
+  auto start = [&dt](int line) {
+    dt.common.flags = LIST_FORMAT;
+    dt.common.unit = 6;
+    dt.common.filename = source_file;
+    dt.common.line = line;
+    st_write(&dt);
+  };
+
+  __float128 one_q = at_run_time<__float128>(1);
+  start(8);
+  transfer_character_write(&dt, "1/3?", 4);
+  transfer_real128_write(&dt, &third_q, 16);
+  st_write_done(&dt);
+
+  __float128 three_q = one_q * 3;
+  float three_s = float(three_q / one_q);
+  start(11);
+  transfer_character_write(&dt, "1.0?", 4);
+  transfer_real128_write(&dt, &one_q, 16);
+  st_write_done(&dt);
+  start(12);
+  transfer_character_write(&dt, "3.0?", 4);
+  transfer_real128_write(&dt, &three_q, 16);
+  st_write_done(&dt);
+  start(13);
+  transfer_character_write(&dt, "3.0?", 4);
+  transfer_real_write(&dt, &three_s, 4);
+  st_write_done(&dt);
+  start(14);
+  transfer_character_write(&dt, "3.0?", 4);
+  transfer_real128_write(&dt, &third_q, 16);
+  st_write_done(&dt);
+  start(16);
+  st_write_done(&dt);
+
+  double three_d = at_run_time(three_constant);
+  double third_d = 1 / three_d;
+  double product_d = three_d * third_d;  // 1 - 2^-54 exactly, a tie: rounds to 1
+  start(20);
+  transfer_real_write(&dt, &three_d, 8);
+  st_write_done(&dt);
+  start(21);
+  transfer_real_write(&dt, &third_d, 8);
+  st_write_done(&dt);
+  start(22);
+  transfer_real_write(&dt, &product_d, 8);
+  st_write_done(&dt);
+  start(24);
+  st_write_done(&dt);
+
+  complex128 z = at_run_time(z_constant);
+  complex128 z_inv = reciprocal(z);
+  complex128 z_prod = multiply(z, z_inv);
+  start(28);
+  transfer_complex128_write(&dt, &z, 16);
+  st_write_done(&dt);
+  start(29);
+  transfer_complex128_write(&dt, &z_inv, 16);
+  transfer_real128_write(&dt, &z_inv.re, 16);
+  transfer_real128_write(&dt, &z_inv.im, 16);
+  st_write_done(&dt);
+  start(30);
+  transfer_complex128_write(&dt, &z_prod, 16);
+  st_write_done(&dt);
+}

@@ -1,0 +1,84 @@
+// The record buffer: a record is assembled here and handed to the stream in
+// one write when it is complete.  The buffer grows to whole multiples of its
+// size and is reused from record to record without shrinking.
+#include "io/fbuf.h"
+
+#include "io/unix.h"
+#include "runtime/error.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+extern "C" {
+
+void fbuf_init(gfc_unit *u, size_t len) {
+  if (len == 0) len = 512;
+  struct fbuf *f = static_cast<struct fbuf *>(xmalloc(sizeof(struct fbuf)));
+  f->buf = static_cast<char *>(xmalloc(len));
+  f->len = len;
+  f->act = f->pos = 0;
+  u->fbuf = f;
+}
+
+void fbuf_destroy(gfc_unit *u) {
+  if (u->fbuf == nullptr) return;
+  free(u->fbuf->buf);
+  free(u->fbuf);
+  u->fbuf = nullptr;
+}
+
+char *fbuf_alloc(gfc_unit *u, size_t len) {
+  struct fbuf *f = u->fbuf;
+  size_t end;
+  if (__builtin_add_overflow(f->pos, len, &end)) end = SIZE_MAX;
+  if (end > f->len) {
+    // The next whole multiple of the current size above the end.  A size
+    // that does not fit is left to the allocator to refuse.
+    size_t newlen;
+    if (__builtin_mul_overflow(f->len, end / f->len + 1, &newlen)) newlen = SIZE_MAX;
+    f->buf = static_cast<char *>(xrealloc(f->buf, newlen));
+    f->len = newlen;
+  }
+  char *p = f->buf + f->pos;
+  f->pos = end;
+  if (f->act < f->pos) f->act = f->pos;
+  return p;
+}
+
+int fbuf_flush(gfc_unit *u, unit_mode mode) {
+  struct fbuf *f = u->fbuf;
+  if (f == nullptr || mode != WRITING) return 0;
+  size_t sent = 0;
+  if (f->pos > 0) {
+    ptrdiff_t w = swrite(u->s, f->buf, static_cast<ptrdiff_t>(f->pos));
+    if (w < 0) return -1;
+    sent = static_cast<size_t>(w);
+  }
+  if (sent > 0) {
+    memmove(f->buf, f->buf + sent, f->act - sent);
+    f->act -= sent;
+    f->pos -= sent;
+    u->record_start = u->record_start > sent ? u->record_start - sent : 0;
+  }
+  return f->pos == 0 ? 0 : -1;
+}
+
+int fbuf_flush_list(gfc_unit *u, fbuf_mode mode) {
+  struct fbuf *f = u->fbuf;
+  if (f == nullptr || mode != LIST_WRITING || f->pos < list_flush_threshold) return 0;
+  return fbuf_flush(u, WRITING);
+}
+
+void fbuf_seek_end(gfc_unit *u) {
+  if (u->fbuf != nullptr) u->fbuf->pos = u->fbuf->act;
+}
+
+void fbuf_cut(gfc_unit *u, size_t at) {
+  struct fbuf *f = u->fbuf;
+  if (f == nullptr) return;
+  if (at < f->act) f->act = at;
+  if (f->pos > f->act) f->pos = f->act;
+}
+
+}  // extern "C"

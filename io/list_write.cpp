@@ -1,0 +1,94 @@
+// List formatting: the items of a record, with the record's leading blank,
+// the separators between items and the editing of character items.  Reals
+// and complex values are edited by io/write.cpp.
+#include "io/fbuf.h"
+#include "io/transfer.h"
+#include "io/write.h"
+#include "runtime/error.h"
+#include "runtime/options.h"
+
+#include <cstring>
+
+extern "C" {
+
+void write_separator(st_parameter_dt *dtp) QL_INTERNAL(write_separator);
+void write_separator(st_parameter_dt *dtp) {
+  size_t len = static_cast<size_t>(options.separator_len);
+  char *p = write_block(dtp, len);
+  if (p != nullptr) memcpy(p, options.separator, len);
+}
+
+// Character items are of kind 1, one byte per character.
+void write_character(st_parameter_dt *dtp, const char *source, int, size_t length, int mode) {
+  char d = 0;
+  if (mode == DELIM) {
+    switch (dt_priv(dtp).current_unit->delim_status) {
+      case DELIM_APOSTROPHE: d = '\''; break;
+      case DELIM_QUOTE: d = '"'; break;
+      default: break;
+    }
+  }
+  if (d == 0) {
+    if (length == 0) return;
+    char *p = write_block(dtp, length);
+    if (p != nullptr) memcpy(p, source, length);
+    return;
+  }
+  // Delimited: a delimiter inside the text is doubled.
+  size_t doubled = 0;
+  for (size_t i = 0; i < length; i++) doubled += source[i] == d;
+  char *p = write_block(dtp, length + 2 + doubled);
+  if (p == nullptr) return;
+  *p++ = d;
+  for (size_t i = 0; i < length; i++) {
+    if (source[i] == d) *p++ = d;
+    *p++ = source[i];
+  }
+  *p = d;
+}
+
+void list_formatted_write_scalar(st_parameter_dt *dtp, bt type, void *p, int kind, size_t size) {
+  dt_private &priv = dt_priv(dtp);
+  gfc_unit *u = priv.current_unit;
+  if (u == nullptr) return;
+
+  if (priv.first_item) {
+    priv.first_item = false;
+    // The record's leading blank; only first-character carriage control
+    // would take that column for itself.
+    if (u->flags.cc != CC_FORTRAN) {
+      char *b = write_block(dtp, 1);
+      if (b != nullptr) *b = ' ';
+    }
+  } else if (!(type == BT_CHARACTER && priv.char_flag &&
+               (u->delim_status == DELIM_NONE || u->delim_status == DELIM_UNSPECIFIED))) {
+    // Undelimited character items touch; everything else is separated.
+    write_separator(dtp);
+  }
+  if (dtp->common.flags & RETURN_MASK) return;
+
+  const char *source = static_cast<const char *>(p);
+  switch (type) {
+    case BT_CHARACTER: write_character(dtp, source, kind, size, DELIM); break;
+    case BT_REAL: write_real(dtp, source, kind); break;
+    case BT_COMPLEX: write_complex(dtp, source, kind, size); break;
+    default: internal_error(&dtp->common, "list_formatted_write(): Bad type");
+  }
+
+  // A very long record goes out in parts, which bounds the record buffer.
+  fbuf_flush_list(u, LIST_WRITING);
+  priv.char_flag = type == BT_CHARACTER;
+}
+
+void list_formatted_write(st_parameter_dt *dtp, bt type, void *p, int kind, size_t size,
+                          size_t nelems) {
+  size_t stride = type == BT_CHARACTER ? static_cast<size_t>(kind) * size : size;
+  char *elem = static_cast<char *>(p);
+  for (size_t i = 0; i < nelems; i++, elem += stride) {
+    if (dtp->common.flags & RETURN_MASK) return;
+    dt_priv(dtp).item_count++;
+    list_formatted_write_scalar(dtp, type, elem, kind, size);
+  }
+}
+
+}  // extern "C"

@@ -1,0 +1,229 @@
+// Output statements: st_write, one transfer call per item, st_write_done.
+//
+// A statement holds its unit's lock from st_write to st_write_done, so one
+// statement's items and terminator are never mixed with another's.  The
+// record is assembled in the unit's record buffer and handed to the stream in
+// one write when the statement ends.
+#include "io/transfer.h"
+
+#include "io/fbuf.h"
+#include "io/unit.h"
+#include "io/unix.h"
+#include "io/write.h"
+#include "runtime/error.h"
+#include "runtime/options.h"
+
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// The numeric locale is process-wide: the first formatted statement to start
+// switches it to "C" (so the decimal character is "."), the last one to end
+// switches it back.  The saved name normally fits the fixed buffer.
+std::mutex old_locale_lock;
+int old_locale_ctr;        // formatted statements in progress
+char *old_locale;          // name to restore; null: nothing to restore
+char old_locale_buf[64];
+
+void switch_locale() {
+  std::lock_guard<std::mutex> hold(old_locale_lock);
+  if (old_locale_ctr++ > 0) return;
+  const char *name = setlocale(LC_NUMERIC, nullptr);
+  if (name == nullptr || strcmp(name, "C") == 0) return;  // already right
+  size_t len = strlen(name);
+  char *copy = len < sizeof old_locale_buf ? old_locale_buf : static_cast<char *>(malloc(len + 1));
+  // Without room for the name the switch is made all the same; the old
+  // locale just cannot be restored.
+  if (copy != nullptr) memcpy(copy, name, len + 1);
+  old_locale = copy;
+  setlocale(LC_NUMERIC, "C");
+}
+
+void restore_locale() {
+  std::lock_guard<std::mutex> hold(old_locale_lock);
+  if (--old_locale_ctr > 0 || old_locale == nullptr) return;
+  setlocale(LC_NUMERIC, old_locale);
+  if (old_locale != old_locale_buf) free(old_locale);
+  old_locale = nullptr;
+}
+
+bool has_outcome(const st_parameter_dt *dtp) { return (dtp->common.flags & RETURN_MASK) != 0; }
+
+}  // namespace
+
+extern "C" {
+
+void check_for_recursive(st_parameter_dt *dtp) {
+  gfc_unit *u = find_unit(dtp->common.unit);
+  if (u != nullptr && unit_held_here(u))
+    generate_error(&dtp->common, LIBERROR_RECURSIVE_IO, nullptr);
+}
+
+void flush_if_preconnected(stream *s) {
+  // A unit on descriptor 0 is connected for reading, so no output statement
+  // gets here for it.
+  switch (stream_fd(s)) {
+    case 1: fflush(stdout); break;
+    case 2: fflush(stderr); break;
+    default: break;
+  }
+}
+
+void st_write(st_parameter_dt *dtp) {
+  st_parameter_common *cmp = &dtp->common;
+  if ((cmp->flags & 1) == 0) cmp->flags &= ~RETURN_MASK;  // RETURN_ERROR and RETURN_EOR stand
+  check_for_recursive(dtp);
+
+  dt_private &p = dt_priv(dtp);
+  memset(dtp->u.opaque, 0, sizeof dtp->u.opaque);
+  p.mode = WRITING;
+  if (has_outcome(dtp)) return;
+
+  gfc_unit *u = find_or_create_unit(cmp->unit);
+  if (u == nullptr) {
+    generate_error(cmp, LIBERROR_BAD_OPTION,
+                   "Unit number is negative and unit was not already opened with OPEN(NEWUNIT=...)");
+    return;
+  }
+  // From here on st_write_done releases the unit, also after an error.
+  p.current_unit = u;
+  if (u->s == nullptr && !open_default_file(cmp, u)) return;
+  if (u->flags.action == ACTION_READ) {
+    generate_error(cmp, LIBERROR_BAD_ACTION, "Cannot write to file opened for READ");
+    return;
+  }
+
+  p.first_item = true;
+  p.advance_status = ADVANCE_YES;
+  u->decimal_status = u->flags.decimal;
+  u->round_status = u->flags.round;
+  p.sign_status = u->flags.sign;
+  u->delim_status = u->flags.delim;
+  p.transfer = list_formatted_write;
+
+  if (u->mode != WRITING) {
+    // Give back whatever was read ahead into the record buffer.
+    struct fbuf *f = u->fbuf;
+    if (f->act > f->pos) {
+      sseek(u->s, -static_cast<int64_t>(f->act - f->pos), SEEK_CUR);
+      f->act = f->pos;
+    }
+    sflush(u->s);
+    u->mode = WRITING;
+  }
+  flush_if_preconnected(u->s);
+
+  if (u->current_record == 0) {
+    u->bytes_left = u->recl;
+    u->current_record = 1;
+    u->record_start = u->fbuf->act;
+  }
+  switch_locale();
+  p.locale_switched = true;
+}
+
+void next_record(st_parameter_dt *dtp, int) {
+  gfc_unit *u = dt_priv(dtp).current_unit;
+  fbuf_seek_end(u);
+  if (u->flags.cc != CC_NONE) {
+    char *p = fbuf_alloc(u, 2);
+    p[0] = '\r';
+    p[1] = '\n';
+  }
+  // A failed write keeps the unsent bytes in front of the next record.
+  fbuf_flush(u, WRITING);
+  u->current_record = 0;
+  u->last_record++;
+  smarkeor(u->s);
+}
+
+void st_write_done(st_parameter_dt *dtp) {
+  dt_private &p = dt_priv(dtp);
+  gfc_unit *u = p.current_unit;
+  if (u == nullptr) return;
+  if (!has_outcome(dtp)) {
+    p.transfer = nullptr;
+    u->previous_nonadvancing_write = 0;
+    u->current_record = 0;
+    fbuf_seek_end(u);
+    u->saved_pos = 0;
+    next_record(dtp, 1);
+  } else if (u->current_record != 0) {
+    // A failed statement's record is dropped, so that no later write sends
+    // its fragment; unsent earlier records in front of it stay.
+    fbuf_cut(u, u->record_start);
+    u->current_record = 0;
+  }
+  if (p.locale_switched) {
+    restore_locale();
+    p.locale_switched = false;
+  }
+  if (u->s != nullptr && u->flags.access == ACCESS_SEQUENTIAL) {
+    if (u->endfile == NO_ENDFILE) struncate(u->s, stell(u->s));
+    if (u->endfile != AT_ENDFILE) u->endfile = AT_ENDFILE;
+  }
+  p.current_unit = nullptr;
+  unlock_unit(u);
+}
+
+char *write_block(st_parameter_dt *dtp, size_t length) {
+  gfc_unit *u = dt_priv(dtp).current_unit;
+  int64_t n = static_cast<int64_t>(length);
+  if (u->bytes_left < n) {
+    // The standard units never break a record.
+    if ((u->unit_number == options.stdout_unit || u->unit_number == options.stderr_unit) &&
+        u->recl == default_recl) {
+      u->bytes_left = u->recl;
+    } else {
+      generate_error(&dtp->common, LIBERROR_EOR, nullptr);
+      return nullptr;
+    }
+  }
+  u->bytes_left -= n;
+  return fbuf_alloc(u, length);
+}
+
+// ---- items ----------------------------------------------------------------
+
+// Hands one item to the statement's handler, unless the statement already
+// failed.  (On the stack while an item is edited, hence not file-local.)
+void transfer_item(st_parameter_dt *dtp, bt type, const void *p, int kind, size_t size)
+    QL_INTERNAL(transfer_item);
+void transfer_item(st_parameter_dt *dtp, bt type, const void *p, int kind, size_t size) {
+  dt_private &priv = dt_priv(dtp);
+  if (has_outcome(dtp) || priv.transfer == nullptr) return;
+  priv.transfer(dtp, type, const_cast<void *>(p), kind, size, 1);
+}
+
+// The storage of an x87 extended value is that of long double.
+static size_t real_size(int kind) { return kind == 10 ? sizeof(long double) : static_cast<size_t>(kind); }
+
+void transfer_character_write(st_parameter_dt *dtp, const void *p, size_t len) {
+  static const char empty[1] = "";
+  if (p == nullptr) {
+    p = empty;
+    len = 0;
+  }
+  transfer_item(dtp, BT_CHARACTER, p, 1, len);
+}
+
+void transfer_real_write(st_parameter_dt *dtp, const void *p, int kind) {
+  transfer_item(dtp, BT_REAL, p, kind, real_size(kind));
+}
+
+void transfer_real128_write(st_parameter_dt *dtp, const void *p, int kind) {
+  transfer_item(dtp, BT_REAL, p, kind, real_size(kind));
+}
+
+void transfer_complex_write(st_parameter_dt *dtp, const void *p, int kind) {
+  transfer_item(dtp, BT_COMPLEX, p, kind, 2 * real_size(kind));
+}
+
+void transfer_complex128_write(st_parameter_dt *dtp, const void *p, int kind) {
+  transfer_item(dtp, BT_COMPLEX, p, kind, 2 * real_size(kind));
+}
+
+}  // extern "C"

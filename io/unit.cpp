@@ -1,0 +1,211 @@
+// The table of connections and the preconnected standard units.
+//
+// The table is a short list (the three standard units and whatever a program
+// opens), guarded by its own lock; each unit has a lock of its own, held from
+// the start of a statement to its end.  No error is ever raised while the
+// table lock is held: an error ends the process, and the exit handler that
+// closes the units takes that lock again.
+#include "io/unit.h"
+
+#include "io/fbuf.h"
+#include "io/unix.h"
+#include "runtime/error.h"
+#include "runtime/options.h"
+#include "runtime/platform.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+namespace {
+
+std::mutex unit_table_lock;
+gfc_unit *unit_table;  // guarded by unit_table_lock
+
+// Its address identifies the calling thread as a unit's holder.
+thread_local const char this_thread = 0;
+
+gfc_unit *lookup(int n) {
+  for (gfc_unit *u = unit_table; u != nullptr; u = u->next)
+    if (u->unit_number == n) return u;
+  return nullptr;
+}
+
+// A unit is read by its holder and by the recursion check of any thread.
+void set_owner(gfc_unit *u, const void *who) { __atomic_store_n(&u->owner, who, __ATOMIC_RELAXED); }
+
+struct standard_unit {
+  int32_t options_t::*number;
+  int fd;
+  const char *name;
+  unit_action action;
+  unit_endfile endfile;
+  unit_delim delim;
+  size_t buffer_size;  // initial size of the record buffer
+};
+
+// In the order the units are connected.
+constexpr standard_unit standard_units[] = {
+    {&options_t::stdin_unit, 0, "stdin", ACTION_READ, NO_ENDFILE, DELIM_UNSPECIFIED, 512},
+    {&options_t::stdout_unit, 1, "stdout", ACTION_WRITE, AT_ENDFILE, DELIM_UNSPECIFIED, 512},
+    {&options_t::stderr_unit, 2, "stderr", ACTION_WRITE, AT_ENDFILE, DELIM_NONE, 256},
+};
+
+}  // namespace
+
+extern "C" {
+
+// A connection record for unit n with the properties of a formatted
+// sequential connection and no stream yet.
+gfc_unit *make_unit(int n) QL_INTERNAL(make_unit);
+gfc_unit *make_unit(int n) {
+  gfc_unit *u = new (xcalloc(1, sizeof(gfc_unit))) gfc_unit();
+  u->unit_number = n;
+  u->flags = unit_flags{ACCESS_SEQUENTIAL, ACTION_READWRITE, FORM_FORMATTED, STATUS_UNKNOWN,
+                        BLANK_NULL, DELIM_UNSPECIFIED, PAD_YES, POSITION_ASIS,
+                        DECIMAL_POINT, ENCODING_DEFAULT, ROUND_PROCDEFINED, SIGN_PROCDEFINED,
+                        ASYNC_NO, SHARE_UNSPECIFIED, CC_LIST};
+  u->recl = default_recl;
+  u->endfile = NO_ENDFILE;
+  u->mode = READING;
+  return u;
+}
+
+static void destroy_unit(gfc_unit *u) {
+  fbuf_destroy(u);
+  free(u->filename);
+  u->~gfc_unit();
+  free(u);
+}
+
+char *copy_name(const char *name) QL_INTERNAL(copy_name);
+char *copy_name(const char *name) {
+  size_t n = strlen(name);
+  char *p = static_cast<char *>(xmalloc(n + 1));
+  memcpy(p, name, n + 1);
+  return p;
+}
+
+void init_units() {
+  for (const standard_unit &std : standard_units) {
+    int n = options.*std.number;
+    if (n < 0) continue;
+    if (find_unit(n) != nullptr) internal_error(nullptr, "insert(): Duplicate key found!");
+    gfc_unit *u = make_unit(n);
+    if (std.fd != 0) plat_set_binary(std.fd);
+    u->s = fd_to_stream(std.fd, true);
+    u->flags.action = std.action;
+    u->flags.status = STATUS_OLD;
+    u->flags.delim = std.delim;
+    u->endfile = std.endfile;
+    u->filename = copy_name(std.name);
+    fbuf_init(u, std.buffer_size);
+    std::lock_guard<std::mutex> hold(unit_table_lock);
+    u->next = unit_table;
+    unit_table = u;
+  }
+}
+
+void close_units() {
+  gfc_unit *list;
+  {
+    std::lock_guard<std::mutex> hold(unit_table_lock);
+    list = unit_table;
+    unit_table = nullptr;
+  }
+  while (list != nullptr) {
+    gfc_unit *u = list;
+    list = u->next;
+    // When the process ends from inside a statement (an error report), this
+    // thread already holds the unit; waiting for it would never end.
+    if (!unit_held_here(u)) u->lock.lock();
+    if (u->s != nullptr) {
+      if (u->previous_nonadvancing_write) {
+        if (u->unit_number != options.stdout_unit && u->unit_number != options.stderr_unit) {
+          fbuf_seek_end(u);
+          char *p = fbuf_alloc(u, 2);
+          p[0] = '\r';
+          p[1] = '\n';
+        }
+        fbuf_flush(u, WRITING);
+      }
+      sclose(u->s);
+      u->s = nullptr;
+    }
+    set_owner(u, nullptr);
+    u->lock.unlock();
+    destroy_unit(u);
+  }
+}
+
+gfc_unit *find_unit(int n) {
+  std::lock_guard<std::mutex> hold(unit_table_lock);
+  return lookup(n);
+}
+
+gfc_unit *find_or_create_unit(int n) {
+  if (n < 0) return nullptr;
+  gfc_unit *u = find_unit(n);
+  if (u == nullptr) {
+    // Allocated outside the table lock (allocation may report); another
+    // thread may have inserted the unit meanwhile.
+    gfc_unit *fresh = make_unit(n);
+    {
+      std::lock_guard<std::mutex> hold(unit_table_lock);
+      u = lookup(n);
+      if (u == nullptr) {
+        fresh->next = unit_table;
+        unit_table = u = fresh;
+        fresh = nullptr;
+      }
+    }
+    if (fresh != nullptr) destroy_unit(fresh);
+  }
+  u->lock.lock();
+  set_owner(u, &this_thread);
+  return u;
+}
+
+void unlock_unit(gfc_unit *u) {
+  set_owner(u, nullptr);
+  u->lock.unlock();
+}
+
+bool unit_held_here(const gfc_unit *u) {
+  return __atomic_load_n(&u->owner, __ATOMIC_RELAXED) == &this_thread;
+}
+
+bool open_default_file(st_parameter_common *cmp, gfc_unit *u) {
+  char path[32];
+  snprintf(path, sizeof path, "fort.%d", u->unit_number);
+  stream *s = open_external(path);
+  if (s == nullptr) {
+    int err = errno;
+    char text[128], message[256];
+    snprintf(message, sizeof message, "Cannot open file '%s': %s", path,
+             plat_strerror(err, text, sizeof text));
+    errno = err;  // a status variable receives the error number
+    generate_error(cmp, LIBERROR_OS, message);
+    return false;
+  }
+  u->s = s;
+  u->filename = copy_name(path);
+  fbuf_init(u, 512);
+  return true;
+}
+
+char *filename_from_unit(int n) {
+  // Called while an error is being reported: a failed copy just means the
+  // report names no file, rather than a second failure.
+  std::lock_guard<std::mutex> hold(unit_table_lock);
+  gfc_unit *u = lookup(n);
+  if (u == nullptr || u->filename == nullptr) return nullptr;
+  size_t len = strlen(u->filename);
+  char *copy = static_cast<char *>(malloc(len + 1));
+  if (copy != nullptr) memcpy(copy, u->filename, len + 1);
+  return copy;
+}
+
+}  // extern "C"

@@ -1,0 +1,230 @@
+// Byte streams over descriptors.
+//
+// The raw stream hands every write straight to the descriptor.  The buffered
+// stream collects writes in a write-behind buffer and writes them out in
+// larger pieces; it is used for regular files only, where nobody waits for an
+// individual record.
+//
+// Failed writes: a write that sent some bytes and then failed reports the
+// count it sent, so that the caller can drop exactly those bytes and keep the
+// rest; nothing is ever sent twice.  A write that sent nothing reports -1.
+#include "io/unix.h"
+
+#include "runtime/error.h"
+#include "runtime/options.h"
+#include "runtime/platform.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// Buffer of a formatted unit on a regular file unless the settings name one.
+constexpr int64_t default_formatted_buffer_size = 8192;
+
+unix_stream *as_unix(stream *s) { return reinterpret_cast<unix_stream *>(s); }
+
+}  // namespace
+
+extern "C" {
+
+// Writes n bytes in pieces of at most max_chunk, repeating a piece that a
+// signal interrupted and going on after a short write.  Returns n, or the
+// count sent before the failure, or -1 when nothing was sent.
+ptrdiff_t write_all(int fd, const char *buf, size_t n) QL_INTERNAL(write_all);
+ptrdiff_t write_all(int fd, const char *buf, size_t n) {
+  size_t sent = 0;
+  while (sent < n) {
+    size_t piece = n - sent < max_chunk ? n - sent : max_chunk;
+    ptrdiff_t w = plat_write(fd, buf + sent, piece);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return sent > 0 ? static_cast<ptrdiff_t>(sent) : -1;
+    sent += static_cast<size_t>(w);
+  }
+  return static_cast<ptrdiff_t>(sent);
+}
+
+// The run-time has no input statements: no stream is ever read.
+static ptrdiff_t no_read(stream *, void *, ptrdiff_t) {
+  errno = EBADF;
+  return -1;
+}
+
+// ---- raw stream -----------------------------------------------------------
+
+ptrdiff_t raw_write(stream *st, const void *buf, ptrdiff_t n) QL_INTERNAL(raw_write);
+ptrdiff_t raw_write(stream *st, const void *buf, ptrdiff_t n) {
+  unix_stream *s = as_unix(st);
+  if (n <= 0) return 0;
+  ptrdiff_t w = write_all(s->fd, static_cast<const char *>(buf), static_cast<size_t>(n));
+  if (w > 0) {
+    s->physical_offset = s->logical_offset = s->physical_offset + w;
+    if (s->logical_offset > s->file_length) s->file_length = s->logical_offset;
+  }
+  return w;
+}
+
+static int64_t raw_seek(stream *st, int64_t offset, int whence) {
+  unix_stream *s = as_unix(st);
+  int64_t r = plat_seek(s->fd, offset, whence);
+  if (r >= 0) s->physical_offset = s->logical_offset = r;
+  return r;
+}
+
+static int64_t raw_tell(stream *st) { return as_unix(st)->logical_offset; }
+static int64_t raw_size(stream *st) { return as_unix(st)->file_length; }
+
+static int raw_trunc(stream *st, int64_t length) {
+  unix_stream *s = as_unix(st);
+  if (plat_truncate(s->fd, length) != 0) return -1;
+  s->file_length = length;
+  return 0;
+}
+
+static int raw_flush(stream *) { return 0; }
+static int raw_markeor(stream *) { return 0; }
+
+static int raw_close(stream *st) {
+  unix_stream *s = as_unix(st);
+  int r = s->fd >= 0 ? plat_close(s->fd) : 0;
+  free(s);
+  return r;
+}
+
+const stream_vtable raw_vtable = {no_read, raw_write, raw_seek, raw_tell, raw_size,
+                                  raw_trunc, raw_flush, raw_close, raw_markeor};
+
+// ---- buffered stream ------------------------------------------------------
+
+// Writes the pending bytes out.  On failure the bytes that did go out (if
+// any) leave the buffer and the rest stay pending for the next write-out.
+int buf_writeout(unix_stream *s) QL_INTERNAL(buf_writeout);
+int buf_writeout(unix_stream *s) {
+  if (s->ndirty == 0) return 0;
+  ptrdiff_t w = write_all(s->fd, s->buffer, static_cast<size_t>(s->ndirty));
+  if (w <= 0) return -1;
+  s->physical_offset += w;
+  s->buffer_offset += w;
+  if (w < s->ndirty) {
+    memmove(s->buffer, s->buffer + w, static_cast<size_t>(s->ndirty - w));
+    s->ndirty -= w;
+    s->active = s->ndirty;
+    return -1;
+  }
+  s->ndirty = s->active = 0;
+  return 0;
+}
+
+ptrdiff_t buf_write(stream *st, const void *buf, ptrdiff_t n) QL_INTERNAL(buf_write);
+ptrdiff_t buf_write(stream *st, const void *buf, ptrdiff_t n) {
+  unix_stream *s = as_unix(st);
+  if (n <= 0) return 0;
+  int64_t half = s->buffer_size / 2;
+  bool fits = s->ndirty > 0 ? s->ndirty + n <= s->buffer_size : n <= half;
+  if (!fits) {
+    if (buf_writeout(s) != 0) return -1;
+    if (n > half) {
+      ptrdiff_t w = write_all(s->fd, static_cast<const char *>(buf), static_cast<size_t>(n));
+      if (w <= 0) return -1;
+      s->physical_offset += w;
+      s->buffer_offset = s->logical_offset = s->physical_offset;
+      if (s->logical_offset > s->file_length) s->file_length = s->logical_offset;
+      return w;
+    }
+  }
+  if (s->ndirty == 0) s->buffer_offset = s->logical_offset;
+  memcpy(s->buffer + s->ndirty, buf, static_cast<size_t>(n));
+  s->ndirty += n;
+  s->active = s->ndirty;
+  s->logical_offset += n;
+  if (s->logical_offset > s->file_length) s->file_length = s->logical_offset;
+  return n;
+}
+
+int buf_flush(stream *st) QL_INTERNAL(buf_flush);
+int buf_flush(stream *st) { return buf_writeout(as_unix(st)); }
+
+int buf_markeor(stream *st) QL_INTERNAL(buf_markeor);
+int buf_markeor(stream *st) {
+  unix_stream *s = as_unix(st);
+  if (s->unbuffered || s->ndirty >= s->buffer_size / 2) return buf_writeout(s);
+  return 0;
+}
+
+static int64_t buf_seek(stream *st, int64_t offset, int whence) {
+  unix_stream *s = as_unix(st);
+  if (buf_writeout(s) != 0) return -1;
+  int64_t r = plat_seek(s->fd, offset, whence);
+  if (r >= 0) s->physical_offset = s->logical_offset = s->buffer_offset = r;
+  return r;
+}
+
+static int64_t buf_tell(stream *st) { return as_unix(st)->logical_offset; }
+static int64_t buf_size(stream *st) { return as_unix(st)->file_length; }
+
+// Cuts the file at `length`.  Pending bytes below the cut are written over
+// the file's old bytes later, so they need not be written out first; pending
+// bytes above it are dropped.
+static int buf_trunc(stream *st, int64_t length) {
+  unix_stream *s = as_unix(st);
+  if (plat_truncate(s->fd, length) != 0) return -1;
+  if (s->buffer_offset + s->ndirty > length)
+    s->ndirty = s->active = length > s->buffer_offset ? length - s->buffer_offset : 0;
+  s->file_length = length;
+  return 0;
+}
+
+int buf_close(stream *st) QL_INTERNAL(buf_close);
+int buf_close(stream *st) {
+  unix_stream *s = as_unix(st);
+  int r = buf_writeout(s);
+  if (plat_close(s->fd) != 0) r = -1;
+  free(s->buffer);
+  free(s);
+  return r;
+}
+
+const stream_vtable buf_vtable = {no_read, buf_write, buf_seek, buf_tell, buf_size,
+                                  buf_trunc, buf_flush, buf_close, buf_markeor};
+
+// ---- construction ---------------------------------------------------------
+
+stream *fd_to_stream(int fd, bool preconnected) {
+  plat_file_info info = plat_fstat(fd);
+  // A descriptor that is not open is not kept: a file opened later could get
+  // its number, and the unit's records would land in that file.
+  if (!info.valid) fd = -1;
+  unix_stream *s = static_cast<unix_stream *>(xcalloc(1, sizeof(unix_stream)));
+  s->fd = fd;
+  s->st_dev = info.device;
+  s->st_ino = info.inode;
+  s->file_length = info.size;
+  if (info.valid) {
+    int64_t at = plat_seek(fd, 0, SEEK_CUR);
+    if (at > 0) s->physical_offset = s->logical_offset = s->buffer_offset = at;
+  }
+  bool buffered = info.valid && info.regular && !options.all_unbuffered &&
+                  !(options.unbuffered_preconnected && preconnected);
+  if (!buffered) {
+    s->st.vptr = &raw_vtable;
+    s->unbuffered = 1;
+    return &s->st;
+  }
+  s->buffer_size = options.formatted_buffer_size > 0 ? options.formatted_buffer_size
+                                                     : default_formatted_buffer_size;
+  s->buffer = static_cast<char *>(xmalloc(static_cast<size_t>(s->buffer_size)));
+  s->st.vptr = &buf_vtable;
+  return &s->st;
+}
+
+stream *open_external(const char *path) {
+  int fd = plat_open_rw(path);
+  if (fd < 0) return nullptr;
+  return fd_to_stream(fd, false);
+}
+
+int stream_fd(stream *s) { return as_unix(s)->fd; }
+
+}  // extern "C"

@@ -1,0 +1,357 @@
+// Editing of one real value into the characters of its list field.
+//
+// The value's magnitude picks the layout: fixed point with blanks where an
+// exponent would stand (F), or one digit, the point and an exponent field (E).
+// The digits come from an exact, correctly rounded (to nearest, ties to even)
+// binary-to-decimal conversion; only its digits and the value of its exponent
+// are taken over, never its sign or radix character, so the numeric locale
+// cannot change the field.
+//
+// binary32 and binary64 are converted as binary64 (a binary32 value widens
+// exactly) with std::to_chars and a precision (exact, locale-independent and
+// several times faster than snprintf); x87 extended with snprintf and
+// binary128 with quadmath_snprintf, both exact in round to nearest, the
+// rounding direction this run-time never changes.
+
+#include "io/write.h"
+
+#include "runtime/error.h"
+#include "runtime/options.h"
+
+#include <quadmath.h>
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+// Digits of one finite value as the layout places them.
+struct float_digits {
+  const char *lead;  // F: integer digits, none below 1; E: the first digit
+  size_t lead_len;
+  const char *frac;  // the digits after the decimal point
+  size_t frac_len;
+  int exponent;      // E: the decimal exponent
+};
+
+extern "C" {
+// Places the digits of a finite value into its field; `f` is the resolved edit
+// record (FMT_F or FMT_E).
+void build_float_string(st_parameter_dt *dtp, const fnode *f, char sign, const float_digits *dig,
+                        char *result, size_t *len) QL_INTERNAL(build_float_string);
+// The field of an infinity or a NaN.
+void build_infnan_string(st_parameter_dt *dtp, const fnode *f, char sign, bool is_nan,
+                         char *result, size_t *len) QL_INTERNAL(build_infnan_string);
+}
+
+namespace {
+
+// Powers of ten 10^0 .. 10^N, each exact in T.
+template <typename T, int N>
+constexpr std::array<T, N + 1> powers_of_ten() {
+  std::array<T, N + 1> p{};
+  T v = 1;
+  for (int i = 0; i <= N; ++i) {
+    p[i] = v;
+    v *= 10;
+  }
+  return p;
+}
+
+constexpr auto pow10_d = powers_of_ten<double, 17>();
+constexpr auto pow10_ld = powers_of_ten<long double, 21>();
+constexpr auto pow10_q = powers_of_ten<__float128, 36>();
+
+// Lower bound of F layout: c x (1 - 0.5 / 10^d) rounded to the value's own
+// format, where c is the binary64 value nearest to 0.1.  For binary32 that is
+// the binary32 value nearest to 0.1; for the wider formats it is c itself,
+// which lies above their own nearest values to 0.1, so those print in E layout.
+constexpr float lower_4 = 0x1.99999ap-4f;
+constexpr double lower_8 = 0x1.999999999999ap-4;
+constexpr long double lower_10 = 0x1.999999999999ap-4L;
+constexpr __float128 lower_16 = lower_8;
+
+// Number of digits of the integer part of m, 0 below 1, for m < 10^d: the
+// smallest n with m < 10^n.  Every power of ten involved is exact in T, and
+// every value within 1 of one is an integer, so the comparison is exact.
+template <typename T, size_t N>
+int integer_digits(T m, const std::array<T, N> &pow10, int d) {
+  int lo = 0, hi = d;
+  while (lo < hi) {
+    int mid = (lo + hi) / 2;
+    if (m < pow10[mid])
+      hi = mid;
+    else
+      lo = mid + 1;
+  }
+  return lo;
+}
+
+// Splits F-layout conversion output "[+]I<radix>Q" with q fraction digits.
+void split_fixed(const char *s, const char *end, int q, float_digits *dig) {
+  if (*s == '+') ++s;
+  const char *p = s;
+  while (p < end && *p >= '0' && *p <= '9') ++p;
+  dig->lead = s;
+  dig->lead_len = size_t(p - s);
+  if (dig->lead_len == 1 && *s == '0') dig->lead_len = 0;  // below 1: no integer digits
+  dig->frac = end - q;
+  dig->frac_len = size_t(q);
+  dig->exponent = 0;
+}
+
+// Splits E-layout conversion output "[+]D<radix>D...De<sign>X" with n digits
+// after the radix character.
+void split_exponential(const char *s, const char *end, int n, float_digits *dig) {
+  if (*s == '+') ++s;
+  const char *p = end;
+  while (p > s && p[-1] >= '0' && p[-1] <= '9') --p;
+  int x = 0;
+  for (const char *q = p; q < end; ++q) x = x * 10 + (*q - '0');
+  const char *exp_sign = p - 1;  // '+' or '-', behind the 'e'
+  dig->exponent = *exp_sign == '-' ? -x : x;
+  dig->lead = s;
+  dig->lead_len = 1;
+  dig->frac = exp_sign - 1 - n;
+  dig->frac_len = size_t(n);
+}
+
+template <typename T>
+const char *to_chars_or_fail(char *buf, size_t size, T m, std::chars_format fmt, int precision) {
+  std::to_chars_result r = std::to_chars(buf, buf + size, m, fmt, precision);
+  return r.ec == std::errc() ? r.ptr : nullptr;
+}
+
+// Converts m with q digits after the point (F) or s significant digits (E).
+const char *convert(char *buf, size_t size, double m, bool e_layout, int digits) {
+  return to_chars_or_fail(buf, size, m,
+                          e_layout ? std::chars_format::scientific : std::chars_format::fixed,
+                          digits);
+}
+
+// For long double, libstdc++'s std::to_chars with a precision goes through
+// the C library's formatted output itself and measured slower than calling it
+// directly.  Its radix character may follow the locale; the digits do not.
+const char *convert(char *buf, size_t size, long double m, bool e_layout, int digits) {
+  int n = std::snprintf(buf, size, e_layout ? "%+-#.*Le" : "%+-#.*Lf", digits, m);
+  return n >= 0 && size_t(n) < size ? buf + n : nullptr;
+}
+
+const char *convert(char *buf, size_t size, __float128 m, bool e_layout, int digits) {
+  int n = quadmath_snprintf(buf, size, e_layout ? "%+-#.*Qe" : "%+-#.*Qf", digits, m);
+  return n >= 0 && size_t(n) < size ? buf + n : nullptr;
+}
+
+enum layout_result { LAYOUT_F, LAYOUT_E, CONVERSION_FAILED };
+
+// One finite magnitude m of a kind whose values compare as C and convert as
+// V: the layout choice, the conversion and the split into digits.
+template <typename C, typename V, size_t N>
+layout_result edit_finite(C m, C lower, const std::array<V, N> &pow10, const fnode *f, int comp_d,
+                 char *buf, size_t size, float_digits *dig) {
+  bool zero = m == 0;
+  bool e_layout;
+  if (zero)
+    e_layout = (compile_options.allow_std & (16 | 128)) == 0;
+  else
+    e_layout = m < lower || V(m) >= pow10[f->d];
+  if (e_layout) {
+    int s = f->d - comp_d + 1;
+    const char *end = convert(buf, size, V(m), true, s - 1);
+    if (!end) return CONVERSION_FAILED;
+    split_exponential(buf, end, s - 1, dig);
+  } else {
+    int q = zero ? f->d - 1 : f->d - integer_digits(V(m), pow10, f->d);
+    const char *end = convert(buf, size, V(m), false, q);
+    if (!end) return CONVERSION_FAILED;
+    split_fixed(buf, end, q, dig);
+  }
+  return e_layout ? LAYOUT_E : LAYOUT_F;
+}
+
+// The sign character of a field: '-' for a set sign bit (a zero only with
+// sign_zero), else '+' where the statement or the settings ask for it.
+char sign_char(st_parameter_dt *dtp, bool negative, bool zero) {
+  if (negative && (!zero || compile_options.sign_zero)) return '-';
+  if (negative) return 0;
+  switch (dt_priv(dtp).sign_status) {
+    case SIGN_PLUS: return '+';
+    case SIGN_SUPPRESS: return 0;
+    default: return options.optional_plus ? '+' : 0;
+  }
+}
+
+char decimal_char(st_parameter_dt *dtp) {
+  gfc_unit *u = dt_priv(dtp).current_unit;
+  return u && u->decimal_status == DECIMAL_COMMA ? ',' : '.';
+}
+
+// The x87 extended value of a 10-byte pattern.  Encodings the processor
+// refuses as operands (an exponent without the integer bit: unnormals,
+// pseudo-infinities, pseudo-NaNs) are NaN; a pseudo-denormal (exponent 0 with
+// the integer bit) means the same value as the denormal exponent does and is
+// rewritten to the canonical normal encoding.
+long double load_extended(const char *source, bool *invalid) {
+  uint64_t significand;
+  uint16_t se;
+  std::memcpy(&significand, source, 8);
+  std::memcpy(&se, source + 8, 2);
+  bool integer_bit = significand >> 63;
+  unsigned exponent = se & 0x7FFF;
+  *invalid = exponent != 0 && !integer_bit;
+  if (exponent == 0 && integer_bit) se |= 1;
+  long double v = 0;
+  std::memcpy(&v, &significand, 8);
+  std::memcpy(reinterpret_cast<char *>(&v) + 8, &se, 2);
+  return v;
+}
+
+}  // namespace
+
+void build_float_string(st_parameter_dt *dtp, const fnode *f, char sign, const float_digits *dig,
+                        char *result, size_t *len) {
+  bool compact = dt_priv(dtp).g0_no_blanks;
+  char text[edit_buffer_size];
+  size_t n = 0;
+  if (sign) text[n++] = sign;
+  if (f->format == FMT_F) {
+    int width = f->w - f->e - 2;
+    size_t body = size_t(dig->lead_len) + 1 + dig->frac_len + (sign ? 1 : 0);
+    // The "0" before the point of a value below 1 takes a blank's place only.
+    if (dig->lead_len == 0 && (compact || int(body) < width)) text[n++] = '0';
+    std::memcpy(text + n, dig->lead, dig->lead_len);
+    n += dig->lead_len;
+    text[n++] = decimal_char(dtp);
+    std::memcpy(text + n, dig->frac, dig->frac_len);
+    n += dig->frac_len;
+    if (compact) {
+      std::memcpy(result, text, n);
+      *len = n;
+      return;
+    }
+    size_t blanks = int(n) < width ? size_t(width) - n : 0;
+    std::memset(result, ' ', blanks);
+    std::memcpy(result + blanks, text, n);
+    std::memset(result + blanks + n, ' ', size_t(f->e) + 2);
+    *len = blanks + n + size_t(f->e) + 2;
+    return;
+  }
+  text[n++] = dig->lead[0];
+  text[n++] = decimal_char(dtp);
+  std::memcpy(text + n, dig->frac, dig->frac_len);
+  n += dig->frac_len;
+  // Compact editing leaves out the exponent field of an exponent 0 (a zero).
+  if (!(compact && dig->exponent == 0)) {
+    text[n++] = 'E';
+    text[n++] = dig->exponent < 0 ? '-' : '+';
+    unsigned x = unsigned(dig->exponent < 0 ? -dig->exponent : dig->exponent);
+    char xd[12];
+    int k = 0;
+    do {
+      xd[k++] = char('0' + x % 10);
+      x /= 10;
+    } while (x);
+    for (int i = k; i < f->e; ++i) text[n++] = '0';
+    while (k) text[n++] = xd[--k];
+  }
+  size_t blanks = !compact && int(n) < f->w ? size_t(f->w) - n : 0;
+  std::memset(result, ' ', blanks);
+  std::memcpy(result + blanks, text, n);
+  *len = blanks + n;
+}
+
+void build_infnan_string(st_parameter_dt *dtp, const fnode *f, char sign, bool is_nan,
+                         char *result, size_t *len) {
+  char text[16];
+  size_t n = 0;
+  if (is_nan) {
+    std::memcpy(text, "NaN", 3);
+    n = 3;
+  } else {
+    if (sign) text[n++] = sign;
+    bool compact = dt_priv(dtp).g0_no_blanks;
+    const char *word = compact ? "Inf" : "Infinity";
+    size_t wl = compact ? 3 : 8;
+    std::memcpy(text + n, word, wl);
+    n += wl;
+  }
+  size_t blanks = !dt_priv(dtp).g0_no_blanks && int(n) < f->w ? size_t(f->w) - n : 0;
+  std::memset(result, ' ', blanks);
+  std::memcpy(result + blanks, text, n);
+  *len = blanks + n;
+}
+
+void get_float_string(st_parameter_dt *dtp, const fnode *f, const char *source, int kind,
+                      int comp_d, char *buffer, size_t size, char *result, size_t *len) {
+  bool negative, zero, finite, is_nan;
+  layout_result layout = LAYOUT_F;
+  float_digits dig{};
+  switch (kind) {
+    case 4: {
+      float v;
+      std::memcpy(&v, source, sizeof v);
+      negative = std::signbit(v);
+      finite = std::isfinite(v);
+      is_nan = std::isnan(v);
+      zero = v == 0;
+      if (finite)
+        layout = edit_finite(std::fabs(v), lower_4, pow10_d, f, comp_d, buffer, size, &dig);
+      break;
+    }
+    case 8: {
+      double v;
+      std::memcpy(&v, source, sizeof v);
+      negative = std::signbit(v);
+      finite = std::isfinite(v);
+      is_nan = std::isnan(v);
+      zero = v == 0;
+      if (finite)
+        layout = edit_finite(std::fabs(v), lower_8, pow10_d, f, comp_d, buffer, size, &dig);
+      break;
+    }
+    case 10: {
+      bool invalid;
+      long double v = load_extended(source, &invalid);
+      negative = std::signbit(v);
+      is_nan = invalid || std::isnan(v);
+      finite = !is_nan && std::isfinite(v);
+      zero = v == 0;
+      if (finite)
+        layout = edit_finite(std::fabs(v), lower_10, pow10_ld, f, comp_d, buffer, size, &dig);
+      break;
+    }
+    case 16: {
+      __float128 v;
+      std::memcpy(&v, source, sizeof v);
+      negative = signbitq(v);
+      is_nan = isnanq(v);
+      finite = finiteq(v);
+      zero = v == 0;
+      if (finite)
+        layout = edit_finite(fabsq(v), lower_16, pow10_q, f, comp_d, buffer, size, &dig);
+      break;
+    }
+    default:
+      internal_error(&dtp->common, "bad real kind");
+  }
+  if (!finite) {
+    build_infnan_string(dtp, f, is_nan ? 0 : sign_char(dtp, negative, false), is_nan, result, len);
+    return;
+  }
+  // The buffer sizes of the list kinds hold every conversion output.
+  if (layout == CONVERSION_FAILED) internal_error(&dtp->common, "get_float_string(): conversion buffer too small");
+  bool e_layout = layout == LAYOUT_E;
+  char sign = sign_char(dtp, negative, zero);
+  fnode resolved = *f;
+  resolved.format = e_layout ? FMT_E : FMT_F;
+  if (e_layout) {
+    build_float_string(dtp, &resolved, sign, &dig, result, len);
+    return;
+  }
+  // The fixed-point step runs without scale factor.
+  int saved_scale = dt_priv(dtp).scale_factor;
+  dt_priv(dtp).scale_factor = 0;
+  build_float_string(dtp, &resolved, sign, &dig, result, len);
+  dt_priv(dtp).scale_factor = saved_scale;
+}

@@ -1,0 +1,209 @@
+// Fatal-signal reports and backtraces.
+//
+// Two forms of backtrace, both through libbacktrace:
+//  - the simple form lists every frame's address.  It reads no debug
+//    information and formats nothing beyond st_printf's stack buffer, so it
+//    is what the signal handler uses;
+//  - the full form lists function names and source positions, leaves out the
+//    run-time's own frames (recognised by their symbol prefix) and stops after
+//    `main`.  When the program has no usable debug information it turns into
+//    the simple form, numbering on from where it stopped.
+//
+// Everything goes straight to descriptor 2 through the writers of error.cpp.
+#include "runtime/backtrace.h"
+
+#include "runtime/error.h"
+#include "runtime/platform.h"
+
+#include <backtrace.h>
+#include <cxxabi.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+volatile sig_atomic_t fatal_error_in_progress = 0;
+
+namespace {
+
+// The walker's context: created by the first backtrace that needs one and
+// kept for the rest of the run (libbacktrace cannot release it).  A lock-free
+// atomic pointer, so the signal handler may read it; two threads creating it
+// at once each use their own, and the one stored last stays.
+std::atomic<backtrace_state *> lbstate_saved{nullptr};
+
+struct signal_name {
+  int plat_signals::*number;
+  const char *name;
+  const char *description;
+};
+
+const signal_name signal_names[] = {
+    {&plat_signals::sigquit, "SIGQUIT", "Terminal quit signal"},
+    {&plat_signals::sigill, "SIGILL", "Illegal instruction"},
+    {&plat_signals::sigtrap, "SIGTRAP", "Trace/breakpoint trap"},
+    {&plat_signals::sigfpe, "SIGFPE", "Floating-point exception - erroneous arithmetic operation"},
+    {&plat_signals::sigbus, "SIGBUS", "Access to an undefined portion of a memory object"},
+    {&plat_signals::sigsegv, "SIGSEGV", "Segmentation fault - invalid memory reference"},
+    {&plat_signals::sigsys, "SIGSYS", "Bad system call"},
+    {&plat_signals::sigabrt, "SIGABRT", "Process abort signal"},
+};
+
+// True for a symbol of the run-time: after any leading underscores,
+// "quadlist" followed by "_" (public entry points) or "i_" (internal ones).
+bool is_runtime_symbol(const char *name) {
+  while (*name == '_') ++name;
+  if (std::strncmp(name, "quadlist", 8) != 0) return false;
+  name += 8;
+  return name[0] == '_' || (name[0] == 'i' && name[1] == '_');
+}
+
+const char message_head[] = "\nCould not print backtrace: ";
+
+// The longest line st_printf writes whole.
+constexpr int line_limit = 511;
+
+}  // namespace
+
+void show_signal(int signum) {
+  const plat_signals &numbers = plat_signal_numbers();
+  for (const signal_name &s : signal_names) {
+    int n = numbers.*s.number;
+    if (n > 0 && n == signum) {
+      st_printf("\nProgram received signal %s: %s.\n", s.name, s.description);
+      return;
+    }
+  }
+  st_printf("\nProgram received signal %d.\n", signum);
+}
+
+void backtrace_handler(int signum) {
+  if (fatal_error_in_progress) {
+    // A fatal signal while a report is being written (a fault inside the
+    // report, or another thread's signal).  While its handler runs a signal
+    // is blocked, so a raise under the installed handler would only leave
+    // it pending and then re-enter here; with the default action back in
+    // place the pending signal ends the process as soon as this handler
+    // returns, before the interrupted report goes on.
+    signal(signum, SIG_DFL);
+    raise(signum);
+    return;
+  }
+  fatal_error_in_progress = 1;
+
+  show_signal(signum);
+  estr_write("\nBacktrace for this error:\n");
+  show_backtrace(true);
+
+  // Let the signal end the process the way it would have without us.  No
+  // exit handlers run: output still held in unit buffers stays unwritten.
+  signal(signum, SIG_DFL);
+  raise(signum);
+}
+
+// The walks are called from this body itself: a helper inlined here would
+// show up as a frame of its own in the full form.
+void show_backtrace(bool in_signal_handler) {
+  mystate state = {0, false, in_signal_handler};
+
+  backtrace_state *lbstate = lbstate_saved.load(std::memory_order_acquire);
+  if (lbstate == nullptr) {
+    lbstate = backtrace_create_state(nullptr, 1, error_callback, nullptr);
+    if (lbstate == nullptr) return;  // a later backtrace tries again
+    lbstate_saved.store(lbstate, std::memory_order_release);
+  }
+
+  if (!in_signal_handler) {
+    backtrace_full(lbstate, 0, full_callback, error_callback, &state);
+    if (!state.try_simple) {
+      __asm__ __volatile__("" ::: "memory");  // keep this frame on the stack
+      return;
+    }
+  }
+  backtrace_simple(lbstate, 0, simple_callback, error_callback, &state);
+  // Not a tail call: the walk starts at this frame.
+  __asm__ __volatile__("" ::: "memory");
+}
+
+void backtrace() { show_backtrace(false); }
+
+int full_callback(void *data, uintptr_t pc, const char *filename, int lineno,
+                  const char *function) {
+  mystate *state = static_cast<mystate *>(data);
+  if (function != nullptr && is_runtime_symbol(function)) return 0;
+
+  // C++ functions come by their linkage names; show them readable.  Only
+  // "_Z" names are handed over: the demangler also reads bare type codes
+  // ("i" would become "int").
+  char *demangled = nullptr;
+  const char *shown = function != nullptr ? function : "???";
+  if (function != nullptr && function[0] == '_' && function[1] == 'Z') {
+    int status = 0;
+    demangled = abi::__cxa_demangle(function, nullptr, nullptr, &status);
+    if (status == 0 && demangled != nullptr) shown = demangled;
+  }
+  // st_printf cuts a line at line_limit characters, which would cost a long
+  // name (demangled templates easily are) the line's end and join the next
+  // line to it; cut the name instead.
+  int frame = state->frame;
+  unsigned long address = static_cast<unsigned long>(pc);
+  int room = line_limit - 1 - std::snprintf(nullptr, 0, "#%d  0x%lx in ", frame, address);
+  st_printf("#%d  0x%lx in %.*s\n", frame, address, room, shown);
+  std::free(demangled);
+
+  if (filename != nullptr || lineno != 0) {
+    room = line_limit - 1 - std::snprintf(nullptr, 0, "\tat :%d", lineno);
+    st_printf("\tat %.*s:%d\n", room, filename != nullptr ? filename : "???", lineno);
+  }
+  ++state->frame;
+
+  return function != nullptr && std::strcmp(function, "main") == 0 ? 1 : 0;
+}
+
+int simple_callback(void *data, uintptr_t pc) {
+  mystate *state = static_cast<mystate *>(data);
+  st_printf("#%d  0x%lx\n", static_cast<int>(state->frame), static_cast<unsigned long>(pc));
+  ++state->frame;
+  return 0;
+}
+
+void error_callback(void *data, const char *msg, int errnum) {
+  mystate *state = static_cast<mystate *>(data);
+  if (msg == nullptr) msg = "???";
+
+  if (errnum < 0) {
+    // No usable debug information: the full walk becomes the simple one.
+    if (state != nullptr) state->try_simple = true;
+    return;
+  }
+  if (errnum == 0) {
+    const str_piece pieces[] = {{message_head, sizeof message_head - 1},
+                                {msg, std::strlen(msg)},
+                                {"\n", 1}};
+    estr_writev(pieces, 3);
+    return;
+  }
+  // The walker's own set-up reports without a state; it may run inside the
+  // signal handler, so it gets the signal-safe form too.
+  if (state == nullptr || state->in_signal_handler) {
+    char digits[256];
+    char *end = digits + sizeof digits;
+    char *p = end;
+    unsigned value = static_cast<unsigned>(errnum);
+    do {
+      *--p = static_cast<char>('0' + value % 10);
+      value /= 10;
+    } while (value != 0);
+    const str_piece pieces[] = {{message_head, sizeof message_head - 1},
+                                {msg, std::strlen(msg)},
+                                {", errno: ", 9},
+                                {p, static_cast<size_t>(end - p)},
+                                {"\n", 1}};
+    estr_writev(pieces, 5);
+    return;
+  }
+  char text[256];
+  st_printf("\nCould not print backtrace: %s: %s\n", msg,
+            plat_strerror(errnum, text, sizeof text));
+}

@@ -1,0 +1,43 @@
+// The compiled-in run-time options: defaults at start-up, then the values the
+// program's `main` registers with set_options.
+#include "runtime/backtrace.h"
+#include "runtime/options.h"
+#include "runtime/platform.h"
+
+#include <csignal>
+
+compile_options_t compile_options;
+
+extern "C" {
+
+void init_compile_options() {
+  compile_options.warn_std = 68;
+  compile_options.allow_std = 511;
+  compile_options.pedantic = 0;
+  compile_options.backtrace = 0;
+  compile_options.sign_zero = 1;
+  compile_options.fpe_summary = 0;
+}
+
+void set_options(int num, const int32_t opts[]) {
+  // By position, not by the record's layout; convert, record_marker and
+  // max_subrecord_length are no options of this call.
+  int32_t compile_options_t::*const fields[] = {
+      &compile_options_t::warn_std,  &compile_options_t::allow_std,
+      &compile_options_t::pedantic,  &compile_options_t::backtrace,
+      &compile_options_t::sign_zero, &compile_options_t::bounds_check,
+      &compile_options_t::fpe_summary,
+  };
+  for (int i = 0; i < num && i < 7; i++) compile_options.*fields[i] = opts[i];
+
+  if (compile_options.backtrace == 0) return;
+  // The fatal signals, in reporting order.  A signal the platform lacks is
+  // -1; a registration the platform refuses is skipped all the same.
+  const plat_signals &s = plat_signal_numbers();
+  const int fatal[] = {s.sigquit, s.sigill, s.sigabrt, s.sigfpe,
+                       s.sigsegv, s.sigbus, s.sigsys,  s.sigtrap};
+  for (int signum : fatal)
+    if (signum != -1) signal(signum, backtrace_handler);
+}
+
+}  // extern "C"

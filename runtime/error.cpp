@@ -1,0 +1,302 @@
+// Error termination: the writers to descriptor 2, the message table, the
+// locus line and the reports that end the process or warn.
+//
+// Everything here writes straight to descriptor 2 through the platform layer,
+// one write per piece, and formats only into fixed stack buffers, so the
+// writers work in a signal handler, with the heap exhausted, and while units
+// are locked.  A piece whose write fails ends the report; termination goes on
+// with the status already chosen.
+
+#include "runtime/error.h"
+
+#include "io/unit.h"
+#include "runtime/backtrace.h"
+#include "runtime/options.h"
+#include "runtime/platform.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+extern "C" {
+// One piece to descriptor 2.  An interrupted write that moved nothing is
+// repeated; a short write is accepted as it is.
+ptrdiff_t estr_put(const void *buf, size_t n) QL_INTERNAL(estr_put);
+}
+
+namespace {
+
+constexpr size_t st_printf_buffer = 512;  // 511 characters and the terminator
+constexpr size_t os_error_at_buffer = 256;
+constexpr size_t strerror_buffer = 256;
+
+str_piece piece(const char *s) { return {s, strlen(s)}; }
+
+// The backtrace block follows a report when the environment asks for it, or
+// leaves the choice to the compiled-in options and those ask for it.
+bool backtrace_wanted() {
+  return options.backtrace == 1 || (options.backtrace == -1 && compile_options.backtrace == 1);
+}
+
+// The per-thread "a terminating report is in progress" flag.  A trivially
+// initialised thread_local is zero from the first instruction of every
+// thread, static initialisation included, so it needs no key and no set-up.
+thread_local bool error_in_progress = false;
+
+}  // namespace
+
+extern "C" {
+
+ptrdiff_t estr_put(const void *buf, size_t n) {
+  ptrdiff_t r;
+  do {
+    r = plat_write(2, buf, n);
+  } while (r < 0 && errno == EINTR);
+  return r;
+}
+
+ptrdiff_t estr_write(const char *str) { return estr_put(str, strlen(str)); }
+
+ptrdiff_t estr_writev(const str_piece *pieces, int count) {
+  ptrdiff_t total = 0;
+  for (int i = 0; i < count; i++) {
+    ptrdiff_t r = estr_put(pieces[i].str, pieces[i].len);
+    if (r == -1) return -1;
+    total += r;
+  }
+  return total;
+}
+
+int st_printf(const char *format, ...) {
+  char buffer[st_printf_buffer];
+  va_list ap;
+  va_start(ap, format);
+  int n = vsnprintf(buffer, sizeof buffer, format, ap);
+  va_end(ap);
+  if (n < 0) return -1;
+  size_t len = static_cast<size_t>(n) < sizeof buffer ? static_cast<size_t>(n) : sizeof buffer - 1;
+  return static_cast<int>(estr_put(buffer, len));
+}
+
+const char *translate_error(int code) {
+  switch (code) {
+    case LIBERROR_EOR: return "End of record";
+    case LIBERROR_END: return "End of file";
+    case LIBERROR_OK: return "Successful return";
+    case LIBERROR_OS: return "Operating system error";
+    case LIBERROR_OPTION_CONFLICT: return "Conflicting statement options";
+    case LIBERROR_BAD_OPTION: return "Bad statement option";
+    case LIBERROR_MISSING_OPTION: return "Missing statement option";
+    case LIBERROR_ALREADY_OPEN: return "File already opened in another unit";
+    case LIBERROR_BAD_UNIT: return "Unattached unit";
+    case LIBERROR_FORMAT: return "FORMAT error";
+    case LIBERROR_BAD_ACTION: return "Incorrect ACTION specified";
+    case LIBERROR_ENDFILE: return "Read past ENDFILE record";
+    case LIBERROR_BAD_US: return "Corrupt unformatted sequential file";
+    case LIBERROR_READ_VALUE: return "Bad value during read";
+    case LIBERROR_READ_OVERFLOW: return "Numeric overflow on read";
+    case LIBERROR_INTERNAL: return "Internal error in run-time library";
+    case LIBERROR_INTERNAL_UNIT: return "Internal unit I/O error";
+    case LIBERROR_DIRECT_EOR: return "Write exceeds length of DIRECT access record";
+    case LIBERROR_SHORT_RECORD: return "I/O past end of record on unformatted file";
+    case LIBERROR_CORRUPT_FILE: return "Unformatted file structure has been corrupted";
+    case LIBERROR_INQUIRE_INTERNAL_UNIT: return "Inquire statement identifies an internal file";
+    case LIBERROR_BAD_WAIT_ID: return "Bad ID in WAIT statement";
+    case LIBERROR_RECURSIVE_IO: return "Recursive I/O not allowed";
+    // LIBERROR_ALLOCATION and LIBERROR_NO_MEMORY have no text of their own;
+    // the range markers are no codes at all.
+    default: return "Unknown error code";
+  }
+}
+
+void show_locus(st_parameter_common *cmp) {
+  if (!options.locus || cmp == nullptr || cmp->filename == nullptr) return;
+  if (cmp->unit > 0) {
+    char *name = filename_from_unit(cmp->unit);
+    if (name != nullptr) {
+      st_printf("At line %d of file %s (unit = %d, file = '%s')\n", cmp->line, cmp->filename,
+                cmp->unit, name);
+      free(name);
+    } else {
+      st_printf("At line %d of file %s (unit = %d)\n", cmp->line, cmp->filename, cmp->unit);
+    }
+    return;
+  }
+  st_printf("At line %d of file %s\n", cmp->line, cmp->filename);
+}
+
+void recursion_check() {
+  if (error_in_progress) sys_abort();
+  error_in_progress = true;
+}
+
+// Nothing to create or delete: the flag is a thread_local (see above), which
+// the thread machinery provides and releases.  It must in particular stay
+// usable after free_recursion_key, because the exit handlers that flush the
+// units run after it and may still raise a report.
+void init_recursion_key() {}
+void free_recursion_key() {}
+
+void exit_error(int status) {
+  if (backtrace_wanted()) {
+    estr_write("\nError termination. Backtrace:\n");
+    show_backtrace(false);
+  }
+  exit(status);
+}
+
+void sys_abort() {
+  if (backtrace_wanted()) {
+    estr_write("\nProgram aborted. Backtrace:\n");
+    show_backtrace(false);
+    signal(SIGABRT, SIG_DFL);
+  }
+  abort();
+}
+
+void generate_error(st_parameter_common *cmp, int family, const char *message) {
+  int errnum = errno;
+  if ((cmp->flags & RETURN_MASK) == RETURN_ERROR) return;
+
+  if (cmp->flags & HAS_IOSTAT) *cmp->iostat = family == LIBERROR_OS ? errnum : family;
+
+  char errbuf[strerror_buffer];
+  if (message == nullptr)
+    message = family == LIBERROR_OS ? plat_strerror(errnum, errbuf, sizeof errbuf)
+                                    : translate_error(family);
+
+  if (cmp->flags & HAS_IOMSG) {
+    size_t len = strlen(message);
+    if (len > cmp->iomsg_len) len = cmp->iomsg_len;
+    memcpy(cmp->iomsg, message, len);
+    memset(cmp->iomsg + len, ' ', cmp->iomsg_len - len);
+  }
+
+  int bits;
+  int branch;
+  switch (family) {
+    case LIBERROR_EOR: bits = RETURN_EOR; branch = HAS_EOR; break;
+    case LIBERROR_END: bits = RETURN_END; branch = HAS_END; break;
+    default: bits = RETURN_ERROR; branch = HAS_ERR; break;
+  }
+  cmp->flags = (cmp->flags & ~RETURN_MASK) | bits;
+  if (cmp->flags & branch) return;
+  if (cmp->flags & HAS_IOSTAT) return;
+
+  recursion_check();
+  show_locus(cmp);
+  const str_piece report[] = {piece("Fortran runtime error: "), piece(message), piece("\n")};
+  estr_writev(report, 3);
+  exit_error(2);
+}
+
+void generate_warning(st_parameter_common *cmp, const char *message) {
+  if (message == nullptr) message = " ";
+  show_locus(cmp);
+  const str_piece report[] = {piece("Fortran runtime warning: "), piece(message), piece("\n")};
+  estr_writev(report, 3);
+}
+
+notification notification_std(int std) {
+  if (!compile_options.pedantic) return NOTIFICATION_SILENT;
+  int warning = compile_options.warn_std & std;
+  if ((compile_options.allow_std & std) != 0 && warning == 0) return NOTIFICATION_SILENT;
+  return warning ? NOTIFICATION_WARNING : NOTIFICATION_ERROR;
+}
+
+bool notify_std(st_parameter_common *cmp, int std, const char *message) {
+  switch (notification_std(std)) {
+    case NOTIFICATION_SILENT: return true;
+    case NOTIFICATION_WARNING: {
+      show_locus(cmp);
+      const str_piece report[] = {piece("Fortran runtime warning: "), piece(message), piece("\n")};
+      estr_writev(report, 3);
+      return false;
+    }
+    case NOTIFICATION_ERROR: break;
+  }
+  recursion_check();
+  show_locus(cmp);
+  const str_piece report[] = {piece("Fortran runtime error: "), piece(message), piece("\n")};
+  estr_writev(report, 3);
+  exit_error(2);
+}
+
+void os_error(const char *message) {
+  int errnum = errno;
+  recursion_check();
+  char errbuf[strerror_buffer];
+  const str_piece report[] = {piece("Operating system error: "),
+                              piece(plat_strerror(errnum, errbuf, sizeof errbuf)), piece("\n"),
+                              piece(message != nullptr ? message : ""), piece("\n")};
+  estr_writev(report, 5);
+  exit_error(1);
+}
+
+void os_error_at(const char *where, const char *format, ...) {
+  int errnum = errno;
+  recursion_check();
+  char text[os_error_at_buffer];
+  va_list ap;
+  va_start(ap, format);
+  if (vsnprintf(text, sizeof text, format, ap) < 0) text[0] = '\0';
+  va_end(ap);
+  char errbuf[strerror_buffer];
+  const str_piece report[] = {piece(where), piece(": "), piece(text), piece(": "),
+                              piece(plat_strerror(errnum, errbuf, sizeof errbuf)), piece("\n")};
+  estr_writev(report, 6);
+  exit_error(1);
+}
+
+void runtime_error(const char *format, ...) {
+  recursion_check();
+  char text[st_printf_buffer];
+  va_list ap;
+  va_start(ap, format);
+  int n = vsnprintf(text, sizeof text, format, ap);
+  va_end(ap);
+  if (n >= 0) {
+    const str_piece report[] = {piece("Fortran runtime error: "), piece(text), piece("\n")};
+    estr_writev(report, 3);
+  }
+  exit_error(2);
+}
+
+void runtime_error_at(const char *where, const char *format, ...) {
+  recursion_check();
+  char text[st_printf_buffer];
+  va_list ap;
+  va_start(ap, format);
+  int n = vsnprintf(text, sizeof text, format, ap);
+  va_end(ap);
+  if (n >= 0) {
+    const str_piece report[] = {piece(where), piece("\nFortran runtime error: "), piece(text),
+                                piece("\n")};
+    estr_writev(report, 4);
+  }
+  exit_error(2);
+}
+
+void runtime_warning_at(const char *where, const char *format, ...) {
+  char text[st_printf_buffer];
+  va_list ap;
+  va_start(ap, format);
+  int n = vsnprintf(text, sizeof text, format, ap);
+  va_end(ap);
+  if (n < 0) return;
+  const str_piece report[] = {piece(where), piece("\nFortran runtime warning: "), piece(text),
+                              piece("\n")};
+  estr_writev(report, 4);
+}
+
+void internal_error(st_parameter_common *cmp, const char *message) {
+  recursion_check();
+  show_locus(cmp);
+  const str_piece report[] = {piece("Internal Error: "), piece(message), piece("\n")};
+  estr_writev(report, 3);
+  exit_error(3);
+}
+
+}  // extern "C"

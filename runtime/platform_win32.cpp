@@ -1,0 +1,93 @@
+// The platform layer on 32-bit Windows, through the C run-time's descriptor
+// calls (_fstat64, _setmode, _open, _chsize_s, _lseeki64, _close).  The write
+// call lives alone in platform_win32_write.cpp.
+//
+// Descriptors of the C run-time start in text mode, where every "\n" written
+// becomes CR LF.  The run-time builds its own CR LF record ends, so standard
+// output and standard error are switched to binary mode and files it opens are
+// opened in binary mode: no byte is translated below the record buffer.
+//
+// The x87 unit is used as process start-up leaves it (control word 037F), and
+// processor faults reach the signal handlers through the start-up's exception
+// filter; neither needs code here.
+#include "runtime/platform.h"
+
+#include <windows.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+
+plat_file_info plat_fstat(int fd) {
+  plat_file_info info{};
+  struct _stat64 st;
+  // Negative descriptors are refused here: some versions of the C run-time
+  // end the process on them instead of failing the call.
+  if (fd < 0 || _fstat64(fd, &st) != 0) return info;
+  info.valid = true;
+  info.regular = (st.st_mode & _S_IFMT) == _S_IFREG;
+  info.size = info.regular ? st.st_size : 0;
+  // _fstat64 reports inode 0 for every file and the drive as device, which
+  // would make any two files on a drive look alike.  The volume serial number
+  // and the file index are the file's real identity.
+  info.device = static_cast<uint64_t>(st.st_dev);
+  info.inode = 0;
+  HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+  BY_HANDLE_FILE_INFORMATION fi;
+  if (info.regular && h != INVALID_HANDLE_VALUE && GetFileInformationByHandle(h, &fi)) {
+    info.device = fi.dwVolumeSerialNumber;
+    info.inode = (static_cast<uint64_t>(fi.nFileIndexHigh) << 32) | fi.nFileIndexLow;
+  }
+  return info;
+}
+
+void plat_set_binary(int fd) {
+  if (fd >= 0) _setmode(fd, _O_BINARY);
+}
+
+int plat_close(int fd) {
+  if (fd <= 2) return 0;
+  return _close(fd);
+}
+
+int plat_open_rw(const char *path) {
+  return _open(path, _O_RDWR | _O_CREAT | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
+}
+
+int plat_truncate(int fd, int64_t length) {
+  errno_t e = _chsize_s(fd, length);
+  if (e == 0) return 0;
+  errno = e;
+  return -1;
+}
+
+int64_t plat_seek(int fd, int64_t offset, int whence) { return _lseeki64(fd, offset, whence); }
+
+// A write to a pipe whose reader is gone fails with EPIPE here without any
+// signal, so there is nothing to prepare.
+void plat_init() {}
+
+// The C run-time knows SIGILL, SIGABRT, SIGFPE and SIGSEGV of the reported
+// signals; SIGQUIT, SIGBUS, SIGSYS and SIGTRAP do not exist.
+const plat_signals &plat_signal_numbers() {
+  static const plat_signals numbers = {
+      -1, SIGILL, SIGABRT, SIGFPE, SIGSEGV, -1, -1, -1,
+  };
+  return numbers;
+}
+
+// strerror of this C run-time writes into a per-thread buffer, so copying its
+// text right away is thread-safe.
+const char *plat_strerror(int errnum, char *buf, size_t size) {
+  if (size == 0) return buf;
+  const char *text = strerror(errnum);
+  if (text == nullptr) text = "Unknown error";
+  size_t n = strlen(text);
+  if (n >= size) n = size - 1;
+  memcpy(buf, text, n);
+  buf[n] = '\0';
+  return buf;
+}

@@ -1,0 +1,20 @@
+// The one write call of the platform layer, alone in its file so that a test
+// program can link its own quadlisti_plat_write ahead of the library.
+#include "runtime/platform.h"
+
+#include <cerrno>
+#include <climits>
+#include <io.h>
+
+ptrdiff_t plat_write(int fd, const void *buf, size_t n) {
+  // A unit whose descriptor was closed at start-up writes to -1; some
+  // versions of the C run-time end the process on a negative descriptor
+  // instead of failing the call.
+  if (fd < 0) {
+    errno = EBADF;
+    return -1;
+  }
+  // _write takes and returns an int-sized count.
+  if (n > INT_MAX) n = INT_MAX;
+  return _write(fd, buf, static_cast<unsigned>(n));
+}

@@ -1,0 +1,142 @@
+// A program linked with the run-time that ends in the ways the backtrace
+// reports cover.  argv[1] picks the way:
+//   full            prints a full backtrace through helper -> MAIN__ -> main,
+//                   after telling on standard output the lines of those calls
+//   fault NAME      registers the fatal-signal handlers and then makes the
+//                   processor raise NAME (segv, fpe, ill, trap, bus), or raises
+//                   it itself (abrt through abort(), sys, int)
+//   wait            registers the handlers, says "ready" and waits for a signal
+//   record          writes one record to unit 6, then SIGSEGV
+//   reentry         a fatal signal while a report is marked in progress
+// Before a signal it writes the addresses of show_backtrace and
+// backtrace_handler on standard output, so the driver can place the first
+// frames of the simple backtrace.
+#include <quadlist/quadlist.h>
+
+#include "runtime/backtrace.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+const int32_t compiled_options[7] = {10308, 16383, 0, 1, 1, 0, 31};
+
+void say(const char *text) {
+  if (write(1, text, strlen(text)) < 0) _exit(90);
+}
+
+void say_line(const char *what, int line) {
+  char buf[256];
+  snprintf(buf, sizeof buf, "%s %s:%d\n", what, __FILE__, line);
+  say(buf);
+}
+
+void say_addresses() {
+  char buf[128];
+  snprintf(buf, sizeof buf, "show_backtrace 0x%lx\nbacktrace_handler 0x%lx\n",
+           reinterpret_cast<unsigned long>(&show_backtrace),
+           reinterpret_cast<unsigned long>(&backtrace_handler));
+  say(buf);
+}
+
+// The faults are made in assembly, so that no compiler transformation or
+// sanitizer check stands between the program and the processor.
+void segv() { __asm__ volatile("movl $1, (%0)" : : "r"(0L) : "memory"); }
+void fpe() { __asm__ volatile("xorl %%ecx, %%ecx\n\tmovl $1, %%eax\n\tcltd\n\tidivl %%ecx" : : : "eax", "ecx", "edx"); }
+void ill() { __asm__ volatile("ud2"); }
+void trap() { __asm__ volatile("int3"); }
+
+void bus() {
+  // Reading a mapped page that lies wholly beyond the end of its file.
+  char path[] = "/tmp/bt_child_XXXXXX";
+  int fd = mkstemp(path);
+  if (fd < 0) _exit(91);
+  unlink(path);
+  void *page = mmap(nullptr, 4096, PROT_READ, MAP_SHARED, fd, 0);
+  if (page == MAP_FAILED) _exit(92);
+  std::printf("%d\n", *static_cast<volatile char *>(page));
+}
+
+void abrt() { abort(); }
+void sys() { raise(SIGSYS); }
+void interrupt() { raise(SIGINT); }
+
+int fault(const char *name) {
+  const struct {
+    const char *name;
+    void (*make)();
+  } faults[] = {{"segv", segv}, {"fpe", fpe}, {"ill", ill},   {"trap", trap},
+                {"bus", bus},   {"abrt", abrt}, {"sys", sys}, {"int", interrupt}};
+  for (const auto &f : faults)
+    if (!strcmp(name, f.name)) {
+      f.make();
+      return 94;  // the signal did not end the process
+    }
+  return 93;
+}
+
+void write_record(const char *text) {
+  st_parameter_dt dt;
+  memset(&dt, 0, sizeof dt);
+  dt.common.flags = LIST_FORMAT;
+  dt.common.unit = 6;
+  dt.common.filename = __FILE__;
+  dt.common.line = __LINE__;
+  st_write(&dt);
+  transfer_character_write(&dt, text, strlen(text));
+  st_write_done(&dt);
+}
+
+}  // namespace
+
+namespace bt_child {
+__attribute__((noinline)) void helper(int depth) {
+  say_line("helper", __LINE__ + 1);
+  backtrace();
+  __asm__ volatile("" : : "r"(depth));  // keeps the call out of tail position
+}
+}  // namespace bt_child
+
+extern "C" __attribute__((noinline)) void MAIN__() {
+  say_line("MAIN__", __LINE__ + 1);
+  bt_child::helper(1);
+  __asm__ volatile("");
+}
+
+int main(int argc, char **argv) {
+  set_args(argc, argv);
+  if (argc < 2) return 95;
+  const char *mode = argv[1];
+  say_addresses();
+
+  if (!strcmp(mode, "full")) {
+    say_line("main", __LINE__ + 1);
+    MAIN__();
+    return 0;
+  }
+
+  set_options(7, compiled_options);
+  if (!strcmp(mode, "fault") && argc > 2) return fault(argv[2]);
+  if (!strcmp(mode, "wait")) {
+    say("ready\n");
+    for (;;) pause();
+  }
+  if (!strcmp(mode, "record")) {
+    write_record("before the signal");
+    raise(SIGSEGV);
+    return 94;
+  }
+  if (!strcmp(mode, "reentry")) {
+    fatal_error_in_progress = 1;
+    raise(SIGQUIT);
+    return 94;
+  }
+  return 95;
+}

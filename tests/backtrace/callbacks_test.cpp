@@ -1,0 +1,201 @@
+// The pieces of a backtrace report, called directly: the signal line, the
+// frame lines of both walks and the walker's error messages.
+#include "runtime/backtrace.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <string>
+
+namespace {
+
+// Runs f with descriptor 2 sent to a temporary file; returns what it wrote.
+std::string capture_stderr(const std::function<void()> &f) {
+  FILE *tmp = std::tmpfile();
+  if (tmp == nullptr) {
+    ADD_FAILURE() << "tmpfile: " << std::strerror(errno);
+    return {};
+  }
+  int saved = dup(2);
+  dup2(fileno(tmp), 2);
+  f();
+  dup2(saved, 2);
+  close(saved);
+  std::string text;
+  std::rewind(tmp);
+  char buf[4096];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, tmp)) > 0) text.append(buf, n);
+  std::fclose(tmp);
+  return text;
+}
+
+TEST(ShowSignal, NamedAndUnnamedSignals) {
+  struct Case {
+    int signum;
+    const char *expected;
+  } cases[] = {
+      {SIGQUIT, "\nProgram received signal SIGQUIT: Terminal quit signal.\n"},
+      {SIGILL, "\nProgram received signal SIGILL: Illegal instruction.\n"},
+      {SIGTRAP, "\nProgram received signal SIGTRAP: Trace/breakpoint trap.\n"},
+      {SIGFPE,
+       "\nProgram received signal SIGFPE: Floating-point exception - erroneous arithmetic "
+       "operation.\n"},
+      {SIGBUS,
+       "\nProgram received signal SIGBUS: Access to an undefined portion of a memory object.\n"},
+      {SIGSEGV,
+       "\nProgram received signal SIGSEGV: Segmentation fault - invalid memory reference.\n"},
+      {SIGSYS, "\nProgram received signal SIGSYS: Bad system call.\n"},
+      {SIGABRT, "\nProgram received signal SIGABRT: Process abort signal.\n"},
+      {SIGINT, "\nProgram received signal 2.\n"},
+      {SIGTERM, "\nProgram received signal 15.\n"},
+      {0, "\nProgram received signal 0.\n"},
+      {-1, "\nProgram received signal -1.\n"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.signum);
+    EXPECT_EQ(capture_stderr([&] { show_signal(c.signum); }), c.expected);
+  }
+}
+
+TEST(FullCallback, RunTimeFramesAreHiddenByPrefix) {
+  struct Case {
+    const char *function;
+    bool listed;
+  } cases[] = {
+      {"quadlist_st_write", false},
+      {"quadlisti_show_backtrace", false},
+      {"_quadlisti_x", false},
+      {"___quadlist_x", false},
+      {"quadlist", true},        // the prefix alone
+      {"quadlisti", true},       // "i" at the end
+      {"quadlistix", true},      // "i" not followed by "_"
+      {"quadlistx_y", true},     // another follower
+      {"quadlis_x", true},
+      {"xquadlist_y", true},     // the prefix not at the start
+      {"_ZN8quadlist1fEv", true},  // tested as reported, not demangled
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.function);
+    mystate state = {4, false, false};
+    int rc = 1;
+    std::string out =
+        capture_stderr([&] { rc = full_callback(&state, 0x10, "f.cpp", 3, c.function); });
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(out.empty(), !c.listed) << out;
+    EXPECT_EQ(state.frame, c.listed ? 5 : 4);
+  }
+}
+
+TEST(FullCallback, FrameLines) {
+  struct Case {
+    const char *function, *filename;
+    int lineno;
+    const char *expected;
+    int rc;
+  } cases[] = {
+      {"f", "a/b.cpp", 12, "#7  0xabc in f\n\tat a/b.cpp:12\n", 0},
+      {nullptr, "b.cpp", 3, "#7  0xabc in ???\n\tat b.cpp:3\n", 0},
+      {"f", nullptr, 9, "#7  0xabc in f\n\tat ???:9\n", 0},
+      {"f", "b.cpp", 0, "#7  0xabc in f\n\tat b.cpp:0\n", 0},
+      {"f", nullptr, 0, "#7  0xabc in f\n", 0},
+      {nullptr, nullptr, 0, "#7  0xabc in ???\n", 0},
+      {"main", "m.cpp", 5, "#7  0xabc in main\n\tat m.cpp:5\n", 1},
+      {"main", nullptr, 0, "#7  0xabc in main\n", 1},
+      {"_main", nullptr, 0, "#7  0xabc in _main\n", 0},
+      {"main2", nullptr, 0, "#7  0xabc in main2\n", 0},
+      {"MAIN__", nullptr, 0, "#7  0xabc in MAIN__\n", 0},
+      // C++ linkage names are shown demangled; other names as they are.
+      {"_ZN4demo6helperEi", nullptr, 0, "#7  0xabc in demo::helper(int)\n", 0},
+      {"_ZN4demo4mainEv", nullptr, 0, "#7  0xabc in demo::main()\n", 0},
+      {"i", nullptr, 0, "#7  0xabc in i\n", 0},
+      {"_Znotmangled", nullptr, 0, "#7  0xabc in _Znotmangled\n", 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.expected);
+    mystate state = {7, false, false};
+    int rc = -1;
+    EXPECT_EQ(capture_stderr(
+                  [&] { rc = full_callback(&state, 0xabc, c.filename, c.lineno, c.function); }),
+              c.expected);
+    EXPECT_EQ(rc, c.rc);
+    EXPECT_EQ(state.frame, 8);
+  }
+}
+
+// A line longer than st_printf writes loses part of its name or file name,
+// never its end: the next line stays a line of its own.
+TEST(FullCallback, LongNamesShortenTheirOwnLineOnly) {
+  std::string name(700, 'n'), file(700, 'f');
+  mystate state = {0, false, false};
+  std::string out = capture_stderr([&] {
+    full_callback(&state, 0x1, "x.cpp", 2, name.c_str());
+    full_callback(&state, 0x2, file.c_str(), 31, "g");
+  });
+  std::string head = "#0  0x1 in ", tail = ":31\n";
+  std::string expected = head + name.substr(0, 510 - head.size()) + "\n" + "\tat x.cpp:2\n" +
+                         "#1  0x2 in g\n" + "\tat " + file.substr(0, 511 - 4 - tail.size()) +
+                         tail;
+  EXPECT_EQ(out, expected);
+}
+
+TEST(SimpleCallback, NumbersEveryFrame) {
+  mystate state = {0, false, true};
+  std::string out = capture_stderr([&] {
+    EXPECT_EQ(simple_callback(&state, 0x401000), 0);
+    EXPECT_EQ(simple_callback(&state, 0x7fff12345678), 0);
+    EXPECT_EQ(simple_callback(&state, 0), 0);
+  });
+  EXPECT_EQ(out, "#0  0x401000\n#1  0x7fff12345678\n#2  0x0\n");
+  EXPECT_EQ(state.frame, 3);
+}
+
+TEST(ErrorCallback, ThreeKindsOfError) {
+  std::string enoent = std::strerror(2);
+  struct Case {
+    int errnum;
+    bool in_handler;
+    std::string expected;
+    bool try_simple;
+  } cases[] = {
+      {-1, false, "", true},
+      {-1, true, "", true},
+      {0, false, "\nCould not print backtrace: bad dwarf\n", false},
+      {0, true, "\nCould not print backtrace: bad dwarf\n", false},
+      {2, true, "\nCould not print backtrace: bad dwarf, errno: 2\n", false},
+      {2147483647, true, "\nCould not print backtrace: bad dwarf, errno: 2147483647\n", false},
+      {2, false, "\nCould not print backtrace: bad dwarf: " + enoent + "\n", false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.expected);
+    mystate state = {3, false, c.in_handler};
+    EXPECT_EQ(capture_stderr([&] { error_callback(&state, "bad dwarf", c.errnum); }),
+              c.expected);
+    EXPECT_EQ(state.try_simple, c.try_simple);
+    EXPECT_EQ(state.frame, 3);
+  }
+}
+
+// The walker's own set-up reports without a state: no state to mark, and the
+// text that is safe inside a signal handler.
+TEST(ErrorCallback, WithoutState) {
+  struct Case {
+    int errnum;
+    const char *expected;
+  } cases[] = {
+      {-1, ""},
+      {0, "\nCould not print backtrace: mmap\n"},
+      {12, "\nCould not print backtrace: mmap, errno: 12\n"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.errnum);
+    EXPECT_EQ(capture_stderr([&] { error_callback(nullptr, "mmap", c.errnum); }), c.expected);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,327 @@
+// Whole programs: fatal signals hitting bt_child, its full backtrace (also
+// with the debug information or the symbols stripped), and the error exit of
+// the demonstration.  Each child's standard output and error are read through
+// pipes (or standard output goes to a file), and how it ended is checked.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Outcome {
+  std::string out, err;
+  int status = 0;
+  bool timed_out = false;
+};
+
+struct RunOptions {
+  std::vector<std::string> env;   // added to the child's environment
+  std::string stdout_file;        // standard output to this file instead of a pipe
+  std::string cwd;                // working directory of the child
+  int signal_when_ready = 0;      // sent once the child has written "ready\n"
+};
+
+extern "C" char **environ;
+
+Outcome run(const std::string &program, const std::vector<std::string> &args,
+            const RunOptions &opt = {}) {
+  Outcome r;
+  int out[2], err[2];
+  if (pipe(out) != 0 || pipe(err) != 0) {
+    ADD_FAILURE() << "pipe: " << std::strerror(errno);
+    return r;
+  }
+  std::vector<std::string> envs;
+  for (char **e = environ; *e; ++e)
+    if (std::strncmp(*e, "GFORTRAN_", 9) != 0) envs.emplace_back(*e);
+  envs.insert(envs.end(), opt.env.begin(), opt.env.end());
+  std::vector<char *> argv{const_cast<char *>(program.c_str())}, envp;
+  for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
+  argv.push_back(nullptr);
+  for (std::string &e : envs) envp.push_back(e.data());
+  envp.push_back(nullptr);
+
+  pid_t pid = fork();
+  if (pid == 0) {
+    rlimit no_core = {0, 0};  // the default actions of these signals dump core
+    setrlimit(RLIMIT_CORE, &no_core);
+    if (!opt.cwd.empty() && chdir(opt.cwd.c_str()) != 0) _exit(126);
+    int null_in = open("/dev/null", O_RDONLY);
+    dup2(null_in, 0);
+    if (!opt.stdout_file.empty()) {
+      int fd = open(opt.stdout_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      dup2(fd, 1);
+    } else {
+      dup2(out[1], 1);
+    }
+    dup2(err[1], 2);
+    close(out[0]), close(out[1]), close(err[0]), close(err[1]);
+    execve(program.c_str(), argv.data(), envp.data());
+    _exit(127);
+  }
+  close(out[1]);
+  close(err[1]);
+
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  bool signalled = false;
+  pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+  std::string *dest[2] = {&r.out, &r.err};
+  int open_fds = 2;
+  while (open_fds > 0) {
+    if (opt.signal_when_ready && !signalled && r.out.find("ready\n") != std::string::npos) {
+      kill(pid, opt.signal_when_ready);
+      signalled = true;
+    }
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+      r.timed_out = true;
+      kill(pid, SIGKILL);
+      break;
+    }
+    if (poll(fds, 2, static_cast<int>(left.count())) < 0 && errno != EINTR) break;
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+      char buf[4096];
+      ssize_t n = read(fds[i].fd, buf, sizeof buf);
+      if (n > 0) {
+        dest[i]->append(buf, static_cast<size_t>(n));
+      } else {
+        close(fds[i].fd);
+        fds[i].fd = -1;
+        --open_fds;
+      }
+    }
+  }
+  for (pollfd &p : fds)
+    if (p.fd >= 0) close(p.fd);
+  waitpid(pid, &r.status, 0);
+  EXPECT_FALSE(r.timed_out) << program << " did not end";
+  return r;
+}
+
+std::string how(int status) {
+  if (WIFEXITED(status)) return "exit " + std::to_string(WEXITSTATUS(status));
+  if (WIFSIGNALED(status)) return "signal " + std::to_string(WTERMSIG(status));
+  return "status " + std::to_string(status);
+}
+
+std::string signalled(int signum) { return "signal " + std::to_string(signum); }
+
+// The addresses bt_child tells before a signal, by name.
+std::map<std::string, unsigned long> addresses(const std::string &out) {
+  std::map<std::string, unsigned long> m;
+  static const std::regex line("^(\\w+) 0x([0-9a-f]+)$", std::regex::multiline);
+  for (std::sregex_iterator i(out.begin(), out.end(), line), end; i != end; ++i)
+    m[(*i)[1]] = std::stoul((*i)[2], nullptr, 16);
+  return m;
+}
+
+// Checks that text is nothing but simple frame lines numbered from 0 without
+// gaps, and returns their addresses.
+std::vector<unsigned long> simple_frames(const std::string &text) {
+  std::vector<unsigned long> pcs;
+  static const std::regex frame("#(\\d+)  0x(0|[1-9a-f][0-9a-f]*)\n");
+  auto pos = text.cbegin();
+  std::smatch m;
+  while (pos != text.cend()) {
+    if (!std::regex_search(pos, text.cend(), m, frame, std::regex_constants::match_continuous)) {
+      ADD_FAILURE() << "not a frame line at: " << std::string(pos, text.cend());
+      break;
+    }
+    EXPECT_EQ(std::stoul(m[1]), pcs.size());
+    pcs.push_back(std::stoul(m[2], nullptr, 16));
+    pos = m[0].second;
+  }
+  return pcs;
+}
+
+// The first frame of every backtrace is show_backtrace's own; inside the
+// signal handler the next is the handler's.
+void expect_inside(unsigned long pc, unsigned long function, const char *name) {
+  EXPECT_TRUE(pc > function && pc - function < 4096)
+      << std::hex << "0x" << pc << " is not inside " << name << " at 0x" << function;
+}
+
+const std::string child = BT_CHILD;
+const std::string report_head = "\nBacktrace for this error:\n";
+
+struct SignalCase {
+  const char *label;
+  std::vector<std::string> args;
+  int signal_when_ready;
+  int signum;
+  const char *line;  // the report's first line; nullptr: no report
+};
+
+TEST(FatalSignal, ReportThenDefaultAction) {
+  const SignalCase cases[] = {
+      {"segv", {"fault", "segv"}, 0, SIGSEGV,
+       "\nProgram received signal SIGSEGV: Segmentation fault - invalid memory reference.\n"},
+      {"fpe", {"fault", "fpe"}, 0, SIGFPE,
+       "\nProgram received signal SIGFPE: Floating-point exception - erroneous arithmetic "
+       "operation.\n"},
+      {"ill", {"fault", "ill"}, 0, SIGILL,
+       "\nProgram received signal SIGILL: Illegal instruction.\n"},
+      {"trap", {"fault", "trap"}, 0, SIGTRAP,
+       "\nProgram received signal SIGTRAP: Trace/breakpoint trap.\n"},
+      {"bus", {"fault", "bus"}, 0, SIGBUS,
+       "\nProgram received signal SIGBUS: Access to an undefined portion of a memory object.\n"},
+      {"abrt", {"fault", "abrt"}, 0, SIGABRT,
+       "\nProgram received signal SIGABRT: Process abort signal.\n"},
+      {"sys", {"fault", "sys"}, 0, SIGSYS, "\nProgram received signal SIGSYS: Bad system call.\n"},
+      {"quit", {"wait"}, SIGQUIT, SIGQUIT,
+       "\nProgram received signal SIGQUIT: Terminal quit signal.\n"},
+      {"int", {"fault", "int"}, 0, SIGINT, nullptr},
+      {"term", {"wait"}, SIGTERM, SIGTERM, nullptr},
+  };
+  for (const SignalCase &c : cases) {
+    SCOPED_TRACE(c.label);
+    RunOptions opt;
+    opt.signal_when_ready = c.signal_when_ready;
+    Outcome r = run(child, c.args, opt);
+    EXPECT_EQ(how(r.status), signalled(c.signum));
+    if (c.line == nullptr) {
+      EXPECT_EQ(r.err, "");
+      continue;
+    }
+    std::string head = std::string(c.line) + report_head;
+    ASSERT_EQ(r.err.substr(0, head.size()), head) << r.err;
+    std::vector<unsigned long> pcs = simple_frames(r.err.substr(head.size()));
+    ASSERT_GE(pcs.size(), 4u) << r.err;
+    auto at = addresses(r.out);
+    expect_inside(pcs[0], at["show_backtrace"], "show_backtrace");
+    expect_inside(pcs[1], at["backtrace_handler"], "backtrace_handler");
+  }
+}
+
+// A fatal signal while a report is already being written ends the process
+// by that signal at once, with nothing more written.
+TEST(FatalSignal, SecondSignalDuringReport) {
+  Outcome r = run(child, {"reentry"});
+  EXPECT_EQ(how(r.status), signalled(SIGQUIT));
+  EXPECT_EQ(r.err, "");
+}
+
+// A record completed before the signal has already gone down a pipe; one
+// held in a file's write-behind buffer is lost with the process, since no
+// exit handler runs.
+TEST(FatalSignal, CompletedRecordsOnAPipeOnly) {
+  const std::string record = " before the signal\r\n";
+  Outcome piped = run(child, {"record"});
+  EXPECT_EQ(how(piped.status), signalled(SIGSEGV));
+  EXPECT_NE(piped.out.find(record), std::string::npos) << piped.out;
+
+  char dir[] = "/tmp/bt_records_XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  RunOptions opt;
+  opt.stdout_file = std::string(dir) + "/out";
+  Outcome filed = run(child, {"record"}, opt);
+  EXPECT_EQ(how(filed.status), signalled(SIGSEGV));
+  std::string text;
+  if (FILE *f = std::fopen(opt.stdout_file.c_str(), "rb")) {
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+    std::fclose(f);
+  }
+  std::remove(opt.stdout_file.c_str());
+  rmdir(dir);
+  EXPECT_NE(text.find("show_backtrace 0x"), std::string::npos) << "the child did not start";
+  EXPECT_EQ(text.find(record), std::string::npos) << text;
+}
+
+// bt_child full: the lines of its three calls, as it tells them, by function.
+std::map<std::string, std::string> call_lines(const std::string &out) {
+  std::map<std::string, std::string> m;
+  static const std::regex line("^(\\w+) (\\S+:\\d+)$", std::regex::multiline);
+  for (std::sregex_iterator i(out.begin(), out.end(), line), end; i != end; ++i)
+    m[(*i)[1]] = (*i)[2];
+  return m;
+}
+
+std::string mask_addresses(const std::string &text) {
+  static const std::regex hex("0x[0-9a-f]+");
+  return std::regex_replace(text, hex, "0xX");
+}
+
+// Debug information gives names and positions; the run-time's own frames
+// are left out and the walk ends at main.  Without the debug information
+// the symbol table still names the functions; without symbols either the
+// walk is the simple one, from frame 0.
+TEST(FullBacktrace, WithDebugInformationAndWithout) {
+  Outcome full = run(child, {"full"});
+  EXPECT_EQ(how(full.status), "exit 0");
+  auto lines = call_lines(full.out);
+  ASSERT_EQ(lines.size(), 3u) << full.out;
+  EXPECT_EQ(mask_addresses(full.err),
+            "#0  0xX in bt_child::helper(int)\n\tat " + lines["helper"] +
+                "\n#1  0xX in MAIN__\n\tat " + lines["MAIN__"] + "\n#2  0xX in main\n\tat " +
+                lines["main"] + "\n");
+
+  if (!BT_CHILD_STATIC) GTEST_SKIP() << "stripped programs are checked in static builds";
+  Outcome nodebug = run(child + "_nodebug", {"full"});
+  EXPECT_EQ(how(nodebug.status), "exit 0");
+  EXPECT_EQ(mask_addresses(nodebug.err),
+            "#0  0xX in bt_child::helper(int)\n#1  0xX in MAIN__\n#2  0xX in main\n");
+
+  Outcome stripped = run(child + "_stripped", {"full"});
+  EXPECT_EQ(how(stripped.status), "exit 0");
+  std::vector<unsigned long> pcs = simple_frames(stripped.err);
+  ASSERT_GE(pcs.size(), 4u) << stripped.err;
+  auto at = addresses(stripped.out);
+  expect_inside(pcs[0], at["show_backtrace"], "show_backtrace");
+}
+
+// The demonstration's error exit (standard input and output on one unit)
+// ends with status 2 and a full backtrace through MAIN__ down to main.
+TEST(FullBacktrace, DemonstrationErrorExit) {
+  const std::string demo = QUADDEMO;
+  if (demo.empty()) GTEST_SKIP() << "quaddemo is not part of this build";
+  RunOptions opt;
+  opt.env = {"GFORTRAN_STDIN_UNIT=6", "GFORTRAN_STDOUT_UNIT=7"};
+  char dir[] = "/tmp/bt_demo_XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  opt.cwd = dir;
+  Outcome r = run(demo, {}, opt);
+  std::remove((std::string(dir) + "/fort.6").c_str());
+  rmdir(dir);
+  EXPECT_EQ(how(r.status), "exit 2");
+  const std::string head = "\nError termination. Backtrace:\n";
+  size_t at = r.err.find(head);
+  ASSERT_NE(at, std::string::npos) << r.err;
+
+  static const std::regex frame("#(\\d+)  0x[0-9a-f]+ in ([^\n]*)\n(\tat [^\n]*:\\d+\n)?");
+  std::string rest = r.err.substr(at + head.size());
+  std::vector<std::string> names;
+  auto pos = rest.cbegin();
+  std::smatch m;
+  while (pos != rest.cend() &&
+         std::regex_search(pos, rest.cend(), m, frame, std::regex_constants::match_continuous)) {
+    EXPECT_EQ(std::stoul(m[1]), names.size());
+    names.push_back(m[2]);
+    pos = m[0].second;
+  }
+  EXPECT_EQ(std::string(pos, rest.cend()), "") << "after the frames";
+  ASSERT_FALSE(names.empty()) << r.err;
+  EXPECT_EQ(names.back(), "main");
+  EXPECT_NE(std::find(names.begin(), names.end(), "MAIN__"), names.end()) << r.err;
+  for (const std::string &n : names) EXPECT_EQ(n.find("quadlist"), std::string::npos) << n;
+}
+
+}  // namespace

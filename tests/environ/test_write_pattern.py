@@ -1,0 +1,150 @@
+"""How the buffering settings shape the platform writes of unit 6.
+
+Runs environ_write_log (given as the first argument), which writes one record
+per length argument and logs each platform write as "FD SIZE".  The expected
+writes come from the write-behind rule of the buffered stream, modelled in
+`buffered_writes` below; an unbuffered connection writes each record once.
+"""
+
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+
+PROGRAM = None
+NAMES = [
+    "GFORTRAN_STDIN_UNIT", "GFORTRAN_STDOUT_UNIT", "GFORTRAN_STDERR_UNIT",
+    "GFORTRAN_UNBUFFERED_ALL", "GFORTRAN_UNBUFFERED_PRECONNECTED",
+    "GFORTRAN_SHOW_LOCUS", "GFORTRAN_OPTIONAL_PLUS", "GFORTRAN_LIST_SEPARATOR",
+    "GFORTRAN_CONVERT_UNIT", "GFORTRAN_ERROR_BACKTRACE",
+    "GFORTRAN_UNFORMATTED_BUFFER_SIZE", "GFORTRAN_FORMATTED_BUFFER_SIZE",
+]
+
+
+def record_bytes(length):
+    """A record with one character item: leading blank, the letters, CR LF."""
+    return b" " + b"x" * length + b"\r\n"
+
+
+def buffered_writes(sizes, buffer_size):
+    """Write sizes of records of `sizes` bytes through a write-behind buffer.
+
+    A record is copied behind pending bytes when it fits there, or into the
+    empty buffer when it is at most half its size; otherwise the pending bytes
+    go out first and the record is buffered (at most half) or written
+    directly.  At a record end at least half a buffer pending goes out; at
+    process end whatever is pending."""
+    half = buffer_size // 2
+    pending, writes = 0, []
+    for n in sizes:
+        if (pending and pending + n <= buffer_size) or (not pending and n <= half):
+            pending += n
+        else:
+            if pending:
+                writes.append(pending)
+                pending = 0
+            if n <= half:
+                pending = n
+            else:
+                writes.append(n)
+        if pending >= half:
+            writes.append(pending)
+            pending = 0
+    if pending:
+        writes.append(pending)
+    return writes
+
+
+def run(lengths, env, to_file=True):
+    """Runs the program in a fresh directory; returns (writes per descriptor,
+    stdout bytes, fort.6 bytes or None)."""
+    with tempfile.TemporaryDirectory() as work:
+        child_env = {k: v for k, v in os.environ.items() if k not in NAMES}
+        child_env.update(env)
+        log_path = os.path.join(work, "writes.log")
+        out_path = os.path.join(work, "stdout")
+        with open(log_path, "wb") as log, open(out_path, "wb") as out:
+            stdout = out if to_file else subprocess.PIPE
+            proc = subprocess.run(
+                [PROGRAM, str(log.fileno())] + [str(n) for n in lengths],
+                stdout=stdout, stderr=subprocess.PIPE, env=child_env, cwd=work,
+                pass_fds=(log.fileno(),), timeout=60)
+        if proc.returncode != 0 or proc.stderr:
+            raise AssertionError(f"status {proc.returncode}, stderr {proc.stderr!r}")
+        writes = {}
+        with open(log_path) as log:
+            for line in log:
+                fd, size = map(int, line.split())
+                writes.setdefault(fd, []).append(size)
+        with open(out_path, "rb") as f:
+            stdout_bytes = f.read() if to_file else proc.stdout
+        fort6 = os.path.join(work, "fort.6")
+        fort6_bytes = open(fort6, "rb").read() if os.path.exists(fort6) else None
+        return writes, stdout_bytes, fort6_bytes
+
+
+class WritePattern(unittest.TestCase):
+    MIXED = [100] * 60 + [5000, 100, 5000, 4000, 4500, 3000, 3000, 3000, 0, 700]
+
+    def check(self, env, lengths, want_writes, to_file=True):
+        writes, out, _ = run(lengths, env, to_file)
+        records = b"".join(record_bytes(n) for n in lengths)
+        self.assertEqual(out, records)
+        self.assertEqual(writes, {1: want_writes})
+
+    def test_default_buffer_fills_to_half_before_writing(self):
+        # 103-byte records: 40 of them are the first to reach 4096 bytes.
+        self.check({}, [100] * 60, [40 * 103, 20 * 103])
+
+    def test_buffer_size_settings(self):
+        sizes = [len(record_bytes(n)) for n in self.MIXED]
+        cases = [
+            ({}, buffered_writes(sizes, 8192)),
+            ({"GFORTRAN_FORMATTED_BUFFER_SIZE": "1000"}, buffered_writes(sizes, 1000)),
+            ({"GFORTRAN_FORMATTED_BUFFER_SIZE": "65536"}, buffered_writes(sizes, 65536)),
+            ({"GFORTRAN_FORMATTED_BUFFER_SIZE": "0"}, buffered_writes(sizes, 8192)),
+            ({"GFORTRAN_FORMATTED_BUFFER_SIZE": "-5"}, buffered_writes(sizes, 8192)),
+            ({"GFORTRAN_FORMATTED_BUFFER_SIZE": "1000x"}, buffered_writes(sizes, 8192)),
+            ({"GFORTRAN_UNBUFFERED_ALL": "y"}, sizes),
+            ({"GFORTRAN_UNBUFFERED_PRECONNECTED": "1"}, sizes),
+            ({"GFORTRAN_UNBUFFERED_ALL": "true"}, buffered_writes(sizes, 8192)),
+            ({"GFORTRAN_UNBUFFERED_ALL": "n", "GFORTRAN_FORMATTED_BUFFER_SIZE": "1000"},
+             buffered_writes(sizes, 1000)),
+        ]
+        # The cases must tell the settings apart.
+        self.assertNotEqual(cases[0][1], cases[1][1])
+        self.assertNotEqual(cases[0][1], sizes)
+        for env, want in cases:
+            with self.subTest(env=env):
+                self.check(env, self.MIXED, want)
+
+    def test_pipe_gets_one_write_per_record(self):
+        lengths = [100] * 50 + [5000]
+        for env in ({}, {"GFORTRAN_FORMATTED_BUFFER_SIZE": "1000"}):
+            with self.subTest(env=env):
+                self.check(env, lengths, [len(record_bytes(n)) for n in lengths],
+                           to_file=False)
+
+    def test_fort6_is_not_preconnected(self):
+        # Unit 6 on its own file: only the setting for all units unbuffers it.
+        sizes = [len(record_bytes(n)) for n in self.MIXED]
+        cases = [
+            ({}, buffered_writes(sizes, 8192)),
+            ({"GFORTRAN_UNBUFFERED_PRECONNECTED": "y"}, buffered_writes(sizes, 8192)),
+            ({"GFORTRAN_UNBUFFERED_ALL": "y"}, sizes),
+            ({"GFORTRAN_FORMATTED_BUFFER_SIZE": "1000"}, buffered_writes(sizes, 1000)),
+        ]
+        for env, want in cases:
+            with self.subTest(env=env):
+                env = dict(env, GFORTRAN_STDOUT_UNIT="7")
+                writes, out, fort6 = run(self.MIXED, env)
+                self.assertEqual(out, b"")
+                self.assertEqual(fort6, b"".join(record_bytes(n) for n in self.MIXED))
+                self.assertEqual(list(writes.values()), [want])
+                self.assertNotIn(1, writes)
+
+
+if __name__ == "__main__":
+    PROGRAM = os.path.abspath(sys.argv.pop(1))
+    unittest.main()

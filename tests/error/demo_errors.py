@@ -1,0 +1,150 @@
+"""The demonstration's error paths, end to end: settings that make its output
+statements or its start-up fail, and records that cannot be delivered.
+
+Usage: demo_errors.py PATH-TO-QUADDEMO
+"""
+
+import errno
+import os
+import re
+import signal
+import subprocess
+import sys
+import tempfile
+import unittest
+
+DEMO = None
+
+LOCUS_STDIN = "At line 8 of file demo/quaddemo.cpp (unit = 6, file = 'stdin')\n"
+BAD_ACTION = "Fortran runtime error: Cannot write to file opened for READ\n"
+DUPLICATE = "Internal Error: insert(): Duplicate key found!\n"
+ERROR_HEADER = "\nError termination. Backtrace:\n"
+FRAME = re.compile(r"#(\d+)  0x[0-9a-f]+ in (.+)\n(\tat [^\n]*:\d+\n)?")
+
+
+def run(env=None, cwd=None, stdout=subprocess.PIPE, preexec_fn=None):
+    """Runs the demonstration with only the given GFORTRAN_ variables set."""
+    child_env = {k: v for k, v in os.environ.items() if not k.startswith("GFORTRAN_")}
+    child_env.update(env or {})
+    with tempfile.TemporaryDirectory() as scratch:
+        p = subprocess.run([DEMO], env=child_env, cwd=cwd or scratch, stdout=stdout,
+                           stderr=subprocess.PIPE, preexec_fn=preexec_fn, check=False)
+    return p
+
+
+def frames(text):
+    """The frame lines at the start of text, as (number, function) pairs;
+    asserts that nothing else follows them."""
+    found = []
+    pos = 0
+    while pos < len(text):
+        m = FRAME.match(text, pos)
+        if not m:
+            raise AssertionError("not a frame line at %r" % text[pos:pos + 80])
+        found.append((int(m.group(1)), m.group(2)))
+        pos = m.end()
+    return found
+
+
+class StatementErrors(unittest.TestCase):
+    MOVED = {"GFORTRAN_STDIN_UNIT": "6", "GFORTRAN_STDOUT_UNIT": "7"}
+
+    def test_write_to_input_unit_reports_with_backtrace(self):
+        p = run(self.MOVED)
+        err = p.stderr.decode()
+        self.assertEqual(p.returncode, 2)
+        self.assertEqual(p.stdout, b"")
+        head = LOCUS_STDIN + BAD_ACTION + ERROR_HEADER
+        self.assertEqual(err[:len(head)], head)
+        listed = frames(err[len(head):])
+        self.assertEqual([n for n, _ in listed], list(range(len(listed))))
+        names = [f for _, f in listed]
+        self.assertIn("MAIN__", names)
+        self.assertEqual(names[-1], "main")
+        self.assertFalse([f for f in names if re.match(r"_*quadlisti?_", f)], names)
+
+    def test_settings_shape_the_report(self):
+        cases = [
+            ({"GFORTRAN_ERROR_BACKTRACE": "0"}, LOCUS_STDIN + BAD_ACTION, False),
+            ({"GFORTRAN_ERROR_BACKTRACE": "n"}, LOCUS_STDIN + BAD_ACTION, False),
+            ({"GFORTRAN_SHOW_LOCUS": "0"}, BAD_ACTION + ERROR_HEADER, True),
+            ({"GFORTRAN_SHOW_LOCUS": "0", "GFORTRAN_ERROR_BACKTRACE": "0"}, BAD_ACTION, False),
+        ]
+        for extra, expected, backtrace in cases:
+            with self.subTest(extra=extra):
+                p = run({**self.MOVED, **extra})
+                err = p.stderr.decode()
+                self.assertEqual(p.returncode, 2)
+                self.assertEqual(p.stdout, b"")
+                if backtrace:
+                    self.assertEqual(err[:len(expected)], expected)
+                    self.assertTrue(frames(err[len(expected):]))
+                else:
+                    self.assertEqual(err, expected)
+
+    def test_unit_six_file_cannot_be_created(self):
+        with tempfile.TemporaryDirectory() as cwd:
+            os.mkdir(os.path.join(cwd, "fort.6"))
+            p = run({"GFORTRAN_STDOUT_UNIT": "7", "GFORTRAN_ERROR_BACKTRACE": "0"}, cwd=cwd)
+        self.assertEqual(p.returncode, 2)
+        self.assertEqual(p.stdout, b"")
+        self.assertEqual(
+            p.stderr.decode(),
+            "At line 8 of file demo/quaddemo.cpp (unit = 6)\n"
+            "Fortran runtime error: Cannot open file 'fort.6': %s\n" % os.strerror(errno.EISDIR))
+
+
+class StartupErrors(unittest.TestCase):
+    def test_same_unit_for_input_and_output_or_error(self):
+        cases = [
+            {"GFORTRAN_STDOUT_UNIT": "0"},
+            {"GFORTRAN_STDOUT_UNIT": ""},
+            {"GFORTRAN_STDIN_UNIT": "6"},
+            {"GFORTRAN_STDERR_UNIT": "5"},
+            {"GFORTRAN_STDOUT_UNIT": "0", "GFORTRAN_ERROR_BACKTRACE": "n"},
+        ]
+        for env in cases:
+            with self.subTest(env=env):
+                p = run(env)
+                self.assertEqual(p.returncode, 3)
+                self.assertEqual(p.stdout, b"")
+                self.assertEqual(p.stderr.decode(), DUPLICATE)
+
+    def test_backtrace_only_when_the_environment_asks(self):
+        p = run({"GFORTRAN_STDOUT_UNIT": "0", "GFORTRAN_ERROR_BACKTRACE": "y"})
+        err = p.stderr.decode()
+        self.assertEqual(p.returncode, 3)
+        head = DUPLICATE + ERROR_HEADER
+        self.assertEqual(err[:len(head)], head)
+        self.assertIn("#0  0x", err[len(head):])
+
+
+class UndeliveredRecords(unittest.TestCase):
+    """Records that cannot reach standard output are dropped without a word."""
+
+    def check_silent(self, **kwargs):
+        p = run(**kwargs)
+        self.assertEqual(p.stderr, b"")
+        self.assertEqual(p.returncode, 0)
+
+    def test_stdout_closed(self):
+        self.check_silent(stdout=None, preexec_fn=lambda: os.close(1))
+
+    def test_stdout_full_device(self):
+        with open("/dev/full", "wb") as full:
+            self.check_silent(stdout=full)
+
+    def test_stdout_broken_pipe(self):
+        r, w = os.pipe()
+        os.close(r)
+        try:
+            # The child gets SIGPIPE at its default action, as from a shell.
+            self.check_silent(stdout=w, preexec_fn=lambda: signal.signal(signal.SIGPIPE,
+                                                                         signal.SIG_DFL))
+        finally:
+            os.close(w)
+
+
+if __name__ == "__main__":
+    DEMO = sys.argv.pop(1)
+    unittest.main(verbosity=2)

@@ -1,0 +1,158 @@
+// quadfmt's token parser: item types, bit patterns, decimal rounding in the
+// kind itself, and every kind of bad token.
+#include "tools/quadfmt_parse.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// The bytes a value of `kind` has in memory, from its bit pattern written most
+// significant digit first; kind 10 occupies 16 bytes, the last 6 zero.
+std::vector<unsigned char> bytes_of(const std::string &hex, int kind) {
+  std::vector<unsigned char> out(kind == 10 ? 16 : kind, 0);
+  const size_t n = hex.size() / 2;
+  for (size_t i = 0; i < n; ++i)
+    out[n - 1 - i] = static_cast<unsigned char>(std::stoul(hex.substr(2 * i, 2), nullptr, 16));
+  return out;
+}
+
+struct good_case {
+  std::string token;
+  item_type type;
+  int kind;
+  std::string re, im;  // expected bit patterns (im only for complex)
+};
+
+const std::vector<good_case> good_cases = {
+    {"r4:0x3F800000", ITEM_REAL, 4, "3F800000", ""},
+    {"r4:0x3f800001", ITEM_REAL, 4, "3F800001", ""},
+    {"r8:0x3FB999999999999A", ITEM_REAL, 8, "3FB999999999999A", ""},
+    {"r10:0xBFFF8000000000000001", ITEM_REAL, 10, "BFFF8000000000000001", ""},
+    {"r16:0x3FFB999999999999999999999999999A", ITEM_REAL, 16,
+     "3FFB999999999999999999999999999A", ""},
+    // decimal text, rounded to nearest in the kind
+    {"r4:0.1", ITEM_REAL, 4, "3DCCCCCD", ""},
+    {"r8:0.1", ITEM_REAL, 8, "3FB999999999999A", ""},
+    {"r10:0.1", ITEM_REAL, 10, "3FFBCCCCCCCCCCCCCCCD", ""},
+    {"r16:0.1", ITEM_REAL, 16, "3FFB999999999999999999999999999A", ""},
+    {"r16:1", ITEM_REAL, 16, "3FFF0000000000000000000000000000", ""},
+    // just above the midpoint of 1 and the next binary32: read through double
+    // it would become the midpoint itself and round down to 1
+    {"r4:1.0000000596046448", ITEM_REAL, 4, "3F800001", ""},
+    {"r4:1.00000005960464477539062500000000000000000000001", ITEM_REAL, 4, "3F800001", ""},
+    {"r4:1.000000059604644775390625", ITEM_REAL, 4, "3F800000", ""},
+    {"r8:-inf", ITEM_REAL, 8, "FFF0000000000000", ""},
+    {"r4:Infinity", ITEM_REAL, 4, "7F800000", ""},
+    {"r4:1e39", ITEM_REAL, 4, "7F800000", ""},
+    {"r8:1e-400", ITEM_REAL, 8, "0000000000000000", ""},
+    {"r16:-0", ITEM_REAL, 16, "80000000000000000000000000000000", ""},
+    {"r16:6.475175119438025110924438958227646552e-4966", ITEM_REAL, 16,
+     "00000000000000000000000000000001", ""},
+    {"r8:+1.5E+2", ITEM_REAL, 8, "4062C00000000000", ""},
+    // complex values, real part first
+    {"c4:0x3F800000,0x40000000", ITEM_COMPLEX, 4, "3F800000", "40000000"},
+    {"c8:0.1,-0.1", ITEM_COMPLEX, 8, "3FB999999999999A", "BFB999999999999A"},
+    {"c10:1,-2", ITEM_COMPLEX, 10, "3FFF8000000000000000", "C0008000000000000000"},
+    {"c16:1,0x40008000000000000000000000000000", ITEM_COMPLEX, 16,
+     "3FFF0000000000000000000000000000", "40008000000000000000000000000000"},
+};
+
+TEST(QuadfmtParse, ValuesInMemoryLayout) {
+  for (const auto &c : good_cases) {
+    SCOPED_TRACE(c.token);
+    item_t item;
+    ASSERT_EQ(parse_item(c.token.data(), c.token.size(), &item), PARSE_OK);
+    EXPECT_EQ(item.type, c.type);
+    EXPECT_EQ(item.kind, c.kind);
+    std::vector<unsigned char> want = bytes_of(c.re, c.kind);
+    if (c.type == ITEM_COMPLEX) {
+      const auto im = bytes_of(c.im, c.kind);
+      want.insert(want.end(), im.begin(), im.end());
+    }
+    ASSERT_EQ(item.size, want.size());
+    EXPECT_EQ(std::vector<unsigned char>(item.value, item.value + item.size), want);
+  }
+}
+
+TEST(QuadfmtParse, CharacterItemsKeepTheirText) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"a:", ""}, {"a:x", "x"}, {"a:r8:1,2", "r8:1,2"}, {"a:a:", "a:"}, {"a:two words", "two words"},
+      {std::string("a:n\0l", 5), std::string("n\0l", 3)}};
+  for (const auto &[token, text] : cases) {
+    SCOPED_TRACE(token);
+    item_t item;
+    ASSERT_EQ(parse_item(token.data(), token.size(), &item), PARSE_OK);
+    EXPECT_EQ(item.type, ITEM_CHARACTER);
+    EXPECT_EQ(std::string(item.text, item.len), text);
+    EXPECT_EQ(item.text, token.data() + 2);  // points into the token, nothing copied
+  }
+}
+
+TEST(QuadfmtParse, BadTokens) {
+  const std::vector<std::pair<std::string, parse_status>> cases = {
+      {"", PARSE_UNKNOWN_TYPE},
+      {"a", PARSE_UNKNOWN_TYPE},
+      {"A:x", PARSE_UNKNOWN_TYPE},
+      {"x:1", PARSE_UNKNOWN_TYPE},
+      {"r8", PARSE_UNKNOWN_TYPE},
+      {"r5:1", PARSE_UNKNOWN_TYPE},
+      {"r32:1", PARSE_UNKNOWN_TYPE},
+      {"r16", PARSE_UNKNOWN_TYPE},
+      {"z8:1,2", PARSE_UNKNOWN_TYPE},
+      {"--help", PARSE_UNKNOWN_TYPE},
+      {"r8:0x3FB999999999999", PARSE_BAD_HEX},    // 15 digits
+      {"r8:0x3FB999999999999AB", PARSE_BAD_HEX},  // 17 digits
+      {"r4:0x3F80000G", PARSE_BAD_HEX},
+      {"r10:0x3FFF800000000000000", PARSE_BAD_HEX},  // 19 digits
+      {"r16:0x3FFB999999999999A", PARSE_BAD_HEX},
+      {"r4:0x", PARSE_BAD_HEX},
+      {"r4:0x3F800000 ", PARSE_BAD_HEX},
+      {"c4:0x3F800000,0x1", PARSE_BAD_HEX},
+      {"r8:", PARSE_BAD_NUMBER},
+      {"r8:1.5x", PARSE_BAD_NUMBER},
+      {"r8:1.5 ", PARSE_BAD_NUMBER},
+      {"r8: 1.5", PARSE_BAD_NUMBER},
+      {"r8:one", PARSE_BAD_NUMBER},
+      {"r8:-0x1p3", PARSE_BAD_NUMBER},  // hexadecimal floating constants are not values
+      {std::string("r8:1\0", 5), PARSE_BAD_NUMBER},
+      {"c8:1", PARSE_NO_COMMA},
+      {"c16:", PARSE_NO_COMMA},
+      {"c8:1;2", PARSE_NO_COMMA},
+      {"c8:1,", PARSE_BAD_NUMBER},
+      {"c8:,1", PARSE_BAD_NUMBER},
+      {"c8:1,2,3", PARSE_BAD_NUMBER},
+      {"c8:1,x", PARSE_BAD_NUMBER},
+      {"r8:" + std::string(max_number_length + 1, '1'), PARSE_TOO_LONG},
+  };
+  for (const auto &[token, status] : cases) {
+    SCOPED_TRACE(token.substr(0, 40));
+    item_t item;
+    EXPECT_EQ(parse_item(token.data(), token.size(), &item), status);
+  }
+}
+
+TEST(QuadfmtParse, LongExactDecimalIsReadWhole) {
+  // 1 + 2^-24 (the binary32 midpoint) followed by zeros up to the limit, and
+  // then a final 1 that decides the rounding upwards.
+  const std::string midpoint = "1.000000059604644775390625";
+  std::string token = "r4:" + midpoint;
+  token += std::string(max_number_length - midpoint.size() - 1, '0') + "1";
+  item_t item;
+  ASSERT_EQ(parse_item(token.data(), token.size(), &item), PARSE_OK);
+  EXPECT_EQ(std::vector<unsigned char>(item.value, item.value + 4), bytes_of("3F800001", 4));
+}
+
+TEST(QuadfmtParse, BadBitPatternKeepsKindForTheMessage) {
+  const std::vector<std::pair<std::string, int>> cases = {
+      {"r4:0x1", 8}, {"r8:0x1", 16}, {"c10:0x1,0x2", 20}, {"r16:0x1", 32}};
+  for (const auto &[token, digits] : cases) {
+    item_t item;
+    ASSERT_EQ(parse_item(token.data(), token.size(), &item), PARSE_BAD_HEX);
+    EXPECT_EQ(hex_digits(item.kind), digits) << token;
+  }
+}
+
+}  // namespace

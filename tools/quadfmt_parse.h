@@ -1,0 +1,55 @@
+// One quadfmt token turned into one output item.
+//
+//   a:TEXT                           a character item (TEXT may be empty)
+//   r4:V  r8:V  r10:V  r16:V         a real of that kind
+//   c4:V,V c8:V,V c10:V,V c16:V,V    a complex of that kind, real part first
+//
+// V is "0x" and the bit pattern in exactly 8, 16, 20 or 32 hexadecimal digits
+// (most significant first; kind 10: the 16 bits of sign and exponent, then the
+// 64-bit significand with its explicit integer bit), or a decimal number as the
+// C library's strtof, strtod, strtold or libquadmath's strtoflt128 reads it,
+// rounded to nearest in the kind itself.
+//
+// The parser works on (pointer, length) so that a token need not be
+// terminated, and it keeps no state: a fuzzer can drive it directly.
+#pragma once
+
+#include <cstddef>
+
+enum item_type { ITEM_CHARACTER, ITEM_REAL, ITEM_COMPLEX };
+
+enum parse_status {
+  PARSE_OK,
+  PARSE_UNKNOWN_TYPE,  // no known "type:" prefix
+  PARSE_BAD_HEX,       // "0x" without exactly the kind's number of hex digits
+  PARSE_BAD_NUMBER,    // not a decimal number, or trailing characters after it
+  PARSE_NO_COMMA,      // a complex value without the "," between its parts
+  PARSE_TOO_LONG,      // a decimal text longer than max_number_length
+};
+
+// Longest decimal text accepted for one value.  The exact decimal expansion
+// of the smallest binary128 subnormal has about 16500 characters, so every
+// value can still be given exactly.
+constexpr size_t max_number_length = 32768;
+
+struct item_t {
+  item_type type;
+  int kind;          // 4, 8, 10 or 16; 1 for a character item
+  const char *text;  // character item: the text after "a:" (points into the token)
+  size_t len;        // character item: its length
+  size_t size;       // real or complex item: bytes of `value` in use
+  // The value as the run-time reads it: little-endian, kind 10 in 16 bytes of
+  // storage (10 significant, the rest zero); a complex value is the real part
+  // followed by the imaginary part at size / 2.
+  alignas(16) unsigned char value[32];
+};
+
+// Parses tok[0, len).  On success fills *item.  On failure *item holds the
+// type and kind as far as the prefix told them (kind 0 for an unknown type).
+parse_status parse_item(const char *tok, size_t len, item_t *item);
+
+// Number of hexadecimal digits of a bit pattern of the kind (0 if none).
+int hex_digits(int kind);
+
+// A short English description of a failure, without the token.
+const char *parse_status_text(parse_status status);
