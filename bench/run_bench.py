@@ -33,16 +33,28 @@ def clean_env():
 
 
 def run_timed(argv, stdin_path, stdout_path, env):
-    """Wall time and peak resident size (KiB) of one run, file to file."""
+    """Wall time of one run, file to file."""
     with open(stdin_path, "rb") as fin, open(stdout_path, "wb") as fout:
         start = time.perf_counter()
-        proc = subprocess.Popen(argv, stdin=fin, stdout=fout, env=env)
-        _, status, usage = os.wait4(proc.pid, 0)
+        status = subprocess.run(argv, stdin=fin, stdout=fout, env=env).returncode
         elapsed = time.perf_counter() - start
-    proc.returncode = os.waitstatus_to_exitcode(status)
-    if proc.returncode != 0:
-        sys.exit(f"{argv[0]} exited with status {proc.returncode}")
-    return elapsed, usage.ru_maxrss
+    if status != 0:
+        sys.exit(f"{argv[0]} exited with status {status}")
+    return elapsed
+
+
+def peak_rss(exe, stdin_path, workdir, env):
+    """Peak resident size (KiB) of one run, or None.  Measured by GNU time:
+    a child forked from this interpreter would report the interpreter's own
+    size, which it carries until exec."""
+    if not os.path.exists("/usr/bin/time"):
+        return None
+    report = os.path.join(workdir, "rss.txt")
+    with open(stdin_path, "rb") as fin:
+        subprocess.run(["/usr/bin/time", "-f", "%M", "-o", report, exe], stdin=fin,
+                       stdout=subprocess.DEVNULL, env=env, check=True)
+    with open(report) as f:
+        return int(f.read().split()[-1])
 
 
 def write_input(path, lines, seed):
@@ -70,13 +82,17 @@ def bench_items(bindir, env, min_time):
     if not os.path.exists(exe):
         print("bench_items not built (Google Benchmark missing): per-item rows skipped")
         return None
-    out = subprocess.run([exe, "--benchmark_format=json", f"--benchmark_min_time={min_time}"],
+    # Three repetitions, medians kept: other work on the machine shows up as
+    # outliers in single runs.
+    out = subprocess.run([exe, "--benchmark_format=json", f"--benchmark_min_time={min_time}",
+                          "--benchmark_repetitions=3", "--benchmark_report_aggregates_only=true"],
                          env=env, check=True, capture_output=True, text=True).stdout
     rates = {}
     for b in json.loads(out)["benchmarks"]:
-        if "error_occurred" in b and b["error_occurred"]:
+        if b.get("error_occurred"):
             sys.exit(f"{b['name']}: {b.get('error_message')}")
-        rates[b["name"]] = b["items_per_second"]
+        if b.get("aggregate_name") == "median":
+            rates[b["run_name"]] = b["items_per_second"]
     return rates
 
 
@@ -95,23 +111,18 @@ def bench_bulk(bindir, workdir, env, lines, runs):
     out_q = os.path.join(workdir, "out-quadfmt.txt")
     out_b = os.path.join(workdir, "out-stdio.txt")
     times = {"quadfmt": [], "stdio": []}
-    rss = 0
     for i in range(runs):
         # Alternate which program goes first so that drift hits both alike.
         order = [("quadfmt", quadfmt, out_q), ("stdio", baseline, out_b)]
         for name, exe, out in order if i % 2 == 0 else reversed(order):
-            t, r = run_timed([exe], big, out, env)
-            times[name].append(t)
-            if name == "quadfmt":
-                rss = max(rss, r)
+            times[name].append(run_timed([exe], big, out, env))
         if i == 0 and not filecmp_same(out_q, out_b):
             sys.exit("quadfmt and quadfmt_stdio disagree: " + first_difference(out_q, out_b))
-    _, rss_small = run_timed([quadfmt], small, out_q, env)
     return {
         "quadfmt": statistics.median(times["quadfmt"]),
         "stdio": statistics.median(times["stdio"]),
-        "rss_big": rss,
-        "rss_small": rss_small,
+        "rss_big": peak_rss(quadfmt, big, workdir, env),
+        "rss_small": peak_rss(quadfmt, small, workdir, env),
     }
 
 
@@ -135,6 +146,10 @@ def callgrind_instructions(exe, env):
 
 
 def bench_startup(bindir, env):
+    # Start-up scans the environment (the C library's tunables, the
+    # run-time's twelve settings), so the counts grow with its size, by some
+    # 500 instructions a variable for every program: the table says how many
+    # variables there were.
     programs = ["quaddemo", "demo_printf", "demo_printf_static", "demo_floor"]
     paths = {p: os.path.join(bindir, p) for p in programs}
     if not os.path.exists(paths["quaddemo"]):
@@ -150,7 +165,9 @@ def bench_startup(bindir, env):
         got = subprocess.run([paths[p]], env=env, check=True, capture_output=True).stdout
         if got != expected:
             sys.exit(f"{p} does not print the demonstration's {len(expected)} bytes")
-    return {p: callgrind_instructions(paths[p], env) for p in programs}
+    counts = {p: callgrind_instructions(paths[p], env) for p in programs}
+    counts["env_count"] = len(env)
+    return counts
 
 
 def fmt_rate(r):
@@ -166,18 +183,20 @@ def table(items, bulk, startup, lines):
             if k.startswith("c"):
                 alt += " ×2"
             target = "≤ 0.50" if k == "r8" else ""
-            rows.append(f"| {k} item, one per statement | {fmt_rate(stmt)} | {alt} {fmt_rate(conv)} "
-                        f"| {conv / stmt:.2f} | {target} |")
-            rows.append(f"| {k} item, 100 per record | {fmt_rate(rec)} | | {conv / rec:.2f} | |")
+            rows.append(f"| {k} item: one per statement (100 per record) | {fmt_rate(stmt)} "
+                        f"({fmt_rate(rec)}) | {alt} {fmt_rate(conv)} | {conv / stmt:.2f} "
+                        f"({conv / rec:.2f}) | {target} |")
     if bulk:
         rows.append(f"| bulk binary128, {lines} lines, file to file (median) | quadfmt "
                     f"{bulk['quadfmt']:.3f} s | stdio + quadmath_snprintf {bulk['stdio']:.3f} s "
                     f"| {bulk['quadfmt'] / bulk['stdio']:.2f} | ≤ 1.00 |")
-        rows.append(f"| quadfmt peak RSS | 10000 lines {bulk['rss_small']} KiB, {lines} lines "
-                    f"{bulk['rss_big']} KiB | | {bulk['rss_big'] / bulk['rss_small']:.2f} | constant |")
+        if bulk["rss_big"] and bulk["rss_small"]:
+            rows.append(f"| quadfmt peak RSS, 10000 / {lines} lines | {bulk['rss_small']} / "
+                        f"{bulk['rss_big']} KiB | | {bulk['rss_big'] / bulk['rss_small']:.2f} | constant |")
     if startup:
         d = startup["quaddemo"]
-        rows.append(f"| start-up to exit, instructions | quaddemo {d:,} | printf C program "
+        rows.append(f"| start-up to exit, instructions ({startup['env_count']} environment variables) "
+                    f"| quaddemo {d:,} | printf C program "
                     f"{startup['demo_printf']:,} | {d / startup['demo_printf']:.2f} | ≤ 1.00 |")
         rows.append(f"| | | printf C program, static {startup['demo_printf_static']:,} "
                     f"| {d / startup['demo_printf_static']:.2f} | |")
@@ -204,7 +223,7 @@ def main():
     ap.add_argument("--build", default="build", help="the CMake build folder")
     ap.add_argument("--lines", type=int, default=1000000, help="bulk input size")
     ap.add_argument("--runs", type=int, default=5, help="bulk runs per program")
-    ap.add_argument("--min-time", default="0.3", help="seconds per item benchmark")
+    ap.add_argument("--min-time", default="0.2", help="seconds per item benchmark run")
     ap.add_argument("--results", help="also write the table with date and machine to this file")
     args = ap.parse_args()
 

@@ -19,7 +19,11 @@ endforeach()
 
 # The exported target carries what the build tree's target links:
 # quadmath, Threads, backtrace (not on Windows) and the link option that keeps
-# the run-time's initialiser in every program.
+# the run-time's initialiser in every program.  The run-time is C++: a
+# project that links with the C driver also needs libstdc++ (one that enables
+# C++ links with the C++ driver, which brings it).
+target_link_libraries(quadlist INTERFACE
+  $<INSTALL_INTERFACE:$<$<LINK_LANGUAGE:C>:stdc++>>)
 install(EXPORT quadlist-targets
   NAMESPACE quadlist::
   FILE quadlist-targets.cmake
@@ -43,6 +47,7 @@ install(FILES
 # with `cc prog.c $(pkg-config --cflags --libs quadlist)`.
 file(RELATIVE_PATH QUADLIST_PC_TO_PREFIX
   /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)
+string(REGEX REPLACE "/$" "" QUADLIST_PC_TO_PREFIX "${QUADLIST_PC_TO_PREFIX}")
 set(QUADLIST_PC_LIBS "-Wl,--undefined=quadlisti_init -lquadlist")
 if(NOT WIN32)
   string(APPEND QUADLIST_PC_LIBS " -lbacktrace")

@@ -171,10 +171,10 @@ layout_result edit_finite(C m, C lower, const std::array<V, N> &pow10, const fno
 }
 
 // The sign character of a field: '-' for a set sign bit (a zero only with
-// sign_zero), else '+' where the statement or the settings ask for it.
+// sign_zero; without it a negative zero is written like a positive one),
+// else '+' where the statement or the settings ask for it.
 char sign_char(st_parameter_dt *dtp, bool negative, bool zero) {
   if (negative && (!zero || compile_options.sign_zero)) return '-';
-  if (negative) return 0;
   switch (dt_priv(dtp).sign_status) {
     case SIGN_PLUS: return '+';
     case SIGN_SUPPRESS: return 0;

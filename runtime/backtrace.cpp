@@ -116,13 +116,11 @@ void show_backtrace(bool in_signal_handler) {
 
   if (!in_signal_handler) {
     backtrace_full(lbstate, 0, full_callback, error_callback, &state);
-    if (!state.try_simple) {
-      __asm__ __volatile__("" ::: "memory");  // keep this frame on the stack
-      return;
-    }
+    if (!state.try_simple) return;
   }
   backtrace_simple(lbstate, 0, simple_callback, error_callback, &state);
-  // Not a tail call: the walk starts at this frame.
+  // Keeps the call above from becoming a jump: the walk starts at this
+  // frame, which must still be on the stack.
   __asm__ __volatile__("" ::: "memory");
 }
 

@@ -88,7 +88,7 @@ void init_sep(const variable *v) {
 
 namespace {
 
-// One keyword of the byte-order specification; moves *p behind it.
+// One keyword of the byte-order list; moves *p behind it.
 bool read_mode(const char **p) {
   static const char *const modes[] = {"native", "swap", "big_endian", "little_endian"};
   for (const char *mode : modes) {

@@ -37,8 +37,8 @@ void init_unformatted(const variable *v) QL_INTERNAL(init_unformatted);
 // stores its value in *out, saturated to the 32-bit range; false (and *out
 // untouched) for any other text.
 bool parse_integer(const char *text, int32_t *out) QL_INTERNAL(parse_integer);
-// True when `text` is a well-formed byte-order specification:
-//   spec   := clause (';' clause)*
+// True when `text` is a well-formed byte-order list:
+//   list   := clause (';' clause)*
 //   clause := mode | mode ':' units        (a bare mode only first)
 //   mode   := native | swap | big_endian | little_endian   (any case)
 //   units  := range (',' range)*

@@ -1,6 +1,7 @@
 // The platform layer: the few operating-system services the run-time uses,
 // behind one interface with one implementation per platform
-// (runtime/platform_posix.cpp here).  Everything above this file is portable.
+// (runtime/platform_posix*.cpp, runtime/platform_win32*.cpp), chosen at build
+// time.  Everything above this file is portable.
 #pragma once
 
 #include "runtime/libquadlist.h"
@@ -30,7 +31,8 @@ ptrdiff_t plat_write(int fd, const void *buf, size_t n) QL_INTERNAL(plat_write);
 // File-type query (fstat).
 plat_file_info plat_fstat(int fd) QL_INTERNAL(plat_fstat);
 
-// Untranslated mode for a descriptor (no newline conversion).  No-op here.
+// Untranslated mode for a descriptor (no newline conversion).  No-op where
+// descriptors have no text mode.
 void plat_set_binary(int fd) QL_INTERNAL(plat_set_binary);
 
 // Closes a descriptor; descriptors 0, 1 and 2 are never closed.
@@ -45,7 +47,9 @@ int plat_truncate(int fd, int64_t length) QL_INTERNAL(plat_truncate);
 int64_t plat_seek(int fd, int64_t offset, int whence) QL_INTERNAL(plat_seek);
 
 // Start-up: make a write to a pipe without a reader fail with EPIPE instead of
-// ending the process, so that lost records are dropped silently.
+// ending the process, so that lost records are dropped silently; where
+// descriptors have a text mode, put standard error into binary mode before
+// any report can be written.
 void plat_init() QL_INTERNAL(plat_init);
 
 const plat_signals &plat_signal_numbers() QL_INTERNAL(plat_signal_numbers);

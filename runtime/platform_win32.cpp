@@ -67,8 +67,11 @@ int plat_truncate(int fd, int64_t length) {
 int64_t plat_seek(int fd, int64_t offset, int whence) { return _lseeki64(fd, offset, whence); }
 
 // A write to a pipe whose reader is gone fails with EPIPE here without any
-// signal, so there is nothing to prepare.
-void plat_init() {}
+// signal.  Standard error goes into binary mode at once, not only when its
+// unit is connected: an error report can come before that (a clash of unit
+// numbers while the units are created) or with no unit on standard error at
+// all, and its lines must still end in a single line feed.
+void plat_init() { _setmode(2, _O_BINARY); }
 
 // The C run-time knows SIGILL, SIGABRT, SIGFPE and SIGSEGV of the reported
 // signals; SIGQUIT, SIGBUS, SIGSYS and SIGTRAP do not exist.

@@ -10,21 +10,18 @@
 
 #include <windows.h>
 
-struct backtrace_state {
-  int threaded;
-};
+// Nothing to keep between walks: one shared, empty state serves every thread.
+struct backtrace_state {};
 
 namespace {
 backtrace_state the_state;
 
-// Earlier Windows versions reject a capture whose skip and count add up to
-// 63 or more; the walk goes in pieces of this size.
+// Frames are captured in pieces of this size, so the walk needs only a small
+// stack buffer whatever the depth.
 constexpr DWORD capture_piece = 48;
 }  // namespace
 
-backtrace_state *backtrace_create_state(const char *, int threaded, backtrace_error_callback,
-                                        void *) {
-  the_state.threaded = threaded;
+backtrace_state *backtrace_create_state(const char *, int, backtrace_error_callback, void *) {
   return &the_state;
 }
 

@@ -232,10 +232,15 @@ bool line_writer::long_line(long number, size_t n) {
   const origin at{"line", number};
 
   // Check the tokens that lie wholly in the buffer before the record begins.
+  // A token other than characters that fills the whole buffer is too long.
   bool good = true;
   item_t item;
-  for (size_t pos = 0, begin = 0; next_token(hold, n, &pos, &begin) && pos < n;)
-    if (parse_item(hold + begin, pos - begin, &item) != PARSE_OK) good = false;
+  for (size_t pos = 0, begin = 0; next_token(hold, n, &pos, &begin);) {
+    if (pos < n)
+      good &= parse_item(hold + begin, pos - begin, &item) == PARSE_OK;
+    else if (begin == 0)
+      good &= n >= 2 && hold[0] == 'a' && hold[1] == ':';
+  }
 
   // A bad line is still read to its end, so that all its bad tokens are
   // reported, but it gets no statement.

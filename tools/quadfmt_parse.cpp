@@ -13,8 +13,10 @@ static_assert(LDBL_MANT_DIG == 64, "kind 10 needs the x87 extended format as lon
 
 namespace {
 
-// Storage of one real of the kind, as the run-time expects it.
-size_t real_size(int kind) { return kind == 10 ? 16 : static_cast<size_t>(kind); }
+// Storage of one real of the kind, as the run-time expects it: kind 10 takes
+// the storage of long double (16 bytes on x86-64, 12 on 32-bit Windows), which
+// places the imaginary part of a complex where the C compiler puts it.
+size_t real_size(int kind) { return kind == 10 ? sizeof(long double) : static_cast<size_t>(kind); }
 
 int hex_value(char c) {
   if (c >= '0' && c <= '9') return c - '0';

@@ -91,7 +91,7 @@ void st_write_done(st_parameter_dt *dtp) QUADLIST_SYMBOL(st_write_done);
 
 void transfer_character_write(st_parameter_dt *dtp, const void *p, size_t len)
     QUADLIST_SYMBOL(transfer_character_write);
-/* kind 4 (binary32), 8 (binary64) or 10 (x87 extended, 16 bytes of storage) */
+/* kind 4 (binary32), 8 (binary64) or 10 (x87 extended, in sizeof(long double) bytes) */
 void transfer_real_write(st_parameter_dt *dtp, const void *p, int kind)
     QUADLIST_SYMBOL(transfer_real_write);
 /* kind 16 (binary128) */

@@ -49,7 +49,12 @@ void say_addresses() {
 // The faults are made in assembly, so that no compiler transformation or
 // sanitizer check stands between the program and the processor.
 void segv() { __asm__ volatile("movl $1, (%0)" : : "r"(0L) : "memory"); }
-void fpe() { __asm__ volatile("xorl %%ecx, %%ecx\n\tmovl $1, %%eax\n\tcltd\n\tidivl %%ecx" : : : "eax", "ecx", "edx"); }
+void fpe() {  // integer division by zero
+  __asm__ volatile("xorl %%ecx, %%ecx\n\tmovl $1, %%eax\n\tcltd\n\tidivl %%ecx"
+                   :
+                   :
+                   : "eax", "ecx", "edx");
+}
 void ill() { __asm__ volatile("ud2"); }
 void trap() { __asm__ volatile("int3"); }
 

@@ -261,10 +261,8 @@ std::string mask_addresses(const std::string &text) {
 }
 
 // Debug information gives names and positions; the run-time's own frames
-// are left out and the walk ends at main.  Without the debug information
-// the symbol table still names the functions; without symbols either the
-// walk is the simple one, from frame 0.
-TEST(FullBacktrace, WithDebugInformationAndWithout) {
+// are left out and the walk ends at main.
+TEST(FullBacktrace, WithDebugInformation) {
   Outcome full = run(child, {"full"});
   EXPECT_EQ(how(full.status), "exit 0");
   auto lines = call_lines(full.out);
@@ -274,6 +272,13 @@ TEST(FullBacktrace, WithDebugInformationAndWithout) {
                 "\n#1  0xX in MAIN__\n\tat " + lines["MAIN__"] + "\n#2  0xX in main\n\tat " +
                 lines["main"] + "\n");
 
+}
+
+// Without the debug information the symbol table still names the
+// functions; without symbols either the walk is the simple one, from frame 0.
+TEST(FullBacktrace, StrippedPrograms) {
+  // A dynamic program's frames in the C library may have debug information
+  // of their own, which changes what a stripped program's walk shows.
   if (!BT_CHILD_STATIC) GTEST_SKIP() << "stripped programs are checked in static builds";
   Outcome nodebug = run(child + "_nodebug", {"full"});
   EXPECT_EQ(how(nodebug.status), "exit 0");

@@ -63,7 +63,7 @@ def check_bulk(quadfmt, baseline):
         sys.exit(f"quadfmt wrote {len(want) - 1} records for {len(patterns)} lines")
     bad = [(p, w, g) for p, w, g in zip(patterns, want, got) if w != g]
     for p, w, g in bad[:10]:
-        print(f"r16:0x{p:032X}\n  quadfmt {w!r}\n  stdio   {g!r}")
+        print(f"r16:0x{p:032X}\n  quadfmt {w[:100]!r}\n  stdio   {g[:100]!r}")
     if bad or len(got) != len(want):
         sys.exit(f"{len(bad)} of {len(patterns)} records differ ({len(got) - 1} records from the baseline)")
     if any(len(w) != 46 for w in want[:-1]):
@@ -77,7 +77,8 @@ def check_startup(quaddemo, printf_program, floor_program):
     for exe in (printf_program, floor_program):
         got = run([exe])
         if got != want:
-            sys.exit(f"{os.path.basename(exe)} prints other bytes than quaddemo:\n{got!r}\n{want!r}")
+            sys.exit(f"{os.path.basename(exe)} prints other bytes than quaddemo:\n"
+                     f"{got[:200]!r}\n{want[:200]!r}")
 
 
 def main():

@@ -182,7 +182,7 @@ TEST_F(Environ, SeparatorRule) {
   }
 }
 
-// Neither a well-formed nor a malformed byte-order specification changes any
+// Neither a well-formed nor a malformed byte-order list changes any
 // setting or writes anything.
 TEST_F(Environ, ConvertUnitHasNoEffect) {
   const char *values[] = {"big_endian", "swap:1-3,5", "native;little_endian:10", "", "junk;;",

@@ -47,6 +47,13 @@ class Result:
         self.fort6 = fort6  # None: no such file
 
 
+def read_if_present(path):
+    if not os.path.exists(path):
+        return None
+    with open(path, "rb") as f:
+        return f.read()
+
+
 def run(env, stdout_kind="file"):
     with tempfile.TemporaryDirectory() as work:
         child_env = {k: v for k, v in os.environ.items() if k not in NAMES}
@@ -62,9 +69,7 @@ def run(env, stdout_kind="file"):
                 stdout = f.read()
         else:
             stdout = proc.stdout
-        fort6 = os.path.join(work, "fort.6")
-        fort6 = open(fort6, "rb").read() if os.path.exists(fort6) else None
-        return Result(proc, stdout, fort6)
+        return Result(proc, stdout, read_if_present(os.path.join(work, "fort.6")))
 
 
 def split_items(output):
@@ -105,9 +110,11 @@ def with_plus(kind, text):
     item each part gains it and the item loses as many leading blanks."""
     if kind.startswith("real"):
         value = text.lstrip(b" ")
+        if value[:1] == b"-":
+            return text
         blanks = len(text) - len(value)
         assert blanks >= 1, text
-        return text if value[:1] == b"-" else b" " * (blanks - 1) + b"+" + value
+        return b" " * (blanks - 1) + b"+" + value
     if kind.startswith("complex"):
         pair = text.lstrip(b" ")
         assert pair[:1] == b"(" and pair[-1:] == b")", text

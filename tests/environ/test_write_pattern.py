@@ -80,7 +80,10 @@ def run(lengths, env, to_file=True):
         with open(out_path, "rb") as f:
             stdout_bytes = f.read() if to_file else proc.stdout
         fort6 = os.path.join(work, "fort.6")
-        fort6_bytes = open(fort6, "rb").read() if os.path.exists(fort6) else None
+        fort6_bytes = None
+        if os.path.exists(fort6):
+            with open(fort6, "rb") as f:
+                fort6_bytes = f.read()
         return writes, stdout_bytes, fort6_bytes
 
 

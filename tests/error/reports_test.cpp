@@ -185,8 +185,8 @@ TEST(Reports, ExitErrorRunsTheExitHandlers) {
     st_write(&dt);
     transfer_character_write(&dt, "kept", 4);
     st_write_done(&dt);
-    // Still buffered: the file is empty before the error.
-    if (read_file("fort.7") != "") _exit(91);
+    // Still buffered: the record's text is not in the file before the error.
+    if (read_file("fort.7").find("kept") != std::string::npos) _exit(91);
     runtime_error("stop");
   });
   EXPECT_TRUE(exited_with(r, 2)) << r.status;
@@ -261,17 +261,23 @@ TEST(Reports, FailureDuringAReportAborts) {
 }
 
 // With backtraces off, the abort reaches a fatal-signal handler that is
-// still installed for SIGABRT, which reports the signal.
-TEST(Reports, AbortWithoutBacktraceMeetsTheSignalHandler) {
-  child_result r = run_child([] {
-    plain_reports();
-    signal(SIGABRT, backtrace_handler);
-    recursion_check();
-    runtime_error("m");
-  });
-  EXPECT_TRUE(killed_by(r, SIGABRT)) << r.status;
-  const std::string report = "\nProgram received signal SIGABRT: Process abort signal.\n";
-  EXPECT_EQ(r.err.substr(0, report.size()), report) << r.err;
+// still installed for SIGABRT, which reports the signal; with backtraces on,
+// the abort's own block is the whole report.
+TEST(Reports, AbortAndTheSignalHandler) {
+  const std::string signal_report = "\nProgram received signal SIGABRT: Process abort signal.\n";
+  const std::string abort_header = "\nProgram aborted. Backtrace:\n";
+  for (int backtrace : {0, 1}) {
+    child_result r = run_child([&] {
+      options.backtrace = backtrace;
+      signal(SIGABRT, backtrace_handler);
+      recursion_check();
+      runtime_error("m");
+    });
+    EXPECT_TRUE(killed_by(r, SIGABRT)) << r.status;
+    const std::string &head = backtrace ? abort_header : signal_report;
+    EXPECT_EQ(r.err.substr(0, head.size()), head) << r.err;
+    EXPECT_EQ(r.err.find(backtrace ? signal_report : abort_header), std::string::npos) << r.err;
+  }
 }
 
 // The recursion flag belongs to one thread: a report in progress elsewhere

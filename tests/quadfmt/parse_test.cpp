@@ -10,9 +10,10 @@
 namespace {
 
 // The bytes a value of `kind` has in memory, from its bit pattern written most
-// significant digit first; kind 10 occupies 16 bytes, the last 6 zero.
+// significant digit first; kind 10 occupies the storage of long double, the
+// bytes behind its 10 zero.
 std::vector<unsigned char> bytes_of(const std::string &hex, int kind) {
-  std::vector<unsigned char> out(kind == 10 ? 16 : kind, 0);
+  std::vector<unsigned char> out(kind == 10 ? sizeof(long double) : kind, 0);
   const size_t n = hex.size() / 2;
   for (size_t i = 0; i < n; ++i)
     out[n - 1 - i] = static_cast<unsigned char>(std::stoul(hex.substr(2 * i, 2), nullptr, 16));

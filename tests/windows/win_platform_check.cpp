@@ -248,14 +248,14 @@ void check_backtrace() {
 }
 
 // Faults that the C run-time's start-up filter turns into signals.
-volatile int zero = 0;
+volatile int zero = 0, seven = 7;
 volatile int *volatile null_pointer = nullptr;
 
 int crash(const char *how) {
   static const int32_t options[7] = {10308, 16383, 0, 1, 1, 0, 31};
   set_options(7, options);
   if (std::strcmp(how, "segv") == 0) return *null_pointer;
-  if (std::strcmp(how, "fpe") == 0) return 1 / zero;
+  if (std::strcmp(how, "fpe") == 0) return seven / zero;
   if (std::strcmp(how, "ill") == 0) __builtin_trap();
   if (std::strcmp(how, "abort") == 0) std::abort();
   return 99;

@@ -1,0 +1,289 @@
+// In-process tests of the pieces below the statement protocol: record buffer
+// growth, item layout on a unit made by hand, record space, stream kinds,
+// the compiled-in options, the numeric locale switch, and that statements
+// allocate nothing once the record buffer has grown.
+#include "io/fbuf.h"
+#include "io/transfer.h"
+#include "io/unit.h"
+#include "io/unix.h"
+#include "io/write.h"
+#include "runtime/backtrace.h"
+#include "runtime/error.h"
+#include "runtime/options.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <clocale>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+// Allocation counting: the test binary is linked with --wrap for these.
+static long allocations;
+extern "C" {
+void *__real_malloc(size_t);
+void *__real_calloc(size_t, size_t);
+void *__real_realloc(void *, size_t);
+void *__wrap_malloc(size_t n) { allocations++; return __real_malloc(n); }
+void *__wrap_calloc(size_t n, size_t s) { allocations++; return __real_calloc(n, s); }
+void *__wrap_realloc(void *p, size_t n) { allocations++; return __real_realloc(p, n); }
+}
+
+namespace {
+
+// A unit of its own, not in the table, with a record buffer and no stream.
+struct HandUnit {
+  gfc_unit u{};
+  st_parameter_dt dt{};
+  int32_t iostat = 0;
+  explicit HandUnit(unit_delim delim = DELIM_UNSPECIFIED, int64_t recl = default_recl,
+                    int number = 99) {
+    u.unit_number = number;
+    u.recl = u.bytes_left = recl;
+    u.flags.cc = CC_LIST;
+    u.delim_status = delim;
+    fbuf_init(&u, 512);
+    dt.common.flags = LIST_FORMAT | HAS_IOSTAT;
+    dt.common.iostat = &iostat;
+    dt_priv(&dt).current_unit = &u;
+    dt_priv(&dt).first_item = true;
+  }
+  ~HandUnit() { fbuf_destroy(&u); }
+  std::string text() const { return std::string(u.fbuf->buf, u.fbuf->pos); }
+};
+
+TEST(RecordBuffer, GrowsToWholeMultiplesOfItsSize) {
+  struct Case { size_t initial, before, reserve, len; } cases[] = {
+      {512, 0, 100, 512},
+      {512, 500, 12, 512},    // exactly full
+      {512, 500, 13, 1024},   // 512 * (513 / 512 + 1)
+      {512, 0, 1500, 1536},   // 512 * (1500 / 512 + 1)
+      {256, 0, 1024, 1280},   // 256 * (1024 / 256 + 1): above an exact multiple
+      {256, 256, 256, 768},
+  };
+  for (const Case &c : cases) {
+    gfc_unit u{};
+    fbuf_init(&u, c.initial);
+    memset(fbuf_alloc(&u, c.before), 'x', c.before);
+    char *p = fbuf_alloc(&u, c.reserve);
+    EXPECT_EQ(p, u.fbuf->buf + c.before);
+    memset(p, 'y', c.reserve);
+    EXPECT_EQ(u.fbuf->len, c.len) << c.initial << " " << c.before << " " << c.reserve;
+    EXPECT_EQ(u.fbuf->pos, c.before + c.reserve);
+    EXPECT_EQ(u.fbuf->act, c.before + c.reserve);
+    EXPECT_EQ(std::string(u.fbuf->buf, u.fbuf->pos),
+              std::string(c.before, 'x') + std::string(c.reserve, 'y'));
+    fbuf_destroy(&u);
+  }
+}
+
+TEST(ListItems, DelimitersAndSeparators) {
+  struct Item { const char *text; };
+  struct Case { unit_delim delim; std::vector<const char *> items; const char *expected; } cases[] = {
+      {DELIM_UNSPECIFIED, {"it's", "a\"b"}, " it'sa\"b"},
+      {DELIM_NONE, {"x", "", "y"}, " xy"},
+      {DELIM_APOSTROPHE, {"it's"}, " 'it''s'"},
+      {DELIM_QUOTE, {"say \"hi\""}, " \"say \"\"hi\"\"\""},
+      {DELIM_QUOTE, {""}, " \"\""},
+      // delimited character items do not touch
+      {DELIM_APOSTROPHE, {"a", "b"}, " 'a' 'b'"},
+  };
+  for (const Case &c : cases) {
+    HandUnit h(c.delim);
+    for (const char *item : c.items)
+      list_formatted_write_scalar(&h.dt, BT_CHARACTER, const_cast<char *>(item), 1, strlen(item));
+    EXPECT_EQ(h.text(), c.expected);
+    EXPECT_EQ(h.dt.common.flags & RETURN_MASK, 0);
+  }
+}
+
+TEST(ListItems, WithoutDelimiterModeTextStaysBare) {
+  HandUnit h(DELIM_QUOTE);
+  write_character(&h.dt, "a\"b", 1, 3, NODELIM);
+  EXPECT_EQ(h.text(), "a\"b");
+}
+
+TEST(RecordSpace, OnlyStandardUnitsOutgrowTheirRecordLength) {
+  struct Case { int number; int64_t recl; size_t ask; bool ok; } cases[] = {
+      {99, 10, 10, true},
+      {99, 10, 11, false},                                    // end of record
+      {options.stdout_unit, default_recl, 11, true},           // starts over
+      {options.stderr_unit, default_recl, 11, true},
+      {options.stdout_unit, 10, 11, false},                   // not the default length
+  };
+  for (const Case &c : cases) {
+    HandUnit h(DELIM_UNSPECIFIED, c.recl, c.number);
+    h.u.bytes_left = 10;
+    char *p = write_block(&h.dt, c.ask);
+    EXPECT_EQ(p != nullptr, c.ok) << c.number << " " << c.ask;
+    if (c.ok) {
+      EXPECT_EQ(h.u.fbuf->pos, c.ask);
+    } else {
+      EXPECT_EQ(h.dt.common.flags & RETURN_MASK, RETURN_EOR);
+      EXPECT_EQ(h.iostat, LIBERROR_EOR);
+      EXPECT_EQ(h.u.fbuf->pos, 0u);
+    }
+  }
+}
+
+TEST(Streams, KindFollowsFileTypeAndSettings) {
+  int pipefd[2];
+  ASSERT_EQ(pipe(pipefd), 0);
+  char path[] = "/tmp/ql_stream_XXXXXX";
+  int file = mkstemp(path);
+  ASSERT_GE(file, 0);
+  unlink(path);
+  int closed = dup(file);
+  close(closed);
+
+  options_t saved = options;
+  struct Case { int fd; bool preconnected; int32_t all, pre, size; bool buffered; int64_t bsize; int fd_after; } cases[] = {
+      {pipefd[1], false, 0, 0, 0, false, 0, pipefd[1]},
+      {file, false, 0, 0, 0, true, 8192, file},
+      {file, false, 0, 0, 100, true, 100, file},
+      {file, false, 0, 0, -5, true, 8192, file},
+      {file, false, 1, 0, 0, false, 0, file},
+      {file, true, 0, 1, 0, false, 0, file},
+      {file, false, 0, 1, 0, true, 8192, file},
+      {closed, false, 0, 0, 0, false, 0, -1},  // a closed descriptor is not kept
+  };
+  for (const Case &c : cases) {
+    options.all_unbuffered = c.all;
+    options.unbuffered_preconnected = c.pre;
+    options.formatted_buffer_size = c.size;
+    stream *s = fd_to_stream(c.fd, c.preconnected);
+    auto *us = reinterpret_cast<unix_stream *>(s);
+    EXPECT_EQ(us->buffer != nullptr, c.buffered) << c.fd;
+    EXPECT_EQ(us->buffer_size, c.bsize);
+    EXPECT_EQ(stream_fd(s), c.fd_after);
+    // Closing the test's own descriptors is not the stream's business here.
+    us->fd = -1;
+    sclose(s);
+  }
+  options = saved;
+  close(file);
+  close(pipefd[0]);
+  close(pipefd[1]);
+}
+
+TEST(CompileOptions, DefaultsLeaveTheUnsetFieldsAlone) {
+  compile_options_t saved = compile_options;
+  compile_options = compile_options_t{1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+  init_compile_options();
+  compile_options_t expected{68, 511, 0, 4, 0, 1, 7, 8, 9, 0};
+  EXPECT_EQ(memcmp(&compile_options, &expected, sizeof expected), 0);
+  compile_options = saved;
+}
+
+using handler_t = void (*)(int);
+handler_t handler_of(int signum) {
+  struct sigaction sa;
+  sigaction(signum, nullptr, &sa);
+  return sa.sa_handler;
+}
+
+TEST(CompileOptions, SetOptionsMapsByPosition) {
+  const int fatal[] = {SIGQUIT, SIGILL, SIGABRT, SIGFPE, SIGSEGV, SIGBUS, SIGSYS, SIGTRAP};
+  const int32_t values[8] = {10308, 16383, 0, 1, 1, 0, 31, 777};
+  struct Case { int num; compile_options_t expected; bool handlers; } cases[] = {
+      {0, {68, 511, 0, 0, 0, 1, 0, 0, 0, 0}, false},
+      {3, {10308, 16383, 0, 0, 0, 1, 0, 0, 0, 0}, false},
+      {4, {10308, 16383, 0, 0, 1, 1, 0, 0, 0, 0}, true},
+      {7, {10308, 16383, 0, 0, 1, 1, 0, 0, 0, 31}, true},
+      {8, {10308, 16383, 0, 0, 1, 1, 0, 0, 0, 31}, true},  // the eighth is ignored
+  };
+  compile_options_t saved = compile_options;
+  for (const Case &c : cases) {
+    compile_options = compile_options_t{};
+    init_compile_options();
+    for (int s : fatal) signal(s, SIG_DFL);
+    set_options(c.num, values);
+    EXPECT_EQ(memcmp(&compile_options, &c.expected, sizeof c.expected), 0) << c.num;
+    for (int s : fatal)
+      EXPECT_EQ(handler_of(s), c.handlers ? &backtrace_handler : SIG_DFL) << c.num << " " << s;
+  }
+  // bounds_check is the sixth element, and the fourth a non-zero backtrace
+  const int32_t other[6] = {0, 0, 0, 5, 0, 9};
+  compile_options = compile_options_t{};
+  set_options(6, other);
+  EXPECT_EQ(compile_options.backtrace, 5);
+  EXPECT_EQ(compile_options.bounds_check, 9);
+  EXPECT_EQ(compile_options.convert, 0);
+  for (int s : fatal) signal(s, SIG_DFL);
+  compile_options = saved;
+}
+
+// Runs f with descriptors 1 and 2 on /dev/null, so that records written to
+// the standard units do not mix with the test's own output.
+template <class F> void quietly(F f) {
+  fflush(stdout);
+  int out = dup(1), err = dup(2), null = open("/dev/null", O_WRONLY);
+  dup2(null, 1);
+  dup2(null, 2);
+  f();
+  dup2(out, 1);
+  dup2(err, 2);
+  close(out), close(err), close(null);
+}
+
+void statement(int unit, bool end = true, st_parameter_dt *dtp = nullptr) {
+  static st_parameter_dt own;
+  st_parameter_dt &dt = dtp ? *dtp : own;
+  memset(&dt, 0, sizeof dt);
+  dt.common.flags = LIST_FORMAT;
+  dt.common.unit = unit;
+  dt.common.filename = __FILE__;
+  dt.common.line = __LINE__;
+  st_write(&dt);
+  static const char text[] = "value";
+  double d = 0.1;
+  __float128 q[2] = {1, -3};
+  transfer_character_write(&dt, text, 5);
+  transfer_real_write(&dt, &d, 8);
+  transfer_complex128_write(&dt, q, 16);
+  if (end) st_write_done(&dt);
+}
+
+TEST(Statements, NumericLocaleIsCWhileAnyStatementRuns) {
+  const char *start = setlocale(LC_NUMERIC, "C.utf8");
+  if (start == nullptr) GTEST_SKIP() << "no C.utf8 locale";
+  quietly([] {
+    st_parameter_dt outer, inner;
+    statement(6, false, &outer);
+    EXPECT_STREQ(setlocale(LC_NUMERIC, nullptr), "C");
+    statement(0, false, &inner);  // another unit, nested
+    st_write_done(&inner);
+    EXPECT_STREQ(setlocale(LC_NUMERIC, nullptr), "C");
+    st_write_done(&outer);
+    EXPECT_STREQ(setlocale(LC_NUMERIC, nullptr), "C.utf8");
+    // a statement that failed before it took the switch gives nothing back
+    st_parameter_dt failed{};
+    failed.common.flags = LIST_FORMAT | HAS_IOSTAT;
+    int32_t iostat = 0;
+    failed.common.iostat = &iostat;
+    failed.common.unit = -1;
+    statement(6, false, &outer);
+    st_write(&failed);
+    st_write_done(&failed);
+    EXPECT_EQ(iostat, LIBERROR_BAD_OPTION);
+    EXPECT_STREQ(setlocale(LC_NUMERIC, nullptr), "C");
+    st_write_done(&outer);
+    EXPECT_STREQ(setlocale(LC_NUMERIC, nullptr), "C.utf8");
+  });
+  setlocale(LC_NUMERIC, "C");
+}
+
+TEST(Statements, NoAllocationOnceTheRecordBufferHasGrown) {
+  quietly([] {
+    for (int i = 0; i < 10; i++) statement(6);
+    allocations = 0;
+    for (int i = 0; i < 1000; i++) statement(6);
+  });
+  EXPECT_EQ(allocations, 0);
+}
+
+}  // namespace
