@@ -2,7 +2,8 @@
 """Runs the three benchmarks and prints one table.
 
   items     bench_items: one list item through a whole statement (and inside a
-            100-item record) against the bare snprintf/quadmath_snprintf call
+            100-item record) against the bare snprintf/quadmath_snprintf call;
+            best of five runs
   bulk      quadfmt against the stdio baseline on a million binary128 values,
             file to file, runs alternating; median wall time; peak memory
   start-up  instructions executed from start to exit (callgrind) by quaddemo,
@@ -25,6 +26,25 @@ import sys
 import time
 
 KINDS = ["r4", "r8", "r10", "r16", "c4", "c8", "c10", "c16"]
+
+CONDITIONS = """\
+- Items: time per item (best of five runs) through st_write, the transfer call
+  and st_write_done, the record's bytes counted and dropped in place of the
+  descriptor write, against one snprintf (quadmath_snprintf for kind 16; two
+  for a complex item) with the conversion the value's layout needs.  Values:
+  random significands, binary exponents uniform over about ±40 (kind 4) to
+  ±130 (kind 16), so both layouts occur.
+- Bulk: quadfmt and bench/quadfmt_stdio.c (the same records through
+  quadmath_snprintf and stdio; both print identical bytes, which is checked)
+  on the same million `r16:0x` lines, file to file, runs alternating; median
+  wall time.  Values: random sign and significand, binary exponent uniform in
+  [-130, 130].  Peak RSS by GNU time.
+- Start-up: instructions executed from process start to exit (callgrind) by
+  quaddemo (static), bench/demo_printf.c (the 704 bytes through printf and
+  quadmath_snprintf, dynamic and static) and bench/demo_floor.c (one write,
+  static).  Every program's count grows by some 500 instructions per
+  environment variable.
+"""
 
 
 def clean_env():
@@ -82,17 +102,17 @@ def bench_items(bindir, env, min_time):
     if not os.path.exists(exe):
         print("bench_items not built (Google Benchmark missing): per-item rows skipped")
         return None
-    # Three repetitions, medians kept: other work on the machine shows up as
-    # outliers in single runs.
+    # Five repetitions, the best kept: other work on the machine only ever
+    # slows a run down.
     out = subprocess.run([exe, "--benchmark_format=json", f"--benchmark_min_time={min_time}",
-                          "--benchmark_repetitions=3", "--benchmark_report_aggregates_only=true"],
+                          "--benchmark_repetitions=5"],
                          env=env, check=True, capture_output=True, text=True).stdout
     rates = {}
     for b in json.loads(out)["benchmarks"]:
         if b.get("error_occurred"):
             sys.exit(f"{b['name']}: {b.get('error_message')}")
-        if b.get("aggregate_name") == "median":
-            rates[b["run_name"]] = b["items_per_second"]
+        if b.get("run_type") == "iteration":
+            rates[b["run_name"]] = max(rates.get(b["run_name"], 0), b["items_per_second"])
     return rates
 
 
@@ -223,7 +243,7 @@ def main():
     ap.add_argument("--build", default="build", help="the CMake build folder")
     ap.add_argument("--lines", type=int, default=1000000, help="bulk input size")
     ap.add_argument("--runs", type=int, default=5, help="bulk runs per program")
-    ap.add_argument("--min-time", default="0.2", help="seconds per item benchmark run")
+    ap.add_argument("--min-time", default="0.1", help="seconds per item benchmark run")
     ap.add_argument("--results", help="also write the table with date and machine to this file")
     args = ap.parse_args()
 
@@ -243,7 +263,8 @@ def main():
     if args.results:
         with open(args.results, "w") as f:
             f.write(f"# Benchmark results\n\n{stamp}. Produced by `make bench`; every ratio is "
-                    f"quadlist / alternative (below 1: quadlist is cheaper).\n\n{result}\n")
+                    f"quadlist / alternative (below 1: quadlist is cheaper).\n\n{result}\n\n"
+                    f"{CONDITIONS}")
 
 
 if __name__ == "__main__":

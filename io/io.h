@@ -31,7 +31,7 @@ enum unit_endfile { NO_ENDFILE, AT_ENDFILE, AFTER_ENDFILE };
 enum unit_mode { READING, WRITING };
 enum unit_advance { ADVANCE_YES, ADVANCE_NO };
 
-// What fbuf_flush is asked to do.
+// What fbuf_flush_list is asked to do (fbuf_flush takes the unit_mode WRITING).
 enum fbuf_mode { LIST_WRITING, FORMATTED_WRITING };
 
 struct unit_flags {
@@ -70,6 +70,10 @@ constexpr int64_t default_recl = 0x7FFFFFFF7FFFFFFFLL;
 
 // The list writer empties the record buffer early at this size.
 constexpr size_t list_flush_threshold = 524288;
+
+// Completed records that the stream failed to take are kept for the next
+// write up to this many bytes; a larger backlog is dropped.
+constexpr size_t unsent_limit = 2 * list_flush_threshold;
 
 using transfer_fn = void (*)(st_parameter_dt *, bt, void *, int, size_t, size_t);
 

@@ -133,8 +133,11 @@ void next_record(st_parameter_dt *dtp, int) {
     p[0] = '\r';
     p[1] = '\n';
   }
-  // A failed write keeps the unsent bytes in front of the next record.
-  fbuf_flush(u, WRITING);
+  // A failed write keeps the unsent bytes in front of the next record, so a
+  // passing failure loses nothing.  A descriptor that keeps failing (closed,
+  // full, a pipe without reader) would make them grow with every record, so
+  // past unsent_limit the backlog is dropped whole, at this record boundary.
+  if (fbuf_flush(u, WRITING) != 0 && u->fbuf->pos > unsent_limit) fbuf_cut(u, 0);
   u->current_record = 0;
   u->last_record++;
   smarkeor(u->s);

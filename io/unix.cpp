@@ -164,12 +164,15 @@ static int64_t buf_seek(stream *st, int64_t offset, int whence) {
 static int64_t buf_tell(stream *st) { return as_unix(st)->logical_offset; }
 static int64_t buf_size(stream *st) { return as_unix(st)->file_length; }
 
-// Cuts the file at `length`.  Pending bytes below the cut are written over
-// the file's old bytes later, so they need not be written out first; pending
-// bytes above it are dropped.
+// Cuts the file at `length`.  Pending bytes below the cut will be written
+// over the old bytes later, so they need not be written out first: the file
+// is cut at the start of the pending bytes instead, which removes the same old
+// content and leaves no hole of zero bytes should the process die before the
+// write-out.  Pending bytes above the cut are dropped.
 static int buf_trunc(stream *st, int64_t length) {
   unix_stream *s = as_unix(st);
-  if (plat_truncate(s->fd, length) != 0) return -1;
+  int64_t physical = length < s->buffer_offset ? length : s->buffer_offset;
+  if (plat_truncate(s->fd, physical) != 0) return -1;
   if (s->buffer_offset + s->ndirty > length)
     s->ndirty = s->active = length > s->buffer_offset ? length - s->buffer_offset : 0;
   s->file_length = length;

@@ -143,13 +143,14 @@ const char *convert(char *buf, size_t size, __float128 m, bool e_layout, int dig
   return n >= 0 && size_t(n) < size ? buf + n : nullptr;
 }
 
-enum layout_result { LAYOUT_F, LAYOUT_E, CONVERSION_FAILED };
+enum layout_result { LAYOUT_F, LAYOUT_E, BAD_EDIT_RECORD };
 
 // One finite magnitude m of a kind whose values compare as C and convert as
 // V: the layout choice, the conversion and the split into digits.
 template <typename C, typename V, size_t N>
-layout_result edit_finite(C m, C lower, const std::array<V, N> &pow10, const fnode *f, int comp_d,
-                 char *buf, size_t size, float_digits *dig) {
+layout_result edit_finite(C m, C lower, const std::array<V, N> &pow10, const fnode *f,
+                          int comp_d, char *buf, size_t size, float_digits *dig) {
+  if (f->d < 1 || size_t(f->d) >= N) return BAD_EDIT_RECORD;
   bool zero = m == 0;
   bool e_layout;
   if (zero)
@@ -159,12 +160,12 @@ layout_result edit_finite(C m, C lower, const std::array<V, N> &pow10, const fno
   if (e_layout) {
     int s = f->d - comp_d + 1;
     const char *end = convert(buf, size, V(m), true, s - 1);
-    if (!end) return CONVERSION_FAILED;
+    if (!end) return BAD_EDIT_RECORD;
     split_exponential(buf, end, s - 1, dig);
   } else {
     int q = zero ? f->d - 1 : f->d - integer_digits(V(m), pow10, f->d);
     const char *end = convert(buf, size, V(m), false, q);
-    if (!end) return CONVERSION_FAILED;
+    if (!end) return BAD_EDIT_RECORD;
     split_fixed(buf, end, q, dig);
   }
   return e_layout ? LAYOUT_E : LAYOUT_F;
@@ -212,53 +213,44 @@ long double load_extended(const char *source, bool *invalid) {
 void build_float_string(st_parameter_dt *dtp, const fnode *f, char sign, const float_digits *dig,
                         char *result, size_t *len) {
   bool compact = dt_priv(dtp).g0_no_blanks;
-  char text[edit_buffer_size];
-  size_t n = 0;
-  if (sign) text[n++] = sign;
-  if (f->format == FMT_F) {
-    int width = f->w - f->e - 2;
-    size_t body = size_t(dig->lead_len) + 1 + dig->frac_len + (sign ? 1 : 0);
-    // The "0" before the point of a value below 1 takes a blank's place only.
-    if (dig->lead_len == 0 && (compact || int(body) < width)) text[n++] = '0';
-    std::memcpy(text + n, dig->lead, dig->lead_len);
-    n += dig->lead_len;
-    text[n++] = decimal_char(dtp);
-    std::memcpy(text + n, dig->frac, dig->frac_len);
-    n += dig->frac_len;
-    if (compact) {
-      std::memcpy(result, text, n);
-      *len = n;
-      return;
-    }
-    size_t blanks = int(n) < width ? size_t(width) - n : 0;
-    std::memset(result, ' ', blanks);
-    std::memcpy(result + blanks, text, n);
-    std::memset(result + blanks + n, ' ', size_t(f->e) + 2);
-    *len = blanks + n + size_t(f->e) + 2;
-    return;
+  bool f_layout = f->format == FMT_F;
+  size_t sign_len = sign ? 1 : 0;
+  // The "0" before the point of a value below 1 takes a blank's place only.
+  size_t width = size_t(f_layout ? f->w - f->e - 2 : f->w);
+  bool zero_lead = f_layout && dig->lead_len == 0 &&
+                   (compact || sign_len + 1 + dig->frac_len < width);
+  unsigned x = unsigned(dig->exponent < 0 ? -dig->exponent : dig->exponent);
+  size_t x_digits = 1;
+  for (unsigned t = x; t >= 10; t /= 10) ++x_digits;
+  // E layout always shows its exponent, except a zero's in compact editing.
+  bool exponent_field = !f_layout && !(compact && dig->exponent == 0);
+  size_t x_width = x_digits > size_t(f->e) ? x_digits : size_t(f->e);
+  size_t text_len = sign_len + (zero_lead ? 1 : 0) + dig->lead_len + 1 + dig->frac_len +
+                    (exponent_field ? 2 + x_width : 0);
+  size_t blanks = !compact && text_len < width ? width - text_len : 0;
+
+  char *p = result;
+  std::memset(p, ' ', blanks);
+  p += blanks;
+  if (sign) *p++ = sign;
+  if (zero_lead) *p++ = '0';
+  std::memcpy(p, dig->lead, dig->lead_len);
+  p += dig->lead_len;
+  *p++ = decimal_char(dtp);
+  std::memcpy(p, dig->frac, dig->frac_len);
+  p += dig->frac_len;
+  if (exponent_field) {
+    *p++ = 'E';
+    *p++ = dig->exponent < 0 ? '-' : '+';
+    std::memset(p, '0', x_width - x_digits);
+    p += x_width;
+    for (char *q = p; x_digits--; x /= 10) *--q = char('0' + x % 10);
   }
-  text[n++] = dig->lead[0];
-  text[n++] = decimal_char(dtp);
-  std::memcpy(text + n, dig->frac, dig->frac_len);
-  n += dig->frac_len;
-  // Compact editing leaves out the exponent field of an exponent 0 (a zero).
-  if (!(compact && dig->exponent == 0)) {
-    text[n++] = 'E';
-    text[n++] = dig->exponent < 0 ? '-' : '+';
-    unsigned x = unsigned(dig->exponent < 0 ? -dig->exponent : dig->exponent);
-    char xd[12];
-    int k = 0;
-    do {
-      xd[k++] = char('0' + x % 10);
-      x /= 10;
-    } while (x);
-    for (int i = k; i < f->e; ++i) text[n++] = '0';
-    while (k) text[n++] = xd[--k];
+  if (f_layout && !compact) {
+    std::memset(p, ' ', size_t(f->e) + 2);  // where an exponent would stand
+    p += f->e + 2;
   }
-  size_t blanks = !compact && int(n) < f->w ? size_t(f->w) - n : 0;
-  std::memset(result, ' ', blanks);
-  std::memcpy(result + blanks, text, n);
-  *len = blanks + n;
+  *len = size_t(p - result);
 }
 
 void build_infnan_string(st_parameter_dt *dtp, const fnode *f, char sign, bool is_nan,
@@ -339,8 +331,9 @@ void get_float_string(st_parameter_dt *dtp, const fnode *f, const char *source, 
     build_infnan_string(dtp, f, is_nan ? 0 : sign_char(dtp, negative, false), is_nan, result, len);
     return;
   }
-  // The buffer sizes of the list kinds hold every conversion output.
-  if (layout == CONVERSION_FAILED) internal_error(&dtp->common, "get_float_string(): conversion buffer too small");
+  // The list edit records and their buffer sizes hold every value of a kind.
+  if (layout == BAD_EDIT_RECORD)
+    internal_error(&dtp->common, "get_float_string(): bad edit record");
   bool e_layout = layout == LAYOUT_E;
   char sign = sign_char(dtp, negative, zero);
   fnode resolved = *f;

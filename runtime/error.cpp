@@ -160,12 +160,15 @@ void generate_error(st_parameter_common *cmp, int family, const char *message) {
   int errnum = errno;
   if ((cmp->flags & RETURN_MASK) == RETURN_ERROR) return;
 
-  if (cmp->flags & HAS_IOSTAT) *cmp->iostat = family == LIBERROR_OS ? errnum : family;
+  // An operating-system failure is described by the platform's error number.
+  // When there is none (0 would read as success), the code itself stands in.
+  bool by_errno = family == LIBERROR_OS && errnum != 0;
+
+  if (cmp->flags & HAS_IOSTAT) *cmp->iostat = by_errno ? errnum : family;
 
   char errbuf[strerror_buffer];
   if (message == nullptr)
-    message = family == LIBERROR_OS ? plat_strerror(errnum, errbuf, sizeof errbuf)
-                                    : translate_error(family);
+    message = by_errno ? plat_strerror(errnum, errbuf, sizeof errbuf) : translate_error(family);
 
   if (cmp->flags & HAS_IOMSG) {
     size_t len = strlen(message);

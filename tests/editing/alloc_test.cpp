@@ -53,12 +53,6 @@ void operator delete[](void *p, size_t) noexcept { free(p); }
 
 namespace {
 
-struct item {
-  bool complex;
-  int kind;
-  long double parts[2];  // storage for every kind; kind 16 uses __float128 below
-};
-
 // One statement with items of the kind in every layout: F, E, zero, infinity,
 // NaN; allocations are counted between st_write and st_write_done only.
 long allocations_in_statement(bool complex, int kind) {
@@ -66,7 +60,8 @@ long allocations_in_statement(bool complex, int kind) {
   auto put = [&](int i, long double re, long double im) {
     for (int part = 0; part < 2; ++part) {
       long double v = part ? im : re;
-      unsigned char *p = values[i] + part * (kind == 16 ? 16 : kind == 10 ? sizeof(long double) : kind);
+      size_t size = kind == 10 ? sizeof(long double) : size_t(kind);
+      unsigned char *p = values[i] + part * size;
       if (kind == 4) { float f = float(v); std::memcpy(p, &f, 4); }
       if (kind == 8) { double d = double(v); std::memcpy(p, &d, 8); }
       if (kind == 10) std::memcpy(p, &v, sizeof v);
@@ -115,7 +110,8 @@ TEST(Allocation, EditingAllocatesNothing) {
     for (bool complex : {false, true})
       for (int kind : {4, 8, 10, 16})
         if (long n = allocations_in_statement(complex, kind))
-          std::fprintf(stderr, "%s kind %d: %ld allocations\n", complex ? "complex" : "real", kind, n);
+          std::fprintf(stderr, "%s kind %d: %ld allocations\n", complex ? "complex" : "real",
+                       kind, n);
   });
   ASSERT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 0);
   EXPECT_EQ(r.err, "");

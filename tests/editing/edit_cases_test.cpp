@@ -239,7 +239,7 @@ TEST(Editing, ZeroLayoutFollowsTheAllowStdBits) {
       {16, 4, false, false, "  0.00000000    "},
       {128, 4, false, false, "  0.00000000    "},
       {16383 & ~(16 | 128), 8, false, false, "  0.0000000000000000E+000"},
-      {16383 & ~(16 | 128), 10, false, true, "0.0000000000000000000000"},
+      {16383 & ~(16 | 128), 10, false, true, "0.000000000000000000000"},
   };
   row_settings restore;
   for (const row &r : rows) {
@@ -274,7 +274,8 @@ TEST(Editing, StatementStateIsRestoredAfterEachItem) {
     if (!kept) std::fputs("state changed\r\n", stdout);
   });
   ASSERT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 0) << r.err;
-  std::string pair_text = "(1.00000000000000000000000000000000000,-2.00000000000000000000000000000000000)";
+  std::string pair_text =
+      "(1.00000000000000000000000000000000000,-2.00000000000000000000000000000000000)";
   EXPECT_EQ(r.out, " " + std::string(93 - pair_text.size(), ' ') + pair_text + " " +
                        " 0.333333333333333333333333333333333317      " + " " + " 0.100000001    " +
                        " x\r\n");

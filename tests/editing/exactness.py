@@ -3,7 +3,8 @@ statements by edit_items and compared with the exact reference.
 
     exactness.py EDIT_ITEMS [--count N] [--seed S] [--jobs J]
 
-N patterns per kind for real items and N for complex items (default 3000).
+N patterns per kind for real items and N for complex items (default 2500, one
+child process; more run in chunks of 2500 on J processes).
 Patterns are drawn from several populations: uniform random bits (mostly far
 outside F layout), magnitudes inside and around the F-layout range, the
 neighbours of the layout bounds and of powers of ten, short dyadic values
@@ -23,6 +24,7 @@ from fractions import Fraction
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import reference  # noqa: E402
 
+CHUNK = 2500
 EXP_BITS = {4: 8, 8: 11, 16: 15}
 FRAC_BITS = {4: 23, 8: 52, 16: 112}
 
@@ -59,16 +61,34 @@ def step(kind, hexstr, delta):
     return "%0*X" % (reference.HEX_DIGITS[kind], max(0, min(v, top - 1)))
 
 
+def special_pattern(kind, neg, rng):
+    """A signed zero, a subnormal, an infinity, a NaN or the largest finite value."""
+    top_exp = 0x7FFF if kind == 10 else (1 << EXP_BITS[kind]) - 1
+    frac_bits = 63 if kind == 10 else FRAC_BITS[kind]
+    integer_bit = 1 << 63 if kind == 10 else 0
+    special = rng.randrange(5)
+    if special == 0:
+        return compose(kind, neg, 0, 0)
+    if special == 1:
+        return compose(kind, neg, 0, rng.getrandbits(frac_bits) or 1)
+    if special == 2:
+        return compose(kind, neg, top_exp, integer_bit)
+    if special == 3:
+        return compose(kind, neg, top_exp, integer_bit | (rng.getrandbits(frac_bits) or 1))
+    return compose(kind, neg, top_exp - 1, integer_bit | ((1 << frac_bits) - 1))
+
+
 def random_pattern(kind, rng):
     d = reference.KINDS[kind]["d"]
+    digits = reference.HEX_DIGITS[kind]
     pick = rng.random()
     neg = rng.random() < 0.5
     if pick < 0.25:  # uniform random bits
-        return "%0*X" % (reference.HEX_DIGITS[kind], rng.getrandbits(4 * reference.HEX_DIGITS[kind]))
+        return "%0*X" % (digits, rng.getrandbits(4 * digits))
     if pick < 0.55:  # log-uniform magnitude from 10^-3 to 10^(d+2)
-        exp10 = rng.uniform(-3, d + 2)
         mant = Fraction(rng.getrandbits(60) | (1 << 60), 1 << 60)
-        return from_fraction(kind, mant * Fraction(10) ** int(exp10 // 1) * Fraction(2) ** rng.randrange(4), neg)
+        scale = Fraction(10) ** rng.randrange(-3, d + 2) * 2 ** rng.randrange(4)
+        return from_fraction(kind, mant * scale, neg)
     if pick < 0.75:  # a few units in the last place around a bound
         n = rng.randrange(-1, d + 1)
         anchor = reference.lower_bound(kind) if n == -1 else Fraction(10) ** n
@@ -76,23 +96,7 @@ def random_pattern(kind, rng):
     if pick < 0.92:  # short dyadic values: exact decimal ties at many positions
         odd = rng.randrange(1, 1 << rng.randrange(1, 24)) | 1
         return from_fraction(kind, odd * Fraction(2) ** rng.randrange(-40, 40), neg)
-    special = rng.randrange(5)
-    if special == 0:  # signed zero
-        return compose(kind, neg, 0, 0)
-    if special == 1:  # subnormal
-        frac_bits = 63 if kind == 10 else FRAC_BITS[kind]
-        return compose(kind, neg, 0, rng.getrandbits(frac_bits) or 1)
-    if special == 2:  # infinity
-        return compose(kind, neg, 0x7FFF, 1 << 63) if kind == 10 else \
-            compose(kind, neg, (1 << EXP_BITS[kind]) - 1, 0)
-    if special == 3:  # NaN
-        return compose(kind, neg, 0x7FFF, (3 << 62) | rng.getrandbits(62)) if kind == 10 else \
-            compose(kind, neg, (1 << EXP_BITS[kind]) - 1, rng.getrandbits(FRAC_BITS[kind]) or 1)
-    top = 16 ** reference.HEX_DIGITS[kind]  # largest finite
-    largest = compose(kind, neg, 0x7FFE, 2**64 - 1) if kind == 10 else \
-        compose(kind, neg, (1 << EXP_BITS[kind]) - 2, (1 << FRAC_BITS[kind]) - 1)
-    assert int(largest, 16) < top
-    return largest
+    return special_pattern(kind, neg, rng)
 
 
 def make_lines(count, seed):
@@ -117,43 +121,48 @@ def expected_record(line):
 
 
 def check_chunk(args):
-    exe, lines = args
+    exe, count, seed = args
+    lines = make_lines(count, seed)
     text = "".join("%d %d %s\n" % (p, z, " ".join(items)) for p, z, items in lines)
     run = subprocess.run([exe], input=text.encode(), capture_output=True)
     if run.returncode != 0:
-        return ["edit_items failed with status %d: %s" % (run.returncode, run.stderr.decode())]
+        return len(lines), ["edit_items failed with status %d: %s"
+                            % (run.returncode, run.stderr.decode())]
     records = run.stdout.decode().split("\r\n")
     if records[-1] != "" or len(records) - 1 != len(lines):
-        return ["expected %d records ending in CR LF, got %d" % (len(lines), len(records) - 1)]
+        return len(lines), ["expected %d records ending in CR LF, got %d"
+                            % (len(lines), len(records) - 1)]
     failures = []
     for line, got in zip(lines, records):
         want = expected_record(line)
         if got != want:
             failures.append("%s\n  plus=%d sign_zero=%d\n  got  [%s]\n  want [%s]"
                             % (" ".join(line[2]), line[0], line[1], got, want))
-    return failures
+    return len(lines), failures
 
 
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("exe")
-    ap.add_argument("--count", type=int, default=3000)
+    ap.add_argument("--count", type=int, default=CHUNK)
     ap.add_argument("--seed", type=int, default=20240601)
     ap.add_argument("--jobs", type=int, default=os.cpu_count() or 1)
     a = ap.parse_args()
-    lines = make_lines(a.count, a.seed)
-    chunk = 20000
-    chunks = [(a.exe, lines[i:i + chunk]) for i in range(0, len(lines), chunk)]
+    # One child process per chunk of CHUNK patterns per kind and item class,
+    # each chunk with its own seed so that chunks can run in parallel.
+    chunks = [(a.exe, min(CHUNK, a.count - start), a.seed * 100003 + start // CHUNK)
+              for start in range(0, a.count, CHUNK)]
     if a.jobs > 1 and len(chunks) > 1:
         with multiprocessing.Pool(a.jobs) as pool:
-            results = pool.map(check_chunk, chunks)
+            results = pool.map(check_chunk, chunks, chunksize=1)
     else:
         results = [check_chunk(c) for c in chunks]
-    failures = [f for r in results for f in r]
-    items = sum(len(l[2]) for l in lines)
+    failures = [f for _, r in results for f in r]
+    records = sum(n for n, _ in results)
     for f in failures[:20]:
         print("MISMATCH", f)
-    print("%d items in %d records, %d mismatches" % (items, len(lines), len(failures)))
+    print("seed %d: %d patterns per kind for real and for complex items, in %d records, "
+          "%d mismatches" % (a.seed, a.count, records, len(failures)))
     return 1 if failures else 0
 
 

@@ -58,6 +58,10 @@ TEST(Memory, FcStrdupCopiesTheName) {
 }
 
 TEST(Memory, ExhaustionEndsWithStatusOne) {
+  // AddressSanitizer's allocator writes its own warning for an impossible
+  // size, and counts the block a failed xrealloc leaves behind as a leak.
+  if (getenv("QUADLIST_SANITIZED") != nullptr)
+    GTEST_SKIP() << "the sanitizer's allocator reports impossible sizes itself";
   const size_t huge = SIZE_MAX - 4096;
   struct {
     const char *message;

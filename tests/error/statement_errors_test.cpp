@@ -56,6 +56,9 @@ TEST(GenerateError, HandledErrorsAreRecordedSilently) {
       {HAS_IOSTAT, LIBERROR_OS, nullptr, ENOENT, ENOENT, RETURN_ERROR, ""},
       {HAS_IOSTAT | HAS_IOMSG, LIBERROR_OS, nullptr, EACCES, EACCES, RETURN_ERROR,
        strerror(EACCES)},
+      // no error number to report: never a status of 0, the table's text
+      {HAS_IOSTAT | HAS_IOMSG, LIBERROR_OS, nullptr, 0, LIBERROR_OS, RETURN_ERROR,
+       "Operating system error"},
       {HAS_IOSTAT | HAS_IOMSG, LIBERROR_END, nullptr, 0, -1, RETURN_END, "End of file"},
       {HAS_IOSTAT | HAS_IOMSG, LIBERROR_EOR, nullptr, 0, -2, RETURN_EOR, "End of record"},
       {HAS_IOSTAT | HAS_IOMSG, LIBERROR_RECURSIVE_IO, nullptr, 0, 5021, RETURN_ERROR,
@@ -137,6 +140,7 @@ TEST(GenerateError, UnhandledErrorsEndTheProgram) {
     std::string text;
   } cases[] = {
       {0, LIBERROR_OS, nullptr, EACCES, strerror(EACCES)},
+      {0, LIBERROR_OS, nullptr, 0, "Operating system error"},
       {0, LIBERROR_OS, "Cannot open file 'fort.6': Is a directory", EACCES,
        "Cannot open file 'fort.6': Is a directory"},
       {0, LIBERROR_BAD_ACTION, "Cannot write to file opened for READ", 0,

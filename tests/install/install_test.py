@@ -5,6 +5,7 @@ output byte for byte; also runs the installed quadfmt.
 usage: install_test.py BUILD_DIR SOURCE_DIR CMAKE PKG_CONFIG C_COMPILER CXX_COMPILER LIBDIR
 """
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -70,10 +71,15 @@ with tempfile.TemporaryDirectory(prefix="quadlist-install-") as tmp:
     check("find_package build", run([os.path.join(example_build, "records")]))
 
     # pkg-config consumer: a plain C compile and link.
+    if shutil.which(pkg_config) is None:
+        sys.exit("pkg-config not found (Debian package pkg-config)")
     env = dict(os.environ, PKG_CONFIG_PATH=os.path.join(prefix, libdir, "pkgconfig"))
     flags = run([pkg_config, "--cflags", "--libs", "quadlist"], env=env).decode().split()
     exe = os.path.join(tmp, "records-pc")
-    run([cc, os.path.join(source_dir, "examples", "records.c"), *flags, "-o", exe])
+    # CFLAGS and LDFLAGS (which CMake takes up by itself above) carry the
+    # instrumentation of a sanitizer build to the consumers of its library.
+    extra = os.environ.get("CFLAGS", "").split() + os.environ.get("LDFLAGS", "").split()
+    run([cc, *extra, os.path.join(source_dir, "examples", "records.c"), *flags, "-o", exe])
     check("pkg-config build", run([exe]))
 
     # The installed tool runs on its own.

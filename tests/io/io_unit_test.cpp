@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 // Allocation counting: the test binary is linked with --wrap for these.
@@ -284,6 +285,59 @@ TEST(Statements, NoAllocationOnceTheRecordBufferHasGrown) {
     for (int i = 0; i < 1000; i++) statement(6);
   });
   EXPECT_EQ(allocations, 0);
+}
+
+TEST(Statements, ConcurrentStatementsKeepTheirRecordsWhole) {
+  // Four threads write to unit 6 (on a pipe here); every record must arrive
+  // whole: one statement's items and terminator are never mixed with
+  // another's.
+  constexpr int threads = 4, per_thread = 300;
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  fflush(stdout);
+  int out = dup(1);
+  dup2(fds[1], 1);
+  close(fds[1]);
+  std::string got;
+  std::thread reader([&] {
+    char buf[4096];
+    ssize_t n;
+    while ((n = read(fds[0], buf, sizeof buf)) > 0) got.append(buf, static_cast<size_t>(n));
+  });
+  std::vector<std::thread> writers;
+  for (int t = 0; t < threads; t++)
+    writers.emplace_back([t] {
+      std::string name = "thread" + std::to_string(t);
+      for (int i = 0; i < per_thread; i++) {
+        st_parameter_dt dt{};
+        dt.common.flags = LIST_FORMAT;
+        dt.common.unit = 6;
+        st_write(&dt);
+        transfer_character_write(&dt, name.data(), name.size());
+        std::string n = std::to_string(i);
+        for (char c : n) transfer_character_write(&dt, &c, 1);  // many small items
+        st_write_done(&dt);
+      }
+    });
+  for (std::thread &w : writers) w.join();
+  dup2(out, 1);  // closes the pipe's last write end
+  close(out);
+  reader.join();
+  close(fds[0]);
+
+  std::vector<int> next(threads, 0);
+  size_t at = 0;
+  while (at < got.size()) {
+    size_t end = got.find("\r\n", at);
+    ASSERT_NE(end, std::string::npos);
+    std::string rec = got.substr(at, end - at);
+    ASSERT_EQ(rec.compare(0, 7, " thread"), 0) << rec;
+    int t = rec[7] - '0';
+    ASSERT_TRUE(t >= 0 && t < threads) << rec;
+    EXPECT_EQ(rec.substr(8), std::to_string(next[t]++)) << rec;  // each thread in order
+    at = end + 2;
+  }
+  for (int t = 0; t < threads; t++) EXPECT_EQ(next[t], per_thread);
 }
 
 }  // namespace

@@ -37,7 +37,7 @@ def run(args, stdout=subprocess.PIPE, env=None, seam=False, cwd=None,
     with tempfile.TemporaryDirectory() as tmp:
         return subprocess.run([SEAM if seam else CHILD] + args, stdout=stdout,
                               stderr=subprocess.PIPE, stdin=stdin, env=full_env,
-                              cwd=cwd or tmp, timeout=60, pass_fds=pass_fds)
+                              cwd=cwd or tmp, timeout=20, pass_fds=pass_fds)
 
 
 def run_to_file(args, env=None, seam=False, plan=None):
@@ -236,7 +236,7 @@ class Delivery(Case):
             # must not land in it.
             with tempfile.TemporaryDirectory() as tmp:
                 p = subprocess.run(
-                    [CHILD, "openfile:f"] + args, stderr=subprocess.PIPE, cwd=tmp, timeout=60,
+                    [CHILD, "openfile:f"] + args, stderr=subprocess.PIPE, cwd=tmp, timeout=20,
                     preexec_fn=lambda: os.close(1))
                 self.assertClean(p)
                 with open(os.path.join(tmp, "f"), "rb") as f:
@@ -266,6 +266,23 @@ class FailedWrites(Case):
                 self.assertClean(p)
                 self.assertEqual(p.stdout, b"".join(expected))
                 self.assertEqual(writes, expected_writes)
+
+    def test_backlog_of_a_failing_descriptor_is_bounded(self):
+        # Records stay for the next write while the backlog is below 1 MiB;
+        # the write that would leave more unsent drops the backlog whole, at
+        # a record boundary, so a dead descriptor cannot grow memory.
+        counts = [400000, 400001, 400002, 400003]
+        args = []
+        for n in counts:
+            args += ["n:%d" % n, "/"]
+        r1, r2, r3, r4 = (len(record(counter_text(n))) for n in counts)
+        # once the backlog passes the early-flush size, each item is tried
+        # at once too (without its record's terminator)
+        p, writes = run_seam_pipe(args, plan="1:fail,2:fail,3:fail,4:fail,5:fail")
+        self.assertClean(p)
+        self.assertEqual(writes, [(r1, -1), (r1 + r2 - 2, -1), (r1 + r2, -1),
+                                  (r1 + r2 + r3 - 2, -1), (r1 + r2 + r3, -1), (r4, r4)])
+        self.assertEqual(p.stdout, record(counter_text(counts[3])))
 
     def test_regular_file(self):
         sizes = [1000] * 5 + [5000, 3000]

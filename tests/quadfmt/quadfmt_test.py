@@ -118,6 +118,37 @@ class Records(unittest.TestCase):
             p.stdout.close()
 
 
+class EditCases(unittest.TestCase):
+    """The editing edge-case table (tests/data/edit_cases.tsv) driven through
+    quadfmt: each row's item as a bit-pattern token on a line of its own."""
+
+    TABLE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "data", "edit_cases.tsv")
+
+    def test_table(self):
+        rows = {"0": [], "1": []}  # by optional_plus
+        with open(self.TABLE, encoding="ascii") as f:
+            for n, line in enumerate(f, 1):
+                if line.startswith("#") or not line.strip():
+                    continue
+                kind, bits, plus, sign_zero, field = line.rstrip("\n").split("\t")
+                # quadfmt is compiled with sign_zero = 1, like the demonstration;
+                # the rows for the other setting belong to the editing tests alone.
+                if sign_zero != "1":
+                    continue
+                self.assertTrue(field.startswith("|") and field.endswith("|"), f"row {n}")
+                token = kind + ":" + ",".join("0x" + b for b in bits.split(","))
+                rows[plus].append((n, token, field[1:-1]))
+        for plus, cases in rows.items():
+            r = run(stdin="".join(t + "\n" for _, t, _ in cases).encode(),
+                    env={"GFORTRAN_OPTIONAL_PLUS": plus})
+            self.assertEqual((r.returncode, r.stderr), (0, b""))
+            records = r.stdout.split(b"\r\n")
+            self.assertEqual(len(records), len(cases) + 1)
+            for (n, token, field), rec in zip(cases, records):
+                with self.subTest(row=n, token=token, optional_plus=plus):
+                    self.assertEqual(rec.decode(), " " + field)
+
+
 class BadInput(unittest.TestCase):
     # (bad token, the description its message ends with)
     UNKNOWN = "unknown item type (expected a:, r4:, r8:, r10:, r16:, c4:, c8:, c10: or c16:)"
