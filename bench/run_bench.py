@@ -102,10 +102,11 @@ def bench_items(bindir, env, min_time):
     if not os.path.exists(exe):
         print("bench_items not built (Google Benchmark missing): per-item rows skipped")
         return None
-    # Five repetitions, the best kept: other work on the machine only ever
-    # slows a run down.
+    # Five repetitions in random interleaving, the best kept: other work on
+    # the machine only ever slows a run down, and interleaving spreads its
+    # bursts over all benchmarks alike.
     out = subprocess.run([exe, "--benchmark_format=json", f"--benchmark_min_time={min_time}",
-                          "--benchmark_repetitions=5"],
+                          "--benchmark_repetitions=5", "--benchmark_enable_random_interleaving=true"],
                          env=env, check=True, capture_output=True, text=True).stdout
     rates = {}
     for b in json.loads(out)["benchmarks"]:

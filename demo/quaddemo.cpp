@@ -4,22 +4,18 @@
 // (Smith's algorithm) and the product of the two, written as 13 list records
 // on unit 6.
 //
-// Every operation is one correctly rounded IEEE operation: this file is built
-// without contraction into fused multiply-adds and without wider
-// intermediates (see CMakeLists.txt), and the inputs of the run-time steps go
-// through at_run_time() so the compiler cannot fold them away.
+// Every operation is one correctly rounded IEEE operation: the demonstration
+// is built without contraction into fused multiply-adds and without wider
+// intermediates (see the top CMakeLists.txt), and the inputs of the run-time
+// steps go through at_run_time() so the compiler cannot fold them away.
 
 #include <quadlist/quadlist.h>
 
-#include <quadmath.h>
+#include "complex128.h"
 
 extern "C" void MAIN__();
 
 namespace {
-
-struct complex128 {
-  __float128 re, im;  // in memory: real part, then imaginary part
-};
 
 const char source_file[] = "demo/quaddemo.cpp";
 
@@ -28,41 +24,6 @@ template <typename T>
 T at_run_time(T v) {
   asm volatile("" : "+m"(v));
   return v;
-}
-
-// (1, 0) / c by Smith's algorithm: the smaller part of the divisor is scaled
-// by the larger one, so no intermediate overflows where the quotient does
-// not.  The dividend's real part 1 is folded into the formulas; its imaginary
-// part 0 is kept, because its products decide the sign of zeros and carry
-// NaNs and infinities.
-complex128 reciprocal(complex128 c) {
-  const __float128 zero = 0, one = 1;
-  complex128 r;
-  if (fabsq(c.re) < fabsq(c.im)) {  // ordered: false when either is a NaN
-    __float128 ratio = c.re / c.im;
-    __float128 denom = c.re * ratio + c.im;
-    __float128 re_num = ratio + zero;
-    __float128 im_num = ratio * zero - one;
-    r.re = re_num / denom;
-    r.im = im_num / denom;
-  } else {
-    __float128 ratio = c.im / c.re;
-    __float128 denom = c.im * ratio + c.re;
-    __float128 re_num = ratio * zero + one;
-    __float128 im_num = zero - ratio;
-    r.re = re_num / denom;
-    r.im = im_num / denom;
-  }
-  return r;
-}
-
-// x * y with four separately rounded products and no recovery from NaNs.
-complex128 multiply(complex128 x, complex128 y) {
-  __float128 rr = x.re * y.re;
-  __float128 ii = x.im * y.im;
-  __float128 ri = x.re * y.im;
-  __float128 ir = x.im * y.re;
-  return {rr - ii, ri + ir};
 }
 
 }  // namespace
@@ -125,8 +86,8 @@ extern "C" void MAIN__() {
   st_write_done(&dt);
 
   complex128 z = at_run_time(z_constant);
-  complex128 z_inv = reciprocal(z);
-  complex128 z_prod = multiply(z, z_inv);
+  complex128 z_inv = smith_reciprocal(z);
+  complex128 z_prod = complex_multiply(z, z_inv);
   start(28);
   transfer_complex128_write(&dt, &z, 16);
   st_write_done(&dt);

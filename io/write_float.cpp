@@ -25,6 +25,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 // Digits of one finite value as the layout places them.
 struct float_digits {
@@ -193,6 +194,8 @@ char decimal_char(st_parameter_dt *dtp) {
 // pseudo-infinities, pseudo-NaNs) are NaN; a pseudo-denormal (exponent 0 with
 // the integer bit) means the same value as the denormal exponent does and is
 // rewritten to the canonical normal encoding.
+static_assert(std::numeric_limits<long double>::digits == 64,
+              "kind 10 is edited as the x87 extended long double");
 long double load_extended(const char *source, bool *invalid) {
   uint64_t significand;
   uint16_t se;
