@@ -26,6 +26,14 @@ T at_run_time(T v) {
   return v;
 }
 
+// Refills the statement block's head for the statement at `line`.
+void head(st_parameter_dt &dt, int line) {
+  dt.common.flags = LIST_FORMAT;
+  dt.common.unit = 6;
+  dt.common.filename = source_file;
+  dt.common.line = line;
+}
+
 }  // namespace
 
 extern "C" void MAIN__() {
@@ -35,68 +43,74 @@ extern "C" void MAIN__() {
   static const complex128 z_constant = {1, 3};
 
   st_parameter_dt dt = {};
-  auto start = [&dt](int line) {
-    dt.common.flags = LIST_FORMAT;
-    dt.common.unit = 6;
-    dt.common.filename = source_file;
-    dt.common.line = line;
-    st_write(&dt);
-  };
 
   __float128 one_q = at_run_time<__float128>(1);
-  start(8);
+  head(dt, 8);
+  st_write(&dt);
   transfer_character_write(&dt, "1/3?", 4);
   transfer_real128_write(&dt, &third_q, 16);
   st_write_done(&dt);
 
   __float128 three_q = one_q * 3;
   float three_s = float(three_q / one_q);
-  start(11);
+  head(dt, 11);
+  st_write(&dt);
   transfer_character_write(&dt, "1.0?", 4);
   transfer_real128_write(&dt, &one_q, 16);
   st_write_done(&dt);
-  start(12);
+  head(dt, 12);
+  st_write(&dt);
   transfer_character_write(&dt, "3.0?", 4);
   transfer_real128_write(&dt, &three_q, 16);
   st_write_done(&dt);
-  start(13);
+  head(dt, 13);
+  st_write(&dt);
   transfer_character_write(&dt, "3.0?", 4);
   transfer_real_write(&dt, &three_s, 4);
   st_write_done(&dt);
-  start(14);
+  head(dt, 14);
+  st_write(&dt);
   transfer_character_write(&dt, "3.0?", 4);
   transfer_real128_write(&dt, &third_q, 16);
   st_write_done(&dt);
-  start(16);
+  head(dt, 16);
+  st_write(&dt);
   st_write_done(&dt);
 
   double three_d = at_run_time(three_constant);
   double third_d = 1 / three_d;
   double product_d = three_d * third_d;  // 1 - 2^-54 exactly, a tie: rounds to 1
-  start(20);
+  head(dt, 20);
+  st_write(&dt);
   transfer_real_write(&dt, &three_d, 8);
   st_write_done(&dt);
-  start(21);
+  head(dt, 21);
+  st_write(&dt);
   transfer_real_write(&dt, &third_d, 8);
   st_write_done(&dt);
-  start(22);
+  head(dt, 22);
+  st_write(&dt);
   transfer_real_write(&dt, &product_d, 8);
   st_write_done(&dt);
-  start(24);
+  head(dt, 24);
+  st_write(&dt);
   st_write_done(&dt);
 
   complex128 z = at_run_time(z_constant);
   complex128 z_inv = smith_reciprocal(z);
   complex128 z_prod = complex_multiply(z, z_inv);
-  start(28);
+  head(dt, 28);
+  st_write(&dt);
   transfer_complex128_write(&dt, &z, 16);
   st_write_done(&dt);
-  start(29);
+  head(dt, 29);
+  st_write(&dt);
   transfer_complex128_write(&dt, &z_inv, 16);
   transfer_real128_write(&dt, &z_inv.re, 16);
   transfer_real128_write(&dt, &z_inv.im, 16);
   st_write_done(&dt);
-  start(30);
+  head(dt, 30);
+  st_write(&dt);
   transfer_complex128_write(&dt, &z_prod, 16);
   st_write_done(&dt);
 }
