@@ -91,7 +91,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 
   char **saved = environ;
   environ = env.data();
+  // Every field the table names must be written; fpe is not in the table.
   std::memset(&options, 0xA5, sizeof options);
+  options.fpe = 0;
   init_variables();
   environ = saved;
 

@@ -1,0 +1,112 @@
+// quadfmt's token parser under arbitrary bytes.
+//
+// The whole input is one token, not terminated (libFuzzer hands over an
+// exact-size heap copy, so any read past it is caught).  The status must be
+// the one the token format calls for, worked out here independently, and an
+// accepted item must hold exactly the value its text names: a bit pattern
+// digit for digit, a decimal number as the C library (or libquadmath) reads it.
+#include "fuzz_check.h"
+#include "tools/quadfmt_parse.h"
+
+#include <quadmath.h>
+
+#include <cctype>
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+namespace {
+
+size_t part_size(int kind) { return kind == 10 ? sizeof(long double) : size_t(kind); }
+
+bool hex_prefixed(const std::string &s) {
+  return s.size() >= 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X');
+}
+
+// The expected status of one value text, and its bytes when it is good.
+parse_status expect_value(const std::string &s, int kind, unsigned char *out) {
+  size_t digits = size_t(hex_digits(kind));
+  if (hex_prefixed(s)) {
+    if (s.size() != 2 + digits) return PARSE_BAD_HEX;
+    for (size_t i = 0; i < digits; i += 2) {
+      unsigned byte;
+      if (!std::isxdigit(static_cast<unsigned char>(s[2 + i])) ||
+          !std::isxdigit(static_cast<unsigned char>(s[3 + i])) ||
+          std::sscanf(s.substr(2 + i, 2).c_str(), "%2x", &byte) != 1)
+        return PARSE_BAD_HEX;
+      out[digits / 2 - 1 - i / 2] = static_cast<unsigned char>(byte);
+    }
+    return PARSE_OK;
+  }
+  if (s.empty() || std::isspace(static_cast<unsigned char>(s[0]))) return PARSE_BAD_NUMBER;
+  size_t sign = s[0] == '+' || s[0] == '-';
+  if (hex_prefixed(s.substr(sign))) return PARSE_BAD_NUMBER;
+  if (s.size() > max_number_length) return PARSE_TOO_LONG;
+  // s.c_str() stops at an embedded NUL, and so does the conversion.
+  const char *t = s.c_str();
+  char *end;
+  switch (kind) {
+    case 4: { float v = std::strtof(t, &end); std::memcpy(out, &v, 4); break; }
+    case 8: { double v = std::strtod(t, &end); std::memcpy(out, &v, 8); break; }
+    case 10: { long double v = std::strtold(t, &end); std::memcpy(out, &v, 10); break; }
+    default: { __float128 v = strtoflt128(t, &end); std::memcpy(out, &v, 16); break; }
+  }
+  return end == t + s.size() ? PARSE_OK : PARSE_BAD_NUMBER;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  const char *tok = reinterpret_cast<const char *>(data);
+  item_t item;
+  std::memset(&item, 0xA5, sizeof item);
+  parse_status got = parse_item(tok, size, &item);
+  std::string t(tok, size);
+
+  if (t.compare(0, 2, "a:") == 0) {
+    FUZZ_CHECK(got == PARSE_OK && item.type == ITEM_CHARACTER && item.kind == 1 &&
+                   item.text == tok + 2 && item.len == size - 2,
+               "character token: status %d", int(got));
+    return 0;
+  }
+
+  int kind = 0;
+  size_t prefix = 0;
+  if (!t.empty() && (t[0] == 'r' || t[0] == 'c')) {
+    for (int k : {4, 8, 10, 16}) {
+      std::string p = std::to_string(k) + ":";
+      if (t.compare(1, p.size(), p) == 0) kind = k, prefix = 1 + p.size();
+    }
+  }
+  if (kind == 0) {
+    FUZZ_CHECK(got == PARSE_UNKNOWN_TYPE && item.kind == 0, "unknown type: status %d kind %d",
+               int(got), item.kind);
+    return 0;
+  }
+  bool complex = t[0] == 'c';
+  FUZZ_CHECK(item.kind == kind && item.type == (complex ? ITEM_COMPLEX : ITEM_REAL),
+             "kind %d type %d, wanted kind %d", item.kind, int(item.type), kind);
+
+  std::string v = t.substr(prefix);
+  alignas(16) unsigned char want[32] = {};
+  parse_status expected;
+  if (!complex) {
+    expected = expect_value(v, kind, want);
+  } else {
+    size_t comma = v.find(',');
+    if (comma == std::string::npos) {
+      expected = PARSE_NO_COMMA;
+    } else {
+      expected = expect_value(v.substr(0, comma), kind, want);
+      if (expected == PARSE_OK)
+        expected = expect_value(v.substr(comma + 1), kind, want + part_size(kind));
+    }
+  }
+  FUZZ_CHECK(got == expected, "status %d, wanted %d", int(got), int(expected));
+  if (got != PARSE_OK) return 0;
+  size_t n = (complex ? 2 : 1) * part_size(kind);
+  FUZZ_CHECK(item.size == n, "size %zu, wanted %zu", item.size, n);
+  // Bytes beyond the value (kind 10's padding, the unused half) are zero.
+  FUZZ_CHECK(std::memcmp(item.value, want, sizeof want) == 0, "value bytes differ");
+  return 0;
+}
