@@ -9,18 +9,24 @@
 //
 // binary32 and binary64 are converted as binary64 (a binary32 value widens
 // exactly) with std::to_chars and a precision (exact, locale-independent and
-// several times faster than snprintf); x87 extended with snprintf and
-// binary128 with quadmath_snprintf, both exact in round to nearest, the
-// rounding direction this run-time never changes.
+// several times faster than snprintf).  binary128 and x87 extended values
+// (which widen to binary128 exactly) take the exact integer conversion of
+// io/decimal128 over the wide range most values lie in, some twenty times
+// cheaper than quadmath_snprintf; outside it, quadmath_snprintf and snprintf,
+// both exact in round to nearest, the rounding direction this run-time never
+// changes.  binary128 values are classified and compared by their bit
+// patterns, without soft-float calls.
 
 #include "io/write.h"
 
+#include "io/decimal128.h"
 #include "runtime/error.h"
 #include "runtime/options.h"
 
 #include <quadmath.h>
 
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -72,6 +78,27 @@ constexpr float lower_4 = 0x1.99999ap-4f;
 constexpr double lower_8 = 0x1.999999999999ap-4;
 constexpr long double lower_10 = 0x1.999999999999ap-4L;
 constexpr __float128 lower_16 = lower_8;
+
+// A binary128 magnitude by its bit pattern: the patterns of non-negative
+// values order like the values, so comparing them takes two integer compares.
+struct q_magnitude {
+  uint64_t high, low;
+  friend bool operator<(q_magnitude a, q_magnitude b) {
+    return a.high < b.high || (a.high == b.high && a.low < b.low);
+  }
+};
+
+constexpr q_magnitude pattern_of(__float128 v) {
+  auto w = std::bit_cast<std::array<uint64_t, 2>>(v);  // little-endian: low word first
+  return {w[1], w[0]};
+}
+
+constexpr std::array<q_magnitude, pow10_q.size()> pow10_q_patterns = [] {
+  std::array<q_magnitude, pow10_q.size()> p{};
+  for (size_t i = 0; i < p.size(); ++i) p[i] = pattern_of(pow10_q[i]);
+  return p;
+}();
+constexpr q_magnitude lower_16_pattern = pattern_of(lower_16);
 
 // Number of digits of the integer part of m, 0 below 1, for m < 10^d: the
 // smallest n with m < 10^n.  Every power of ten involved is exact in T, and

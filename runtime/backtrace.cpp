@@ -67,7 +67,7 @@ constexpr int line_limit = 511;
 }  // namespace
 
 void show_signal(int signum) {
-  const plat_signals &numbers = plat_signal_numbers();
+  const plat_signals numbers = plat_signal_numbers();
   for (const signal_name &s : signal_names) {
     int n = numbers.*s.number;
     if (n > 0 && n == signum) {

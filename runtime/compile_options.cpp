@@ -33,7 +33,7 @@ void set_options(int num, const int32_t opts[]) {
   if (compile_options.backtrace == 0) return;
   // The fatal signals, in reporting order.  A signal the platform lacks is
   // -1; a registration the platform refuses is skipped all the same.
-  const plat_signals &s = plat_signal_numbers();
+  const plat_signals s = plat_signal_numbers();
   const int fatal[] = {s.sigquit, s.sigill, s.sigabrt, s.sigfpe,
                        s.sigsegv, s.sigbus, s.sigsys,  s.sigtrap};
   for (int signum : fatal)

@@ -52,7 +52,7 @@ int64_t plat_seek(int fd, int64_t offset, int whence) QL_INTERNAL(plat_seek);
 // any report can be written.
 void plat_init() QL_INTERNAL(plat_init);
 
-const plat_signals &plat_signal_numbers() QL_INTERNAL(plat_signal_numbers);
+plat_signals plat_signal_numbers() QL_INTERNAL(plat_signal_numbers);
 
 // The platform's text for an error number, thread-safe, into buf.
 const char *plat_strerror(int errnum, char *buf, size_t size) QL_INTERNAL(plat_strerror);

@@ -61,7 +61,7 @@ void plat_init() {
     signal(SIGPIPE, SIG_IGN);
 }
 
-const plat_signals &plat_signal_numbers() {
+plat_signals plat_signal_numbers() {
   static const plat_signals numbers = {
       SIGQUIT, SIGILL, SIGABRT, SIGFPE, SIGSEGV, SIGBUS, SIGSYS, SIGTRAP,
   };

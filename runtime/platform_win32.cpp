@@ -75,7 +75,7 @@ void plat_init() { _setmode(2, _O_BINARY); }
 
 // The C run-time knows SIGILL, SIGABRT, SIGFPE and SIGSEGV of the reported
 // signals; SIGQUIT, SIGBUS, SIGSYS and SIGTRAP do not exist.
-const plat_signals &plat_signal_numbers() {
+plat_signals plat_signal_numbers() {
   static const plat_signals numbers = {
       -1, SIGILL, SIGABRT, SIGFPE, SIGSEGV, -1, -1, -1,
   };

@@ -48,7 +48,7 @@ std::string read_all(const char *path) {
 }
 
 void check_signal_numbers() {
-  const plat_signals &s = plat_signal_numbers();
+  const plat_signals s = plat_signal_numbers();
   struct {
     const char *name;
     int got, want;
