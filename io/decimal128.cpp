@@ -196,14 +196,24 @@ const char digit_pairs[] =
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
 
-// Writes v as exactly `count` digits (leading zeros included) ending at `end`.
-void put_digits(uint64_t v, char *end, int count) {
-  for (; count >= 2; count -= 2) {
-    end -= 2;
-    std::memcpy(end, digit_pairs + 2 * (v % 100), 2);
-    v /= 100;
-  }
-  if (count != 0) *--end = char('0' + v % 10);
+// Writes v < 10^8 as exactly 8 digits ending at `end`, in 32-bit steps.
+void put_8_digits(uint32_t v, char *end) {
+  uint32_t high = v / 10000, low = v % 10000;
+  std::memcpy(end - 8, digit_pairs + 2 * (high / 100), 2);
+  std::memcpy(end - 6, digit_pairs + 2 * (high % 100), 2);
+  std::memcpy(end - 4, digit_pairs + 2 * (low / 100), 2);
+  std::memcpy(end - 2, digit_pairs + 2 * (low % 100), 2);
+}
+
+// Writes v < 10^19 as exactly 19 digits (leading zeros included) ending at
+// `end`: two pieces of 8 and the top 3.
+void put_19_digits(uint64_t v, char *end) {
+  uint64_t upper = v / 100000000;
+  put_8_digits(uint32_t(v - upper * 100000000), end);
+  uint32_t top = uint32_t(upper / 100000000);
+  put_8_digits(uint32_t(upper - uint64_t(top) * 100000000), end - 8);
+  std::memcpy(end - 18, digit_pairs + 2 * (top % 100), 2);
+  end[-19] = char('0' + top / 100);
 }
 
 // Number of decimal digits of v > 0: about bit length x log10 2, corrected.
@@ -215,22 +225,24 @@ int decimal_length(uint64_t v) {
 // Longest integer of the exact arithmetic in decimal digits.
 constexpr int max_integer_digits = capacity * 64 * 30103 / 100000 + 1;
 
+// Room for the digits of the longest integer, whose leading piece is written
+// as 19 digits with leading zeros.
+constexpr int digit_buffer_size = max_integer_digits + 19;
+
 // The decimal digits of x (which is used up), without leading zeros, placed
-// so that they end at `end`; returns where they begin (at `end` for zero).
+// so that they end at `end`, with digit_buffer_size bytes before it; returns
+// where they begin (at `end` for zero).
 char *decimal_digits(natural &x, char *end) {
   while (x.n > 1 || (x.n == 1 && x.limb[0] >= ten19)) {
     uint64_t r = 0;
     for (int i = x.n - 1; i >= 0; --i) x.limb[i] = divide_ten19(r, x.limb[i], &r);
     trim(x);
-    put_digits(r, end, 19);
+    put_19_digits(r, end);
     end -= 19;
   }
-  if (x.n == 1) {
-    int len = decimal_length(x.limb[0]);
-    put_digits(x.limb[0], end, len);
-    end -= len;
-  }
-  return end;
+  if (x.n == 0) return end;
+  put_19_digits(x.limb[0], end);
+  return end - decimal_length(x.limb[0]);
 }
 
 // Rounds the n >= keep >= 1 digits d (followed by a binary remainder of class
@@ -273,7 +285,7 @@ int decimal128_fixed(binary_value m, int q, char *digits) {
   bool odd = y.n > 0 && (y.limb[0] & 1);
   if ((rest == ABOVE_HALF || (rest == HALF && odd)) && !increment(y)) return -1;
 
-  char buf[max_integer_digits + 1];
+  char buf[digit_buffer_size];
   char *end = buf + sizeof buf;
   char *start = decimal_digits(y, end);
   int len = int(end - start);
@@ -302,7 +314,7 @@ bool decimal128_exponential(binary_value m, int s, char *digits, int *exponent) 
   natural y;
   remainder rest;
   if (!scale(m, p, y, &rest)) return false;
-  char buf[max_integer_digits + 1];
+  char buf[digit_buffer_size];
   char *end = buf + sizeof buf;
   char *start = decimal_digits(y, end);
   int len = int(end - start);

@@ -1,8 +1,7 @@
 // Exact decimal digits of binary floating-point values with up to 113
-// significant bits: every binary128 value, and every x87 extended value
-// (64 bits, which widens to binary128 exactly).  The digits are the exact
-// value correctly rounded to nearest, ties to even, whatever the
-// floating-point environment says.
+// significant bits: binary128, x87 extended (64 bits), binary64 and binary32.
+// The digits are the exact value correctly rounded to nearest, ties to even,
+// whatever the floating-point environment says.
 //
 // The conversion scales the value by a power of ten in exact integer
 // arithmetic of at most 512 bits.  That covers magnitudes from about 1e-80
@@ -33,6 +32,15 @@ inline binary_value binary128_magnitude(uint64_t high_bits, uint64_t low_bits) {
 // exponent 1, which also gives pseudo-denormals their value.
 inline binary_value extended_magnitude(uint64_t significand, int biased) {
   return {0, significand, (biased != 0 ? biased : 1) - 16383 - 63};
+}
+
+// The magnitude of a finite binary64 value from its 64 bits (a binary32
+// value widens to binary64 exactly).
+inline binary_value binary64_magnitude(uint64_t bits) {
+  int biased = int(bits >> 52) & 0x7FF;
+  uint64_t significand = bits & 0xFFFFFFFFFFFFFull;
+  if (biased != 0) significand |= 1ull << 52;
+  return {0, significand, (biased != 0 ? biased : 1) - 1023 - 52};
 }
 
 // Most digits either function writes.

@@ -56,10 +56,8 @@ bool has_outcome(const st_parameter_dt *dtp) { return (dtp->common.flags & RETUR
 
 extern "C" {
 
-void check_for_recursive(st_parameter_dt *dtp) {
-  gfc_unit *u = find_unit(dtp->common.unit);
-  if (u != nullptr && unit_held_here(u))
-    generate_error(&dtp->common, LIBERROR_RECURSIVE_IO, nullptr);
+void check_for_recursive(st_parameter_dt *dtp, bool held_here) {
+  if (held_here) generate_error(&dtp->common, LIBERROR_RECURSIVE_IO, nullptr);
 }
 
 void flush_if_preconnected(stream *s) {
@@ -75,14 +73,23 @@ void flush_if_preconnected(stream *s) {
 void st_write(st_parameter_dt *dtp) {
   st_parameter_common *cmp = &dtp->common;
   if ((cmp->flags & 1) == 0) cmp->flags &= ~RETURN_MASK;  // RETURN_ERROR and RETURN_EOR stand
-  check_for_recursive(dtp);
 
   dt_private &p = dt_priv(dtp);
   memset(dtp->u.opaque, 0, sizeof dtp->u.opaque);
   p.mode = WRITING;
-  if (has_outcome(dtp)) return;
+  if (has_outcome(dtp)) {
+    // Kept from an earlier statement: the statement goes no further, but a
+    // recursive one is still an error.
+    gfc_unit *u = find_unit(cmp->unit);
+    check_for_recursive(dtp, u != nullptr && unit_held_here(u));
+    return;
+  }
 
-  gfc_unit *u = find_or_create_unit(cmp->unit);
+  // The unit is looked up once; the recursion check is part of the lookup.
+  bool held_here;
+  gfc_unit *u = find_or_create_unit(cmp->unit, &held_here);
+  check_for_recursive(dtp, held_here);
+  if (held_here) return;  // the error is recorded; the unit is the open statement's
   if (u == nullptr) {
     generate_error(cmp, LIBERROR_BAD_OPTION,
                    "Unit number is negative and unit was not already opened with OPEN(NEWUNIT=...)");

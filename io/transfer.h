@@ -22,6 +22,7 @@ void next_record(st_parameter_dt *dtp, int done) QL_INTERNAL(next_record);
 void flush_if_preconnected(stream *s) QL_INTERNAL(flush_if_preconnected);
 
 // Recursion check at the start of a statement: raises LIBERROR_RECURSIVE_IO
-// when the calling thread already has a statement open on the unit.
-void check_for_recursive(st_parameter_dt *dtp) QL_INTERNAL(check_for_recursive);
+// when the lookup of the statement's unit found it held by the calling thread,
+// which already has a statement open on it.
+void check_for_recursive(st_parameter_dt *dtp, bool held_here) QL_INTERNAL(check_for_recursive);
 }

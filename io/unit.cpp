@@ -145,7 +145,8 @@ gfc_unit *find_unit(int n) {
   return lookup(n);
 }
 
-gfc_unit *find_or_create_unit(int n) {
+gfc_unit *find_or_create_unit(int n, bool *held_here) {
+  *held_here = false;
   if (n < 0) return nullptr;
   gfc_unit *u = find_unit(n);
   if (u == nullptr) {
@@ -162,6 +163,10 @@ gfc_unit *find_or_create_unit(int n) {
       }
     }
     if (fresh != nullptr) destroy_unit(fresh);
+  }
+  if (unit_held_here(u)) {
+    *held_here = true;
+    return u;
   }
   u->lock.lock();
   set_owner(u, &this_thread);

@@ -10,10 +10,13 @@ void init_units() QL_INTERNAL(init_units);
 // Process end: completes, flushes and releases every unit.
 void close_units() QL_INTERNAL(close_units);
 
-// The connection of unit n, created without a stream when n >= 0 is not
-// connected yet; null for a negative number that names no connection.  The
-// unit comes back locked by the calling thread.
-gfc_unit *find_or_create_unit(int n) QL_INTERNAL(find_or_create_unit);
+// The connection of unit n for a new statement, created without a stream
+// when n >= 0 is not connected yet; null for a negative number that names no
+// connection.  One look into the table.  The unit comes back locked by the
+// calling thread, unless that thread holds it already (a statement of its
+// own is open on it): then *held_here is set and the unit is not locked
+// again, which would never return.
+gfc_unit *find_or_create_unit(int n, bool *held_here) QL_INTERNAL(find_or_create_unit);
 // The connection of unit n if it exists (not locked), else null.
 gfc_unit *find_unit(int n) QL_INTERNAL(find_unit);
 void unlock_unit(gfc_unit *u) QL_INTERNAL(unlock_unit);

@@ -7,15 +7,15 @@
 // are taken over, never its sign or radix character, so the numeric locale
 // cannot change the field.
 //
-// binary32 and binary64 are converted as binary64 (a binary32 value widens
-// exactly) with std::to_chars and a precision (exact, locale-independent and
-// several times faster than snprintf).  binary128 and x87 extended values
-// (which widen to binary128 exactly) take the exact integer conversion of
-// io/decimal128 over the wide range most values lie in, some twenty times
-// cheaper than quadmath_snprintf; outside it, quadmath_snprintf and snprintf,
-// both exact in round to nearest, the rounding direction this run-time never
-// changes.  binary128 values are classified and compared by their bit
-// patterns, without soft-float calls.
+// Every kind takes the exact integer conversion of io/decimal128 over the
+// wide range most values lie in (about 1e-80 to 1e150): its digits go
+// straight into the layout, with no text to take apart, and it costs a
+// twentieth of quadmath_snprintf and less than std::to_chars.  Outside that
+// range binary32 and binary64 (a binary32 value widens exactly) go to
+// std::to_chars with a precision, x87 extended to snprintf and binary128 to
+// quadmath_snprintf, all exact in round to nearest, the rounding direction
+// this run-time never changes.  binary128 values are classified and compared
+// by their bit patterns, without soft-float calls.
 
 #include "io/write.h"
 
@@ -100,21 +100,28 @@ constexpr std::array<q_magnitude, pow10_q.size()> pow10_q_patterns = [] {
 }();
 constexpr q_magnitude lower_16_pattern = pattern_of(lower_16);
 
-// Number of digits of the integer part of m, 0 below 1, for m < 10^d: the
-// smallest n with m < 10^n.  Every power of ten involved is exact in T, and
-// every value within 1 of one is an integer, so the comparison is exact.
+// Number of digits of the integer part of m, 0 below 1, for 0.1 <= m < 10^d
+// with 2^log2m <= m < 2^(log2m + 1).  With x = floor(log2m x log10 2)
+// (78913 / 2^18 gives it exactly for exponents up to 1650), 10^x <= m <
+// 10^(x + 2), so one comparison with 10^(x + 1) settles the count, where a
+// search would take a hard-to-predict branch per step.  Every power of ten
+// involved is exact in T, and every value within 1 of one is an integer, so
+// the comparison is exact.
 template <typename T, size_t N>
-int integer_digits(T m, const std::array<T, N> &pow10, int d) {
-  int lo = 0, hi = d;
-  while (lo < hi) {
-    int mid = (lo + hi) / 2;
-    if (m < pow10[mid])
-      hi = mid;
-    else
-      lo = mid + 1;
-  }
-  return lo;
+int integer_digits(T m, int log2m, const std::array<T, N> &pow10, int d) {
+  if (log2m < 0) return 0;
+  int x = (log2m * 78913) >> 18;
+  return x + 1 + (x + 1 <= d && !(m < pow10[x + 1]));
 }
+
+uint64_t bits_of(double m) {
+  uint64_t bits;
+  std::memcpy(&bits, &m, sizeof bits);
+  return bits;
+}
+
+// floor(log2 m) of a normal binary64 value.
+int log2_of(double m) { return int(bits_of(m) >> 52 & 0x7FF) - 1023; }
 
 // Splits F-layout conversion output "[+]I<radix>Q" with q fraction digits.
 void split_fixed(const char *s, const char *end, int q, float_digits *dig) {
@@ -171,32 +178,67 @@ const char *convert(char *buf, size_t size, __float128 m, bool e_layout, int dig
   return n >= 0 && size_t(n) < size ? buf + n : nullptr;
 }
 
-enum layout_result { LAYOUT_F, LAYOUT_E, BAD_EDIT_RECORD };
-
-// One finite magnitude m of a kind whose values compare as C and convert as
-// V: the layout choice, the conversion and the split into digits.
-template <typename C, typename V, size_t N>
-layout_result edit_finite(C m, C lower, const std::array<V, N> &pow10, const fnode *f,
-                          int comp_d, char *buf, size_t size, float_digits *dig) {
-  if (f->d < 1 || size_t(f->d) >= N) return BAD_EDIT_RECORD;
-  bool zero = m == 0;
+// How a finite value is laid out: E layout with `digits` significant digits,
+// or F layout with `digits` digits after the point.
+struct layout_choice {
   bool e_layout;
+  int digits;
+};
+
+// The layout of a finite magnitude m that compares in T (the powers of ten
+// and the lower bound exact in T), with log2m = floor(log2 m) for a normal m;
+// false for an edit record the tables do not cover.
+template <typename T, size_t N>
+bool choose_layout(T m, int log2m, bool zero, T lower, const std::array<T, N> &pow10,
+                   const fnode *f, int comp_d, layout_choice *c) {
+  if (f->d < 1 || size_t(f->d) >= N) return false;
   if (zero)
-    e_layout = (compile_options.allow_std & (16 | 128)) == 0;
+    c->e_layout = (compile_options.allow_std & (16 | 128)) == 0;
   else
-    e_layout = m < lower || V(m) >= pow10[f->d];
-  if (e_layout) {
-    int s = f->d - comp_d + 1;
-    const char *end = convert(buf, size, V(m), true, s - 1);
-    if (!end) return BAD_EDIT_RECORD;
-    split_exponential(buf, end, s - 1, dig);
+    c->e_layout = m < lower || !(m < pow10[f->d]);
+  if (c->e_layout)
+    c->digits = f->d - comp_d + 1;
+  else
+    c->digits = zero ? f->d - 1 : f->d - integer_digits(m, log2m, pow10, f->d);
+  return true;
+}
+
+// The digits of m by the C library's (or libquadmath's) conversion, split
+// out of its text.
+template <typename V>
+bool converted_digits(V m, const layout_choice &c, char *buf, size_t size, float_digits *dig) {
+  int precision = c.e_layout ? c.digits - 1 : c.digits;
+  const char *end = convert(buf, size, m, c.e_layout, precision);
+  if (!end) return false;
+  if (c.e_layout)
+    split_exponential(buf, end, precision, dig);
+  else
+    split_fixed(buf, end, precision, dig);
+  return true;
+}
+
+// The digits of m by the exact integer conversion, placed in buf; false
+// outside its range.
+bool exact_digits(binary_value m, const layout_choice &c, char *buf, size_t size,
+                  float_digits *dig) {
+  if (size < size_t(decimal128_max_digits)) return false;
+  if (c.e_layout) {
+    int x;
+    if (!decimal128_exponential(m, c.digits, buf, &x)) return false;
+    *dig = {buf, 1, buf + 1, size_t(c.digits - 1), x};
   } else {
-    int q = zero ? f->d - 1 : f->d - integer_digits(V(m), pow10, f->d);
-    const char *end = convert(buf, size, V(m), false, q);
-    if (!end) return BAD_EDIT_RECORD;
-    split_fixed(buf, end, q, dig);
+    int k = decimal128_fixed(m, c.digits, buf);
+    if (k < 0) return false;
+    *dig = {buf, size_t(k), buf + k, size_t(c.digits), 0};
   }
-  return e_layout ? LAYOUT_E : LAYOUT_F;
+  return true;
+}
+
+__float128 float128_of(q_magnitude m) {
+  uint64_t w[2] = {m.low, m.high};
+  __float128 v;
+  std::memcpy(&v, w, sizeof v);
+  return v;
 }
 
 // The sign character of a field: '-' for a set sign bit (a zero only with
@@ -307,7 +349,8 @@ void build_infnan_string(st_parameter_dt *dtp, const fnode *f, char sign, bool i
 void get_float_string(st_parameter_dt *dtp, const fnode *f, const char *source, int kind,
                       int comp_d, char *buffer, size_t size, char *result, size_t *len) {
   bool negative, zero, finite, is_nan;
-  layout_result layout = LAYOUT_F;
+  layout_choice layout{};
+  bool edited = false;  // layout chosen and digits obtained
   float_digits dig{};
   switch (kind) {
     case 4: {
@@ -317,8 +360,11 @@ void get_float_string(st_parameter_dt *dtp, const fnode *f, const char *source, 
       finite = std::isfinite(v);
       is_nan = std::isnan(v);
       zero = v == 0;
-      if (finite)
-        layout = edit_finite(std::fabs(v), lower_4, pow10_d, f, comp_d, buffer, size, &dig);
+      double m = std::fabs(v);  // exact
+      edited = finite &&
+               choose_layout(m, log2_of(m), zero, double(lower_4), pow10_d, f, comp_d, &layout) &&
+               (exact_digits(binary64_magnitude(bits_of(m)), layout, buffer, size, &dig) ||
+                converted_digits(m, layout, buffer, size, &dig));
       break;
     }
     case 8: {
@@ -328,8 +374,11 @@ void get_float_string(st_parameter_dt *dtp, const fnode *f, const char *source, 
       finite = std::isfinite(v);
       is_nan = std::isnan(v);
       zero = v == 0;
-      if (finite)
-        layout = edit_finite(std::fabs(v), lower_8, pow10_d, f, comp_d, buffer, size, &dig);
+      double m = std::fabs(v);
+      edited = finite &&
+               choose_layout(m, log2_of(m), zero, lower_8, pow10_d, f, comp_d, &layout) &&
+               (exact_digits(binary64_magnitude(bits_of(m)), layout, buffer, size, &dig) ||
+                converted_digits(m, layout, buffer, size, &dig));
       break;
     }
     case 10: {
@@ -339,19 +388,32 @@ void get_float_string(st_parameter_dt *dtp, const fnode *f, const char *source, 
       is_nan = invalid || std::isnan(v);
       finite = !is_nan && std::isfinite(v);
       zero = v == 0;
-      if (finite)
-        layout = edit_finite(std::fabs(v), lower_10, pow10_ld, f, comp_d, buffer, size, &dig);
+      long double m = std::fabs(v);
+      uint64_t significand;
+      uint16_t se;
+      std::memcpy(&significand, source, 8);
+      std::memcpy(&se, source + 8, 2);
+      int log2m = (se & 0x7FFF) - 16383;
+      edited = finite && choose_layout(m, log2m, zero, lower_10, pow10_ld, f, comp_d, &layout) &&
+               (exact_digits(extended_magnitude(significand, se & 0x7FFF), layout, buffer, size,
+                             &dig) ||
+                converted_digits(m, layout, buffer, size, &dig));
       break;
     }
     case 16: {
-      __float128 v;
-      std::memcpy(&v, source, sizeof v);
-      negative = signbitq(v);
-      is_nan = isnanq(v);
-      finite = finiteq(v);
-      zero = v == 0;
-      if (finite)
-        layout = edit_finite(fabsq(v), lower_16, pow10_q, f, comp_d, buffer, size, &dig);
+      uint64_t w[2];  // little-endian: low word first
+      std::memcpy(w, source, sizeof w);
+      negative = w[1] >> 63;
+      q_magnitude m{w[1] & ~(1ull << 63), w[0]};
+      bool top_exponent = (m.high >> 48) == 0x7FFF;
+      finite = !top_exponent;
+      is_nan = top_exponent && ((m.high & 0xFFFFFFFFFFFFull) | m.low) != 0;
+      zero = m.high == 0 && m.low == 0;
+      edited = finite &&
+               choose_layout(m, int(m.high >> 48) - 16383, zero, lower_16_pattern,
+                             pow10_q_patterns, f, comp_d, &layout) &&
+               (exact_digits(binary128_magnitude(m.high, m.low), layout, buffer, size, &dig) ||
+                converted_digits(float128_of(m), layout, buffer, size, &dig));
       break;
     }
     default:
@@ -362,9 +424,8 @@ void get_float_string(st_parameter_dt *dtp, const fnode *f, const char *source, 
     return;
   }
   // The list edit records and their buffer sizes hold every value of a kind.
-  if (layout == BAD_EDIT_RECORD)
-    internal_error(&dtp->common, "get_float_string(): bad edit record");
-  bool e_layout = layout == LAYOUT_E;
+  if (!edited) internal_error(&dtp->common, "get_float_string(): bad edit record");
+  bool e_layout = layout.e_layout;
   char sign = sign_char(dtp, negative, zero);
   fnode resolved = *f;
   resolved.format = e_layout ? FMT_E : FMT_F;

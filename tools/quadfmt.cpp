@@ -10,17 +10,23 @@
 // number, its line gives no record, and the exit status becomes 1; every
 // other line is still written.
 //
-// Standard input streams through a fixed buffer.  A line that fits in it is
-// checked whole before its record begins.  A longer line is written as it is
+// Standard input is read in blocks, each read taking whatever has arrived,
+// so a line is written as soon as it is in, also while the input is still
+// open; lines are found with memchr.  They stream through a fixed buffer.  A
+// line that fits in it is checked whole before its record begins.  A longer line is written as it is
 // read: a long character token goes out as several character items, which
 // touch just like one item would, so neither line nor token is ever held
 // whole.  Such a line is still checked as far as the buffer reaches before
 // its record begins; a bad token beyond that point is reported and left out
 // of the record that is already under way.
+#include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <optional>
+
+#include <unistd.h>
 
 #include <quadlist/quadlist.h>
 
@@ -50,7 +56,10 @@ char hold[hold_size];
 // How much of a bad token a message shows.
 constexpr size_t shown_token = 80;
 
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+// Most characters are above ' ', which settles them with one comparison.
+bool is_blank(char c) {
+  return static_cast<unsigned char>(c) <= ' ' && (c == ' ' || c == '\t' || c == '\r');
+}
 
 // Where a token came from, for messages and for the statement's locus.
 struct origin {
@@ -132,6 +141,38 @@ int run_arguments(int argc, char **argv) {
 
 // ---- standard input -----------------------------------------------------
 
+// The block of standard input being taken apart: [block_pos, block_end) is
+// not consumed yet.  After the end of input (or a failure) nothing more is
+// read.
+constexpr size_t block_size = 64 * 1024;
+char block[block_size];
+size_t block_pos, block_end;
+bool input_ended;
+int input_error;  // the error number of a failed read, else 0
+
+// Reads what standard input has, up to a block: false at its end.
+bool read_block() {
+  while (!input_ended) {
+    const auto got = ::read(0, block, block_size);
+    if (got > 0) {
+      block_pos = 0;
+      block_end = static_cast<size_t>(got);
+      return true;
+    }
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) input_error = errno;
+    input_ended = true;
+  }
+  return false;
+}
+
+// The first newline or blank of p[0, n), or null.
+const char *find_blank_or_newline(const char *p, size_t n) {
+  for (const char *end = p + n; p < end; ++p)
+    if (*p == '\n' || is_blank(*p)) return p;
+  return nullptr;
+}
+
 enum fill_result { FILL_FULL, FILL_BLANK, FILL_LINE_END, FILL_INPUT_END };
 
 // Appends bytes of the current line to buf[*n, cap).  Stops when the buffer
@@ -141,20 +182,23 @@ fill_result fill(char *buf, size_t *n, size_t cap, bool token_only) {
   size_t i = *n;
   fill_result r = FILL_FULL;
   while (i < cap) {
-    const int c = std::getc(stdin);
-    if (c == EOF) {
+    if (block_pos == block_end && !read_block()) {
       r = FILL_INPUT_END;
       break;
     }
-    if (c == '\n') {
-      r = FILL_LINE_END;
+    const char *p = block + block_pos;
+    const size_t avail = std::min(block_end - block_pos, cap - i);
+    const char *stop = token_only ? find_blank_or_newline(p, avail)
+                                  : static_cast<const char *>(std::memchr(p, '\n', avail));
+    const size_t take = stop != nullptr ? static_cast<size_t>(stop - p) : avail;
+    std::memcpy(buf + i, p, take);
+    i += take;
+    block_pos += take;
+    if (stop != nullptr) {
+      ++block_pos;  // the newline or blank is consumed, not stored
+      r = *stop == '\n' ? FILL_LINE_END : FILL_BLANK;
       break;
     }
-    if (token_only && is_blank(static_cast<char>(c))) {
-      r = FILL_BLANK;
-      break;
-    }
-    buf[i++] = static_cast<char>(c);
   }
   *n = i;
   return r;
@@ -204,7 +248,7 @@ bool line_writer::emit(statement *s, const origin &at, const char *tok, size_t l
 bool line_writer::whole_line(long number, size_t n) {
   const origin at{"line", number};
   bool good = true;
-  size_t pos = 0, begin = 0, count = 0;
+  size_t pos = 0, begin = 0, count = 0, after_cached = 0;
   while (next_token(hold, n, &pos, &begin)) {
     item_t scratch;
     item_t &item = count < cached ? items_[count] : scratch;
@@ -213,17 +257,14 @@ bool line_writer::whole_line(long number, size_t n) {
       report(at, hold + begin, pos - begin, st, item);
       good = false;
     }
-    ++count;
+    if (++count == cached) after_cached = pos;
   }
   if (!good) return false;
   statement s("<stdin>", number);
-  pos = 0;
-  for (size_t i = 0; next_token(hold, n, &pos, &begin); ++i) {
-    if (i < cached)
-      s.item(items_[i]);
-    else
-      emit(&s, at, hold + begin, pos - begin);
-  }
+  for (size_t i = 0; i < count && i < cached; ++i) s.item(items_[i]);
+  // Tokens beyond the cache are parsed again.
+  for (pos = after_cached; count > cached && next_token(hold, n, &pos, &begin);)
+    emit(&s, at, hold + begin, pos - begin);
   return true;
 }
 
@@ -315,7 +356,8 @@ int run_stdin() {
       good &= lines.whole_line(number, n);
     if (r == FILL_INPUT_END) break;
   }
-  if (std::ferror(stdin)) {
+  if (input_error != 0) {
+    errno = input_error;
     std::perror("quadfmt: standard input");
     return 1;
   }

@@ -18,12 +18,19 @@ namespace {
 // places the imaginary part of a complex where the C compiler puts it.
 size_t real_size(int kind) { return kind == 10 ? sizeof(long double) : static_cast<size_t>(kind); }
 
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
+// The value of each hexadecimal digit character, -1 for any other byte.
+constexpr struct hex_table {
+  signed char value[256];
+  constexpr hex_table() : value{} {
+    for (int c = 0; c < 256; ++c)
+      value[c] = c >= '0' && c <= '9'   ? static_cast<signed char>(c - '0')
+                 : c >= 'a' && c <= 'f' ? static_cast<signed char>(c - 'a' + 10)
+                 : c >= 'A' && c <= 'F' ? static_cast<signed char>(c - 'A' + 10)
+                                        : static_cast<signed char>(-1);
+  }
+} hex;
+
+int hex_value(char c) { return hex.value[static_cast<unsigned char>(c)]; }
 
 bool has_hex_prefix(const char *s, size_t len) {
   return len >= 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X');
@@ -94,16 +101,13 @@ parse_status parse_value(const char *s, size_t len, int kind, unsigned char *out
 
 // "4:", "8:", "10:" or "16:" at s; returns the kind and the prefix length.
 int parse_kind(const char *s, size_t len, size_t *used) {
-  static const struct {
-    const char *text;
-    int kind;
-  } kinds[] = {{"4:", 4}, {"8:", 8}, {"10:", 10}, {"16:", 16}};
-  for (const auto &k : kinds) {
-    const size_t n = std::strlen(k.text);
-    if (len >= n && std::memcmp(s, k.text, n) == 0) {
-      *used = n;
-      return k.kind;
-    }
+  if (len >= 2 && (s[0] == '4' || s[0] == '8') && s[1] == ':') {
+    *used = 2;
+    return s[0] - '0';
+  }
+  if (len >= 3 && s[0] == '1' && (s[1] == '0' || s[1] == '6') && s[2] == ':') {
+    *used = 3;
+    return s[1] == '0' ? 10 : 16;
   }
   return 0;
 }

@@ -1,6 +1,6 @@
-// The exact binary128 / x87 extended digit conversion against the C
-// libraries' own conversions (quadmath_snprintf for binary128, snprintf for
-// long double): random bit patterns inside and around the range the
+// The exact digit conversion against the C libraries' own conversions
+// (quadmath_snprintf for binary128, snprintf for long double, double and
+// float): random bit patterns inside and around the range the
 // conversion covers, exact ties at the rounding position, and the
 // neighbours of powers of ten and of the values that carry into them.
 //
@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <quadmath.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -326,6 +327,63 @@ TEST_F(Decimal128, ExtendedAgainstTheCLibrary) {
     ++checked;
   }
   EXPECT_EQ(checked, count);
+}
+
+// ---- binary64 and binary32 ---------------------------------------------
+
+// The digits of a binary64 value (or a widened binary32 one) against
+// snprintf, at the digit counts of list editing: 9 or 10 significant for
+// binary32, 17 or 18 for binary64; F layout d - k from 0.1 to 10^d.
+void check_binary64(double v, int d, outcome *o) {
+  uint64_t bits;
+  std::memcpy(&bits, &v, sizeof bits);
+  binary_value m = binary64_magnitude(bits);
+  char out[1100], got[decimal128_max_digits];
+  for (int s : {d, d + 1}) {
+    std::snprintf(out, sizeof out, "%.*e", s - 1, v);
+    int want_x, got_x;
+    std::string want = exponential_reference(out, &want_x);
+    if (!decimal128_exponential(m, s, got, &got_x)) {
+      ++o->refused;
+      ASSERT_FALSE(must_accept(m)) << "refused " << out;
+      continue;
+    }
+    ++o->accepted;
+    ASSERT_EQ(std::string(got, size_t(s)), want) << out;
+    ASSERT_EQ(got_x, want_x) << out;
+  }
+  if (v >= 0.1 && v < std::pow(10.0, d)) {
+    int k = 0;
+    for (double p = 1; v >= p; p *= 10) ++k;
+    std::snprintf(out, sizeof out, "%.*f", d - k, v);
+    int want_int;
+    std::string want = fixed_reference(out, &want_int);
+    int got_int = decimal128_fixed(m, d - k, got);
+    ASSERT_EQ(got_int, want_int) << out;
+    ASSERT_EQ(std::string(got, size_t(got_int + d - k)), want) << out;
+  }
+}
+
+TEST_F(Decimal128, Binary64AndBinary32AgainstTheCLibrary) {
+  // Random patterns over the whole exponent range (subnormals included),
+  // and as many from 2^-60 to 2^60, where list editing's values mostly lie.
+  outcome o;
+  for (long i = 0; i < count; ++i) {
+    uint64_t bits = rng() & ~(1ull << 63);
+    if (i % 2 == 1)
+      bits = (bits & 0xFFFFFFFFFFFFFull) |
+             uint64_t(1023 + std::uniform_int_distribution<int>(-60, 60)(rng)) << 52;
+    double v;
+    std::memcpy(&v, &bits, sizeof v);
+    if (std::isfinite(v)) check_binary64(v, 17, &o);
+    uint32_t bits32 = uint32_t(rng()) & 0x7FFFFFFFu;
+    float f;
+    std::memcpy(&f, &bits32, sizeof f);
+    if (std::isfinite(f)) check_binary64(f, 9, &o);
+    if (HasFatalFailure()) return;
+  }
+  EXPECT_GT(o.accepted, 2 * count);
+  EXPECT_GT(o.refused, 0);
 }
 
 TEST(Decimal128Bounds, RefusesWhatItCannotHold) {

@@ -11,6 +11,8 @@
 //   unit:N      the next statement is on unit N (default 6)
 //   eor         the open statement meets an end-of-record condition
 //   nest        starts a second statement on the same unit inside this one
+//   nest-iostat the same with a status variable; its value goes into the
+//               open statement as the item "iostat=N"
 //   bad         passes an item of a type list output does not edit
 //   sync        from now on, wait for one byte on descriptor 0 after each
 //               statement (the driver reads the record first)
@@ -120,12 +122,19 @@ void token(const char *t) {
     else if ((v = arg("c8:"))) complex_item(8, v);
     else if ((v = arg("c16:"))) complex_item(16, v);
     else if (strcmp(t, "eor") == 0) generate_error(&dt.common, LIBERROR_EOR, nullptr);
-    else if (strcmp(t, "nest") == 0) {
+    else if (strcmp(t, "nest") == 0 || strcmp(t, "nest-iostat") == 0) {
+      const bool with_status = t[4] != '\0';
+      int32_t status = -1;
       st_parameter_dt inner{};
       inner.common = dt.common;
-      inner.common.flags = LIST_FORMAT;
+      inner.common.flags = LIST_FORMAT | (with_status ? HAS_IOSTAT : 0);
+      inner.common.iostat = &status;
       st_write(&inner);
       st_write_done(&inner);
+      if (with_status) {
+        std::string s = "iostat=" + std::to_string(status);
+        transfer_character_write(&dt, s.data(), s.size());
+      }
     } else if (strcmp(t, "bad") == 0) {
       int x = 0;
       dt_priv(&dt).transfer(&dt, BT_INTEGER, &x, 4, 4, 1);

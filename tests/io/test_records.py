@@ -323,6 +323,10 @@ class FailedStatement(Case):
              b"At line 2 of file io_child.cpp (unit = 6, file = 'stdout')\n"
              b"Fortran runtime error: End of record\n", one),
             (["a:one", "/", "iostat", "a:partial", "eor", "a:more", "/", "a:two", "/"], 0, b"", one + two),
+            # a nested statement with a status variable fails alone; the open
+            # one goes on and completes its record
+            (["a:one", "/", "a:x", "nest-iostat", "a:y", "/", "a:two", "/"], 0, b"",
+             one + record(b"xiostat=5021y") + two),
             (lead, 0, b"", one),  # still open when main returns
         ]
         for args, status, err, out in cases:
