@@ -8,10 +8,11 @@
 // number asked for: half to even, the class of the binary remainder counting
 // as the digits beyond the last.
 //
-// F layout takes p = q: the integer is the answer, rounded once.  E layout
-// takes p from a lower bound of log10 m that may be a digit or two short, so
-// the integer may have up to three digits more than s; rounding them off in
-// decimal is exact because the binary remainder travels along as a class.
+// Digits with q after the point take p = q: the integer is the answer,
+// rounded once.  s significant digits take p from a lower bound of log10 m
+// that may be a digit or two short, so the integer may have up to three
+// digits more than s; rounding them off in decimal is exact because the
+// binary remainder travels along as a class.
 //
 // Only 64-bit integer operations are used (a 64 x 64 -> 128-bit product is
 // built from 32-bit halves where the compiler has no 128-bit type), so the

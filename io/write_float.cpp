@@ -7,15 +7,17 @@
 // are taken over, never its sign or radix character, so the numeric locale
 // cannot change the field.
 //
-// Every kind takes the exact integer conversion of io/decimal128 over the
-// wide range most values lie in (about 1e-80 to 1e150): its digits go
-// straight into the layout, with no text to take apart, and it costs a
-// twentieth of quadmath_snprintf and less than std::to_chars.  Outside that
-// range binary32 and binary64 (a binary32 value widens exactly) go to
-// std::to_chars with a precision, x87 extended to snprintf and binary128 to
-// quadmath_snprintf, all exact in round to nearest, the rounding direction
-// this run-time never changes.  binary128 values are classified and compared
-// by their bit patterns, without soft-float calls.
+// binary64, x87 extended and binary128 values take the exact integer
+// conversion of io/decimal128 over the wide range most values lie in (about
+// 1e-80 to 1e150): its digits go straight into the layout, with no text to
+// take apart, and it costs a twentieth of quadmath_snprintf and less than
+// std::to_chars at 17 digits.  binary32 values, whose 9 digits std::to_chars
+// gives faster, and binary64 values outside that range are converted as
+// binary64 (a binary32 value widens exactly) by std::to_chars with a
+// precision; the other kinds outside it by snprintf and quadmath_snprintf.
+// All are exact in round to nearest, the rounding direction this run-time
+// never changes.  binary128 values are classified and compared by their bit
+// patterns, without soft-float calls.
 
 #include "io/write.h"
 
@@ -363,8 +365,7 @@ void get_float_string(st_parameter_dt *dtp, const fnode *f, const char *source, 
       double m = std::fabs(v);  // exact
       edited = finite &&
                choose_layout(m, log2_of(m), zero, double(lower_4), pow10_d, f, comp_d, &layout) &&
-               (exact_digits(binary64_magnitude(bits_of(m)), layout, buffer, size, &dig) ||
-                converted_digits(m, layout, buffer, size, &dig));
+               converted_digits(m, layout, buffer, size, &dig);
       break;
     }
     case 8: {

@@ -3,6 +3,7 @@ input, bad input, run-time settings, and streaming in bounded memory.
 
 usage: quadfmt_test.py QUADFMT PEAK_RSS [unittest arguments]
 """
+import errno
 import os
 import re
 import select
@@ -196,6 +197,17 @@ class BadInput(unittest.TestCase):
         self.assertEqual((r.returncode, r.stdout), (1, b""))
         self.assertEqual(r.stderr.decode(), self.message("line", 1, "r8:x", "not a number") +
                          self.message("line", 1, "c8:1", "a complex value needs two parts separated by ','"))
+
+    def test_unreadable_input_is_reported(self):
+        # A directory as standard input: its first read fails.
+        with tempfile.TemporaryDirectory() as tmp:
+            fd = os.open(tmp, os.O_RDONLY)
+            try:
+                r = subprocess.run([QUADFMT], stdin=fd, capture_output=True, timeout=60)
+            finally:
+                os.close(fd)
+        self.assertEqual((r.returncode, r.stdout), (1, b""))
+        self.assertEqual(r.stderr.decode(), f"quadfmt: standard input: {os.strerror(errno.EISDIR)}\n")
 
     def test_long_bad_token_is_shortened_in_the_message(self):
         token = "r8:1" + "x" * 200
