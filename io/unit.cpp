@@ -80,14 +80,6 @@ static void destroy_unit(gfc_unit *u) {
   free(u);
 }
 
-char *copy_name(const char *name) QL_INTERNAL(copy_name);
-char *copy_name(const char *name) {
-  size_t n = strlen(name);
-  char *p = static_cast<char *>(xmalloc(n + 1));
-  memcpy(p, name, n + 1);
-  return p;
-}
-
 void init_units() {
   for (const standard_unit &std : standard_units) {
     int n = options.*std.number;
@@ -100,7 +92,7 @@ void init_units() {
     u->flags.status = STATUS_OLD;
     u->flags.delim = std.delim;
     u->endfile = std.endfile;
-    u->filename = copy_name(std.name);
+    u->filename = fc_strdup(std.name, strlen(std.name));
     fbuf_init(u, std.buffer_size);
     std::lock_guard<std::mutex> hold(unit_table_lock);
     u->next = unit_table;
@@ -196,7 +188,7 @@ bool open_default_file(st_parameter_common *cmp, gfc_unit *u) {
     return false;
   }
   u->s = s;
-  u->filename = copy_name(path);
+  u->filename = fc_strdup(path, strlen(path));
   fbuf_init(u, 512);
   return true;
 }
