@@ -171,7 +171,9 @@ void st_write_done(st_parameter_dt *dtp) {
     restore_locale();
     p.locale_switched = false;
   }
-  if (u->s != nullptr && u->flags.access == ACCESS_SEQUENTIAL) {
+  // A read-only connection is never cut: a statement refused for it must not
+  // destroy the data it was refused for.
+  if (u->s != nullptr && u->flags.access == ACCESS_SEQUENTIAL && u->flags.action != ACTION_READ) {
     if (u->endfile == NO_ENDFILE) struncate(u->s, stell(u->s));
     if (u->endfile != AT_ENDFILE) u->endfile = AT_ENDFILE;
   }

@@ -87,7 +87,7 @@ void init_units() {
     if (find_unit(n) != nullptr) internal_error(nullptr, "insert(): Duplicate key found!");
     gfc_unit *u = make_unit(n);
     if (std.fd != 0) plat_set_binary(std.fd);
-    u->s = fd_to_stream(std.fd, true);
+    u->s = fd_to_stream(std.fd);
     u->flags.action = std.action;
     u->flags.status = STATUS_OLD;
     u->flags.delim = std.delim;

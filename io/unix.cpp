@@ -194,7 +194,7 @@ const stream_vtable buf_vtable = {no_read, buf_write, buf_seek, buf_tell, buf_si
 
 // ---- construction ---------------------------------------------------------
 
-stream *fd_to_stream(int fd, bool preconnected) {
+stream *fd_to_stream(int fd) {
   plat_file_info info = plat_fstat(fd);
   // A descriptor that is not open is not kept: a file opened later could get
   // its number, and the unit's records would land in that file.
@@ -209,7 +209,7 @@ stream *fd_to_stream(int fd, bool preconnected) {
     if (at > 0) s->physical_offset = s->logical_offset = s->buffer_offset = at;
   }
   bool buffered = info.valid && info.regular && !options.all_unbuffered &&
-                  !(options.unbuffered_preconnected && preconnected);
+                  !(options.unbuffered_preconnected && fd <= 2);
   if (!buffered) {
     s->st.vptr = &raw_vtable;
     s->unbuffered = 1;
@@ -225,7 +225,7 @@ stream *fd_to_stream(int fd, bool preconnected) {
 stream *open_external(const char *path) {
   int fd = plat_open_rw(path);
   if (fd < 0) return nullptr;
-  return fd_to_stream(fd, false);
+  return fd_to_stream(fd);
 }
 
 int stream_fd(stream *s) { return as_unix(s)->fd; }

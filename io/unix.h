@@ -48,8 +48,9 @@ inline int sclose(stream *s) { return s->vptr->close(s); }
 
 extern "C" {
 // A stream on an open descriptor; the kind follows from the file type and the
-// buffering settings.  For descriptors 0, 1, 2 `preconnected` is true.
-stream *fd_to_stream(int fd, bool preconnected) QL_INTERNAL(fd_to_stream);
+// buffering settings (descriptors 0, 1 and 2 count as the standard ones,
+// however the unit came to be connected to them).
+stream *fd_to_stream(int fd) QL_INTERNAL(fd_to_stream);
 // Opens "path" for a unit that is not connected yet; null with errno set.
 stream *open_external(const char *path) QL_INTERNAL(open_external);
 // The descriptor under a stream (-1 when it has none).

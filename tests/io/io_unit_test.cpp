@@ -138,25 +138,31 @@ TEST(Streams, KindFollowsFileTypeAndSettings) {
   int file = mkstemp(path);
   ASSERT_GE(file, 0);
   unlink(path);
+  // The same regular file on descriptor 0, a standard descriptor.
+  int saved_stdin = dup(0);
+  ASSERT_GE(saved_stdin, 0);
+  ASSERT_EQ(dup2(file, 0), 0);
+
   int closed = dup(file);
   close(closed);
 
   options_t saved = options;
-  struct Case { int fd; bool preconnected; int32_t all, pre, size; bool buffered; int64_t bsize; int fd_after; } cases[] = {
-      {pipefd[1], false, 0, 0, 0, false, 0, pipefd[1]},
-      {file, false, 0, 0, 0, true, 8192, file},
-      {file, false, 0, 0, 100, true, 100, file},
-      {file, false, 0, 0, -5, true, 8192, file},
-      {file, false, 1, 0, 0, false, 0, file},
-      {file, true, 0, 1, 0, false, 0, file},
-      {file, false, 0, 1, 0, true, 8192, file},
-      {closed, false, 0, 0, 0, false, 0, -1},  // a closed descriptor is not kept
+  struct Case { int fd; int32_t all, pre, size; bool buffered; int64_t bsize; int fd_after; } cases[] = {
+      {pipefd[1], 0, 0, 0, false, 0, pipefd[1]},
+      {file, 0, 0, 0, true, 8192, file},
+      {file, 0, 0, 100, true, 100, file},
+      {file, 0, 0, -5, true, 8192, file},
+      {file, 1, 0, 0, false, 0, file},
+      {0, 0, 1, 0, false, 0, 0},
+      {0, 0, 0, 0, true, 8192, 0},
+      {file, 0, 1, 0, true, 8192, file},
+      {closed, 0, 0, 0, false, 0, -1},  // a closed descriptor is not kept
   };
   for (const Case &c : cases) {
     options.all_unbuffered = c.all;
     options.unbuffered_preconnected = c.pre;
     options.formatted_buffer_size = c.size;
-    stream *s = fd_to_stream(c.fd, c.preconnected);
+    stream *s = fd_to_stream(c.fd);
     auto *us = reinterpret_cast<unix_stream *>(s);
     EXPECT_EQ(us->buffer != nullptr, c.buffered) << c.fd;
     EXPECT_EQ(us->buffer_size, c.bsize);
@@ -166,6 +172,8 @@ TEST(Streams, KindFollowsFileTypeAndSettings) {
     sclose(s);
   }
   options = saved;
+  dup2(saved_stdin, 0);
+  close(saved_stdin);
   close(file);
   close(pipefd[0]);
   close(pipefd[1]);

@@ -405,6 +405,38 @@ class StartUp(Case):
             self.assertEqual((p.returncode, p.stdout), (0, b""))
             self.assertEqual(p.stderr, record(b"e"))  # unit 0 is standard error
 
+    def test_refused_statement_leaves_a_read_only_unit_alone(self):
+        # Unit 6 is the input unit: the statement is refused, and the file
+        # on descriptor 0 (open for reading and writing) keeps its bytes.
+        with tempfile.TemporaryDirectory() as tmp:
+            path = os.path.join(tmp, "input")
+            with open(path, "wb") as f:
+                f.write(b"precious input\n")
+            fd = os.open(path, os.O_RDWR)
+            try:
+                p = run(["iostat", "a:x", "/"], stdin=fd,
+                        env={"GFORTRAN_STDIN_UNIT": "6", "GFORTRAN_STDOUT_UNIT": "7"}, cwd=tmp)
+            finally:
+                os.close(fd)
+            self.assertEqual((p.returncode, p.stdout, p.stderr), (0, b"", b""))
+            with open(path, "rb") as f:
+                self.assertEqual(f.read(), b"precious input\n")
+
+    def test_unit_file_on_a_standard_descriptor_follows_its_buffering_setting(self):
+        # With descriptor 1 closed at start, unit 6's own file is opened on
+        # descriptor 1; unbuffered standard descriptors then mean one write
+        # per record there too.
+        with tempfile.TemporaryDirectory() as tmp:
+            log = os.path.join(tmp, "log")
+            env = {k: v for k, v in os.environ.items() if not k.startswith(("GFORTRAN_", "QL_SEAM"))}
+            env.update(GFORTRAN_STDOUT_UNIT="7", GFORTRAN_UNBUFFERED_PRECONNECTED="1", QL_SEAM_LOG=log)
+            p = subprocess.run([SEAM, "a:x", "/", "a:y", "/"], stderr=subprocess.PIPE, cwd=tmp,
+                               env=env, timeout=20, preexec_fn=lambda: os.close(1))
+            self.assertClean(p)
+            self.assertEqual(read_log(log), [(4, 4), (4, 4)])
+            with open(os.path.join(tmp, "fort.6"), "rb") as f:
+                self.assertEqual(f.read(), record(b"x") + record(b"y"))
+
 
 if __name__ == "__main__":
     CHILD, SEAM = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
