@@ -253,45 +253,53 @@ void os_error_at(const char *where, const char *format, ...) {
   exit_error(1);
 }
 
+}  // extern "C"
+
+namespace {
+
+// The report line of the formatted reports: `where` (if any), the label, the
+// formatted text cut to the buffer, a line end.  Nothing at all is written
+// when formatting fails.  It returns before any backtrace is printed, so it
+// never stands on the stack of one.
+void write_formatted(const char *where, const char *label, const char *format, va_list ap) {
+  char text[st_printf_buffer];
+  if (vsnprintf(text, sizeof text, format, ap) < 0) return;
+  str_piece report[4];
+  int n = 0;
+  if (where != nullptr) report[n++] = piece(where);
+  report[n++] = piece(label);
+  report[n++] = piece(text);
+  report[n++] = piece("\n");
+  estr_writev(report, n);
+}
+
+}  // namespace
+
+extern "C" {
+
 void runtime_error(const char *format, ...) {
   recursion_check();
-  char text[st_printf_buffer];
   va_list ap;
   va_start(ap, format);
-  int n = vsnprintf(text, sizeof text, format, ap);
+  write_formatted(nullptr, "Fortran runtime error: ", format, ap);
   va_end(ap);
-  if (n >= 0) {
-    const str_piece report[] = {piece("Fortran runtime error: "), piece(text), piece("\n")};
-    estr_writev(report, 3);
-  }
   exit_error(2);
 }
 
 void runtime_error_at(const char *where, const char *format, ...) {
   recursion_check();
-  char text[st_printf_buffer];
   va_list ap;
   va_start(ap, format);
-  int n = vsnprintf(text, sizeof text, format, ap);
+  write_formatted(where, "\nFortran runtime error: ", format, ap);
   va_end(ap);
-  if (n >= 0) {
-    const str_piece report[] = {piece(where), piece("\nFortran runtime error: "), piece(text),
-                                piece("\n")};
-    estr_writev(report, 4);
-  }
   exit_error(2);
 }
 
 void runtime_warning_at(const char *where, const char *format, ...) {
-  char text[st_printf_buffer];
   va_list ap;
   va_start(ap, format);
-  int n = vsnprintf(text, sizeof text, format, ap);
+  write_formatted(where, "\nFortran runtime warning: ", format, ap);
   va_end(ap);
-  if (n < 0) return;
-  const str_piece report[] = {piece(where), piece("\nFortran runtime warning: "), piece(text),
-                              piece("\n")};
-  estr_writev(report, 4);
 }
 
 void internal_error(st_parameter_common *cmp, const char *message) {
