@@ -1,27 +1,41 @@
-# Installation: the run-time library and its public header, the programs
-# quaddemo and quadfmt, a CMake package (find_package(quadlist) gives
-# quadlist::quadlist with its link dependencies) and a pkg-config file.
+# Installation: both libraries, the public headers, quaddemo and quadfmt with
+# its manual page, the licence, a CMake package and a pkg-config file.
+#   find_package(quadlist): quadlist::shared, quadlist::static, and
+#   quadlist::quadlist, the shared one unless quadlist_USE_STATIC_LIBS is set
+#   pkg-config quadlist: the shared library; --static adds what a static link
+#   needs (for programs linked with -static)
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
 set(QUADLIST_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/quadlist)
 
-install(TARGETS quadlist EXPORT quadlist-targets
+set(QUADLIST_INSTALL_TARGETS quadlist)
+if(TARGET quadlist_shared)
+  list(APPEND QUADLIST_INSTALL_TARGETS quadlist_shared)
+endif()
+install(TARGETS ${QUADLIST_INSTALL_TARGETS} EXPORT quadlist-targets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
-  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
-install(FILES ${PROJECT_SOURCE_DIR}/include/quadlist/quadlist.h
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} NAMELINK_COMPONENT Unspecified)
+install(FILES
+  ${PROJECT_SOURCE_DIR}/include/quadlist/quadlist.h
+  ${PROJECT_SOURCE_DIR}/include/quadlist/quadlist.hpp
+  ${PROJECT_SOURCE_DIR}/include/quadlist/fmt.h
+  ${PROJECT_BINARY_DIR}/include/quadlist/version.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/quadlist)
 foreach(program quaddemo quadfmt)
   if(TARGET ${program})
     install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   endif()
 endforeach()
+install(FILES ${PROJECT_SOURCE_DIR}/tools/quadfmt.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
-# The exported target carries what the build tree's target links:
-# quadmath, Threads, backtrace (not on Windows) and the link option that keeps
-# the run-time's initialiser in every program.  The run-time is C++: a
-# project that links with the C driver also needs libstdc++ (one that enables
-# C++ links with the C++ driver, which brings it).
+# The exported static target carries what the build tree's target links:
+# quadmath, Threads, backtrace and libm (not on Windows) and the link option
+# that keeps the run-time's initialiser in every program.  The run-time is
+# C++: a project that links it statically with the C driver also needs
+# libstdc++ (one that enables C++ links with the C++ driver, which brings it).
+# The shared library brings its own dependencies.
 target_link_libraries(quadlist INTERFACE
   $<INSTALL_INTERFACE:$<$<LINK_LANGUAGE:C>:stdc++>>)
 install(EXPORT quadlist-targets
@@ -42,18 +56,26 @@ install(FILES
 
 # pkg-config.  The prefix is found from the file's own place, so the package
 # stays usable when installed with `cmake --install --prefix` elsewhere than
-# the prefix it was configured for.  The run-time is C++ (it needs libstdc++)
-# and a static library, so everything it needs is in Libs: a C program links
-# with `cc prog.c $(pkg-config --cflags --libs quadlist)`.
+# the prefix it was configured for.  Libs link the shared library, which
+# needs nothing more; Libs.private hold what the static archive needs (it is
+# C++, so libstdc++ too): cc prog.c $(pkg-config --cflags --libs --static
+# quadlist) -static.
 file(RELATIVE_PATH QUADLIST_PC_TO_PREFIX
   /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)
 string(REGEX REPLACE "/$" "" QUADLIST_PC_TO_PREFIX "${QUADLIST_PC_TO_PREFIX}")
-set(QUADLIST_PC_LIBS "-Wl,--undefined=quadlisti_init -lquadlist")
+set(QUADLIST_PC_LIBS_PRIVATE "-Wl,--undefined=quadlisti_init")
 if(NOT WIN32)
-  string(APPEND QUADLIST_PC_LIBS " -lbacktrace")
+  string(APPEND QUADLIST_PC_LIBS_PRIVATE " -lbacktrace")
 endif()
-string(APPEND QUADLIST_PC_LIBS " -lquadmath -lstdc++ -pthread")
+string(APPEND QUADLIST_PC_LIBS_PRIVATE " -lquadmath -lstdc++ -lm -pthread")
 configure_file(${CMAKE_CURRENT_LIST_DIR}/quadlist.pc.in
   ${PROJECT_BINARY_DIR}/quadlist.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/quadlist.pc
   DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+
+# `cmake --build BUILD --target uninstall` (or `make uninstall`): removes what
+# the last installation from this build tree put in place.
+add_custom_target(uninstall
+  COMMAND ${CMAKE_COMMAND} -DMANIFEST=${PROJECT_BINARY_DIR}/install_manifest.txt
+          -DPREFIX=${CMAKE_INSTALL_PREFIX}
+          -P ${CMAKE_CURRENT_LIST_DIR}/uninstall.cmake)

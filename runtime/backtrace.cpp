@@ -124,7 +124,7 @@ void show_backtrace(bool in_signal_handler) {
   __asm__ __volatile__("" ::: "memory");
 }
 
-void backtrace() { show_backtrace(false); }
+void quadlist_backtrace() { show_backtrace(false); }
 
 int full_callback(void *data, uintptr_t pc, const char *filename, int lineno,
                   const char *function) {

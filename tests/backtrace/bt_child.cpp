@@ -104,7 +104,7 @@ void write_record(const char *text) {
 namespace bt_child {
 __attribute__((noinline)) void helper(int depth) {
   say_line("helper", __LINE__ + 1);
-  backtrace();
+  quadlist_backtrace();
   __asm__ volatile("" : : "r"(depth));  // keeps the call out of tail position
 }
 }  // namespace bt_child

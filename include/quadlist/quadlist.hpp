@@ -1,0 +1,190 @@
+// quadlist for C++: list fields of real and complex values as text, and
+// output statements whose items carry their kind in their type.
+//
+//   char buf[QUADLIST_BUFFER_SIZE];
+//   auto [end, ec] = quadlist::to_chars(buf, buf + sizeof buf, x);
+//   std::string s = quadlist::format(x, quadlist::flags::trim);
+//   std::cout << quadlist::list(x);
+//   { quadlist::record(6) << "x =" << x; }       one record on unit 6
+//
+// Types: float (kind 4), double (8), long double (10 on x86, 16 where it is
+// binary128), __float128 (16), std::complex of float, double and long
+// double, and the compiler's complex binary128 (quadlist::complex128, GNU
+// _Complex with mode TC).  Any other type does not compile.
+#ifndef QUADLIST_QUADLIST_HPP
+#define QUADLIST_QUADLIST_HPP
+
+#include <quadlist/quadlist.h>
+
+#include <charconv>
+#include <complex>
+#include <cstring>
+#include <ostream>
+#include <source_location>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <type_traits>
+
+namespace quadlist {
+
+// QUADLIST_PLUS, QUADLIST_DECIMAL_COMMA and QUADLIST_TRIM.
+enum class flags : unsigned {
+  none = 0,
+  plus = QUADLIST_PLUS,
+  decimal_comma = QUADLIST_DECIMAL_COMMA,
+  trim = QUADLIST_TRIM,
+};
+constexpr flags operator|(flags a, flags b) noexcept {
+  return flags(unsigned(a) | unsigned(b));
+}
+
+#if QUADLIST_HAS_FLOAT128
+using complex128 = _Complex float __attribute__((mode(TC)));
+#endif
+
+namespace detail {
+
+// The kind of a type, and whether it is complex; kind 0: no kind.
+template <class T>
+struct kind_of {
+  static constexpr int kind = 0;
+  static constexpr bool complex = false;
+};
+template <int K, bool C>
+struct kind_is {
+  static constexpr int kind = K;
+  static constexpr bool complex = C;
+};
+template <> struct kind_of<float> : kind_is<4, false> {};
+template <> struct kind_of<double> : kind_is<8, false> {};
+template <> struct kind_of<std::complex<float>> : kind_is<4, true> {};
+template <> struct kind_of<std::complex<double>> : kind_is<8, true> {};
+#if QUADLIST_LDBL_KIND
+template <> struct kind_of<long double> : kind_is<QUADLIST_LDBL_KIND, false> {};
+template <> struct kind_of<std::complex<long double>> : kind_is<QUADLIST_LDBL_KIND, true> {};
+#endif
+#if QUADLIST_HAS_FLOAT128
+template <> struct kind_of<__float128> : kind_is<16, false> {};
+template <> struct kind_of<complex128> : kind_is<16, true> {};
+#endif
+
+template <class T>
+concept value = kind_of<T>::kind != 0;
+
+template <value T>
+int edit(char *buf, size_t size, const T &v, flags f) noexcept {
+  return (kind_of<T>::complex ? quadlist_format_complex : quadlist_format_real)(
+      buf, size, &v, kind_of<T>::kind, unsigned(f));
+}
+
+// A value and its flags, for operator<< and {fmt}.
+template <value T>
+struct list_item {
+  T value;
+  quadlist::flags flags;
+};
+
+}  // namespace detail
+
+// The value's list field into [first, last), without a terminating NUL:
+// {last of the field, errc()}, or {last, errc::value_too_large} when the
+// range is too short (its contents are then unspecified).
+template <detail::value T>
+std::to_chars_result to_chars(char *first, char *last, T value, flags f = flags::none) noexcept {
+  size_t room = size_t(last - first);
+  if (room >= QUADLIST_BUFFER_SIZE) {
+    int n = detail::edit(first, room, value, f);
+    return {first + n, std::errc()};
+  }
+  char buf[QUADLIST_BUFFER_SIZE];
+  size_t n = size_t(detail::edit(buf, sizeof buf, value, f));
+  if (n > room) return {last, std::errc::value_too_large};
+  std::memcpy(first, buf, n);
+  return {first + n, std::errc()};
+}
+
+// The value's list field as a string.
+template <detail::value T>
+std::string format(T value, flags f = flags::none) {
+  char buf[QUADLIST_BUFFER_SIZE];
+  int n = detail::edit(buf, sizeof buf, value, f);
+  return std::string(buf, size_t(n));
+}
+
+// `os << quadlist::list(x)` writes x's list field; so does {fmt} with
+// <quadlist/fmt.h>.
+template <detail::value T>
+detail::list_item<T> list(T value, flags f = flags::none) noexcept {
+  return {value, f};
+}
+
+namespace detail {
+template <class T>
+std::ostream &operator<<(std::ostream &os, const list_item<T> &item) {
+  char buf[QUADLIST_BUFFER_SIZE];
+  int n = edit(buf, sizeof buf, item.value, item.flags);
+  return os.write(buf, n);
+}
+}  // namespace detail
+
+// One output statement: begins when constructed, takes one item per <<, and
+// ends, writing its record, when it goes out of scope.  Items are character
+// strings and the value types above; each value's kind follows from its type.
+//
+//   quadlist::record(6) << "third =" << 1.0 / 3;
+//
+// A statement that fails ends the program with an error report (status 2),
+// unless it was given a status variable: it then receives the error code,
+// and the statement's remaining items are skipped.
+class record {
+ public:
+  explicit record(int unit, std::source_location where = std::source_location::current()) noexcept {
+    begin(unit, where);
+  }
+  // `iostat` is set to 0 now and to the error code if the statement fails.
+  record(int unit, int32_t &iostat,
+         std::source_location where = std::source_location::current()) noexcept {
+    iostat = 0;
+    dt_.common.flags = HAS_IOSTAT;
+    dt_.common.iostat = &iostat;
+    begin(unit, where);
+  }
+  ~record() { st_write_done(&dt_); }
+  record(const record &) = delete;
+  record &operator=(const record &) = delete;
+
+  template <class T>
+  record &operator<<(const T &item) noexcept {
+    if constexpr (std::is_convertible_v<const T &, std::string_view>) {
+      std::string_view text = item;
+      transfer_character_write(&dt_, text.data(), text.size());
+    } else {
+      static_assert(detail::value<T>,
+                    "quadlist::record takes character strings and real or complex values of "
+                    "kind 4, 8, 10 or 16 (float, double, long double, __float128 and their "
+                    "complex types)");
+      constexpr int kind = detail::kind_of<T>::kind;
+      if constexpr (detail::kind_of<T>::complex)
+        (kind == 16 ? transfer_complex128_write : transfer_complex_write)(&dt_, &item, kind);
+      else
+        (kind == 16 ? transfer_real128_write : transfer_real_write)(&dt_, &item, kind);
+    }
+    return *this;
+  }
+
+ private:
+  void begin(int unit, const std::source_location &where) noexcept {
+    dt_.common.flags |= LIST_FORMAT;
+    dt_.common.unit = unit;
+    dt_.common.filename = where.file_name();
+    dt_.common.line = int32_t(where.line());
+    st_write(&dt_);
+  }
+
+  st_parameter_dt dt_{};
+};
+
+}  // namespace quadlist
+
+#endif
