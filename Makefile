@@ -1,24 +1,36 @@
-# The two everyday commands: `make run` and `make test`.
+# The two everyday commands: `make run` and `make test`.  Each first makes
+# sure the packages it needs are installed (tools/install-deps.sh).
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+# No "Entering directory" lines from the makes below, no "Built target" line
+# per target from CMake's.
+MAKEFLAGS += --no-print-directory
+CMAKE_CONFIGURE = cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_TARGET_MESSAGES=OFF --log-level=WARNING
 
 .PHONY: all configure build run test clean
 
 all: build
 
 $(BUILD)/CMakeCache.txt:
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	@sh tools/install-deps.sh run
+	@$(CMAKE_CONFIGURE)
 
 configure: $(BUILD)/CMakeCache.txt
 
 build: configure
-	cmake --build $(BUILD) -j $(JOBS)
+	@cmake --build $(BUILD) -j $(JOBS)
 
-run: build
-	./$(BUILD)/bin/quaddemo
+# Builds the demonstration alone, then runs it.
+run: configure
+	@sh tools/install-deps.sh run
+	@cmake --build $(BUILD) -j $(JOBS) --target quaddemo
+	@$(BUILD)/bin/quaddemo
 
-test: build
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+test: configure
+	@sh tools/install-deps.sh test $(BUILD)
+	@cmake --build $(BUILD) -j $(JOBS)
+	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 clean:
 	rm -rf $(BUILD)

@@ -11,7 +11,7 @@
 
 /* The run-time options the program is compiled with: warn_std, allow_std,
    pedantic, backtrace, sign_zero, bounds_check, fpe_summary.  */
-static const int32_t compiled_options[7] = {10308, 16383, 0, 1, 1, 0, 31};
+static const int32_t compiled_options[QUADLIST_OPTION_COUNT] = QUADLIST_DEFAULT_OPTIONS;
 
 static void begin(st_parameter_dt *dt, int line) {
   memset(dt, 0, sizeof *dt);
@@ -31,7 +31,7 @@ int main(int argc, char **argv) {
   const float three_s = 3.0f;
 
   set_args(argc, argv);
-  set_options(7, compiled_options);
+  set_options(QUADLIST_OPTION_COUNT, compiled_options);
 
   /* Adjacent character items touch.  */
   begin(&dt, __LINE__);
