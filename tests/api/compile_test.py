@@ -8,6 +8,7 @@ kind, handed to the kind-from-type forms, must not compile; the names
 programs use today keep compiling.
 """
 
+import concurrent.futures
 import os
 import subprocess
 import sys
@@ -137,19 +138,25 @@ if have_fmt:
          False),
     ]
 
-failures = []
+
+def compile_case(tmp, index, case):
+    name, lang, source, ok = case
+    path = os.path.join(tmp, "case%d.%s" % (index, "c" if lang == "c" else "cpp"))
+    with open(path, "w") as f:
+        f.write(source)
+    std = ["-std=c11"] if lang == "c" else ["-std=c++20"]
+    cmd = [cc if lang == "c" else cxx, *std, "-Wall", "-Wextra", "-Werror", "-fsyntax-only",
+           "-I", src_inc, "-I", build_inc, path]
+    r = subprocess.run(cmd, capture_output=True, text=True)
+    if (r.returncode == 0) != ok:
+        return "%s: %s\n%s" % (name, "does not compile" if ok else "compiles", r.stderr[:1500])
+    return None
+
+
 with tempfile.TemporaryDirectory(prefix="quadlist-compile-") as tmp:
-    for name, lang, source, ok in CASES:
-        path = os.path.join(tmp, "case." + ("c" if lang == "c" else "cpp"))
-        with open(path, "w") as f:
-            f.write(source)
-        std = ["-std=c11"] if lang == "c" else ["-std=c++20"]
-        cmd = [cc if lang == "c" else cxx, *std, "-Wall", "-Wextra", "-Werror", "-fsyntax-only",
-               "-I", src_inc, "-I", build_inc, path]
-        r = subprocess.run(cmd, capture_output=True, text=True)
-        if (r.returncode == 0) != ok:
-            failures.append("%s: %s\n%s" % (name, "does not compile" if ok else "compiles",
-                                            r.stderr[:1500]))
+    with concurrent.futures.ThreadPoolExecutor(max_workers=4) as pool:
+        results = pool.map(lambda ic: compile_case(tmp, *ic), enumerate(CASES))
+        failures = [r for r in results if r]
 for f in failures:
     print("FAIL", f)
 print("%d cases, %d failures" % (len(CASES), len(failures)))

@@ -1,16 +1,28 @@
-"""Installs the build into a temporary prefix, builds examples/records.c
-against it twice (CMake find_package, pkg-config) and checks the program's
-output byte for byte; also runs the installed quadfmt.
+"""The installed package, as its users meet it.
+
+Installs the build into a temporary prefix and builds the examples against
+it: with CMake (find_package, shared by default and static on request), with
+pkg-config (shared, and --static into a fully static program), as a shared
+object that links the static library, and from the sources with
+add_subdirectory.  Every program's output is checked byte for byte.  Then
+the uninstall step must leave nothing behind.
 
 usage: install_test.py BUILD_DIR SOURCE_DIR CMAKE PKG_CONFIG C_COMPILER CXX_COMPILER LIBDIR
 """
 import os
+import re
 import shutil
 import subprocess
 import sys
 import tempfile
 
 build_dir, source_dir, cmake, pkg_config, cc, cxx, libdir = sys.argv[1:8]
+examples = os.path.join(source_dir, "examples")
+here = os.path.dirname(os.path.abspath(__file__))
+# A sanitizer build's library links only into instrumented programs, and
+# never into fully static ones.
+extra = os.environ.get("CFLAGS", "").split() + os.environ.get("LDFLAGS", "").split()
+sanitized = any(f.startswith("-fsanitize") for f in extra)
 
 
 def field(text, before, after):
@@ -24,23 +36,40 @@ def field(text, before, after):
 # parts in compact form.
 Q_ONE = "1.00000000000000000000000000000000000"
 Q_THREE = "3.00000000000000000000000000000000000"
-EXPECTED = b"".join(
+THIRD_D = field("0.33333333333333331", 1, 5)
+RECORDS = b"".join(
     (r + "\r\n").encode()
     for r in [
         " quadlist",
-        " third = " + field("0.33333333333333331", 1, 5),
+        " third = " + THIRD_D,
         " " + field("0.333333333333333333333333333333333317", 1, 6) + " " + field("3.00000000", 2, 4),
         " " + field("(" + Q_ONE + "," + Q_THREE + ")", 16, 0),
         "",
     ]
 )
+# examples/format.c: fields between brackets; the fourth is cut to 7
+# characters of the 30 of a kind-10 E-layout field, whose length follows.
+FORMAT_C = "".join(l + "\n" for l in [
+    "[" + THIRD_D + "]",
+    "[+0.100000001]",
+    "[" + field("(1,0000000000000000;-0,50000000000000000)", 12, 0) + "]",
+    "[  1.000] 30",
+    "[0.333333333333333333333333333333333317]",
+]).encode()
+FORMAT_CPP = ("".join(l + "\n" for l in [
+    "[2.50000000]",
+    "[" + field("(1.0000000000000000,-2.0000000000000000)", 13, 0) + "]",
+    "[+0.333333333333333333342      ]",
+]) + " third = " + THIRD_D + " " + field("0.333333343", 1, 4) + "\r\n").encode()
+FORMAT_FMT = ("[" + THIRD_D + "]\n[(0.500000000,3.00000000)]\n").encode()
+PLUGIN = (" plugin " + THIRD_D + "\r\n11 [0.250000000]\n").encode()
 
 failures = []
 
 
-def check(what, got):
-    if got != EXPECTED:
-        failures.append(f"{what}: output differs\n  got      {got!r}\n  expected {EXPECTED!r}")
+def check(what, got, want):
+    if got != want:
+        failures.append(f"{what}: output differs\n  got      {got!r}\n  expected {want!r}")
 
 
 def run(cmd, **kw):
@@ -51,41 +80,147 @@ def run(cmd, **kw):
     return r.stdout
 
 
-with tempfile.TemporaryDirectory(prefix="quadlist-install-") as tmp:
-    prefix = os.path.join(tmp, "prefix")
-    run([cmake, "--install", build_dir, "--prefix", prefix])
+def needed(path):
+    """The shared libraries a program or shared object names."""
+    out = run(["readelf", "-d", path]).decode()
+    return re.findall(r"\(NEEDED\)\s+Shared library: \[([^\]]+)\]", out)
 
-    for rel in ["include/quadlist/quadlist.h", f"{libdir}/libquadlist.a", "bin/quadfmt",
-                "bin/quaddemo", f"{libdir}/cmake/quadlist/quadlist-config.cmake",
+
+def check_links(what, path, shared):
+    libs = needed(path)
+    if shared and "libquadlist.so.0" not in libs:
+        failures.append(f"{what}: does not link libquadlist.so.0 ({libs})")
+    if not shared and any(l.startswith("libquadlist") for l in libs):
+        failures.append(f"{what}: links the shared library ({libs})")
+
+
+def build_examples(what, build, *options):
+    run([cmake, "-S", examples, "-B", build, f"-DCMAKE_C_COMPILER={cc}",
+         f"-DCMAKE_CXX_COMPILER={cxx}", *options])
+    run([cmake, "--build", build, "-j", "4"])
+    check(f"{what}: records", run([os.path.join(build, "records")]), RECORDS)
+    check(f"{what}: format.c", run([os.path.join(build, "format_c")]), FORMAT_C)
+    check(f"{what}: format.cpp", run([os.path.join(build, "format_cpp")]), FORMAT_CPP)
+    if os.path.exists(os.path.join(build, "format_fmt")):
+        check(f"{what}: format_fmt.cpp", run([os.path.join(build, "format_fmt")]), FORMAT_FMT)
+    return build
+
+
+manifest = os.path.join(build_dir, "install_manifest.txt")
+with tempfile.TemporaryDirectory(prefix="quadlist-install-") as tmp:
+    # The installation below writes the build tree's manifest; a real
+    # installation's manifest is put back afterwards.
+    saved_manifest = None
+    if os.path.exists(manifest):
+        saved_manifest = os.path.join(tmp, "install_manifest.saved")
+        shutil.copy(manifest, saved_manifest)
+    prefix = os.path.join(tmp, "prefix")
+    lib = os.path.join(prefix, libdir)
+    try:
+        run([cmake, "--install", build_dir, "--prefix", prefix])
+        installed_manifest = os.path.join(tmp, "install_manifest.txt")
+        shutil.copy(manifest, installed_manifest)
+    finally:
+        if saved_manifest:
+            shutil.copy(saved_manifest, manifest)
+        elif os.path.exists(manifest):
+            os.remove(manifest)
+
+    for rel in ["include/quadlist/quadlist.h", "include/quadlist/quadlist.hpp",
+                "include/quadlist/fmt.h", "include/quadlist/version.h",
+                f"{libdir}/libquadlist.a", f"{libdir}/libquadlist.so", f"{libdir}/libquadlist.so.0",
+                "bin/quadfmt", "bin/quaddemo", "share/man/man1/quadfmt.1",
+                "share/doc/quadlist/LICENSE",
+                f"{libdir}/cmake/quadlist/quadlist-config.cmake",
                 f"{libdir}/cmake/quadlist/quadlist-config-version.cmake",
                 f"{libdir}/pkgconfig/quadlist.pc"]:
         if not os.path.isfile(os.path.join(prefix, rel)):
             failures.append(f"not installed: {rel}")
 
-    # CMake consumer.
-    example_build = os.path.join(tmp, "example")
-    run([cmake, "-S", os.path.join(source_dir, "examples"), "-B", example_build,
-         f"-DCMAKE_PREFIX_PATH={prefix}", f"-DCMAKE_C_COMPILER={cc}",
-         f"-DCMAKE_CXX_COMPILER={cxx}"])
-    run([cmake, "--build", example_build])
-    check("find_package build", run([os.path.join(example_build, "records")]))
+    # The shared library: its SONAME, and nothing exported but the public
+    # entry points.
+    so = os.path.join(lib, "libquadlist.so.0")
+    dyn = run(["readelf", "-d", so]).decode()
+    if "Library soname: [libquadlist.so.0]" not in dyn:
+        failures.append("libquadlist.so.0 has no SONAME libquadlist.so.0")
+    exported = run(["nm", "-D", "--defined-only", so]).decode().split()[2::3]
+    stray = [s for s in exported if not s.startswith("quadlist_")]
+    if stray or "quadlist_format_real" not in exported:
+        failures.append(f"libquadlist.so exports {stray[:10]} (and {len(exported)} in all)")
 
-    # pkg-config consumer: a plain C compile and link.
-    if shutil.which(pkg_config) is None:
-        sys.exit("pkg-config not found (Debian package pkg-config)")
-    env = dict(os.environ, PKG_CONFIG_PATH=os.path.join(prefix, libdir, "pkgconfig"))
+    # One version throughout: header, pkg-config, CMake package.
+    with open(os.path.join(prefix, "include/quadlist/version.h")) as f:
+        header_version = re.search(r'QUADLIST_VERSION_STRING "([^"]+)"', f.read()).group(1)
+    env = dict(os.environ, PKG_CONFIG_PATH=os.path.join(lib, "pkgconfig"))
+    pc_version = run([pkg_config, "--modversion", "quadlist"], env=env).decode().strip()
+    with open(os.path.join(lib, "cmake/quadlist/quadlist-config-version.cmake")) as f:
+        cmake_version = re.search(r'PACKAGE_VERSION "([^"]+)"', f.read()).group(1)
+    if not header_version == pc_version == cmake_version:
+        failures.append(f"versions differ: header {header_version}, pkg-config {pc_version}, "
+                        f"CMake {cmake_version}")
+
+    # CMake consumers: quadlist::quadlist is the shared library, or the
+    # static one on request.
+    b = build_examples("find_package", os.path.join(tmp, "ex-shared"), f"-DCMAKE_PREFIX_PATH={prefix}")
+    check_links("find_package", os.path.join(b, "records"), True)
+    b = build_examples("find_package static", os.path.join(tmp, "ex-static"),
+                       f"-DCMAKE_PREFIX_PATH={prefix}", "-Dquadlist_USE_STATIC_LIBS=ON")
+    check_links("find_package static", os.path.join(b, "records"), False)
+
+    # pkg-config consumers: a plain C compile and link, shared by default.
+    run_env = dict(os.environ, LD_LIBRARY_PATH=lib)
     flags = run([pkg_config, "--cflags", "--libs", "quadlist"], env=env).decode().split()
     exe = os.path.join(tmp, "records-pc")
-    # CFLAGS and LDFLAGS (which CMake takes up by itself above) carry the
-    # instrumentation of a sanitizer build to the consumers of its library.
-    extra = os.environ.get("CFLAGS", "").split() + os.environ.get("LDFLAGS", "").split()
-    run([cc, *extra, os.path.join(source_dir, "examples", "records.c"), *flags, "-o", exe])
-    check("pkg-config build", run([exe]))
+    run([cc, *extra, os.path.join(examples, "records.c"), *flags, "-o", exe])
+    check_links("pkg-config", exe, True)
+    check("pkg-config", run([exe], env=run_env), RECORDS)
+    exe = os.path.join(tmp, "format-pc")
+    run([cc, *extra, os.path.join(examples, "format.c"), *flags, "-o", exe])
+    check("pkg-config format.c", run([exe], env=run_env), FORMAT_C)
+    static_flags = run([pkg_config, "--cflags", "--libs", "--static", "quadlist"], env=env).decode().split()
+    if not sanitized:
+        exe = os.path.join(tmp, "records-pc-static")
+        run([cc, os.path.join(examples, "records.c"), *static_flags, "-static", "-o", exe])
+        if needed(exe):
+            failures.append(f"pkg-config --static: not a static program ({needed(exe)})")
+        check("pkg-config --static", run([exe]), RECORDS)
+
+    # A shared object with the static library inside, and a program using it.
+    plugin = os.path.join(tmp, "libplugin.so")
+    libs_private = [f for f in static_flags if f not in ("-lquadlist",) and not f.startswith("-L")]
+    run([cc, *extra, "-shared", "-fPIC", os.path.join(here, "plugin.c"), "-I",
+         os.path.join(prefix, "include"), os.path.join(lib, "libquadlist.a"), *libs_private,
+         "-o", plugin])
+    check_links("plugin", plugin, False)
+    exe = os.path.join(tmp, "plugin-main")
+    run([cc, *extra, os.path.join(here, "plugin_main.c"), "-L", tmp, "-lplugin",
+         f"-Wl,-rpath,{tmp}", "-o", exe])
+    check("shared object with the static library", run([exe]), PLUGIN)
+
+    # The sources inside another project: tests and install off, programs
+    # not built unless asked for.
+    b = build_examples("add_subdirectory", os.path.join(tmp, "ex-subdir"),
+                       f"-DQUADLIST_SOURCE_DIR={source_dir}")
+    sub = os.path.join(b, "quadlist")
+    if os.path.exists(os.path.join(sub, "tests")) or os.path.exists(os.path.join(sub, "bin", "quaddemo")):
+        failures.append("add_subdirectory: the tests or the programs were built")
+    with open(os.path.join(b, "CMakeCache.txt")) as f:
+        cache = f.read()
+    if "QUADLIST_INSTALL:BOOL=OFF" not in cache or "QUADLIST_TESTS:BOOL=OFF" not in cache:
+        failures.append("add_subdirectory: QUADLIST_TESTS or QUADLIST_INSTALL not off")
 
     # The installed tool runs on its own.
     got = run([os.path.join(prefix, "bin", "quadfmt"), "a:installed", "a:", "a:ok"])
     if got != b" installedok\r\n":
         failures.append(f"installed quadfmt: got {got!r}")
+
+    # Uninstalling leaves nothing behind in the prefix.
+    run([cmake, f"-DMANIFEST={installed_manifest}", f"-DPREFIX={prefix}", "-P",
+         os.path.join(source_dir, "cmake", "uninstall.cmake")])
+    left = [os.path.relpath(os.path.join(d, n), prefix)
+            for d, dirs, files in os.walk(prefix) for n in dirs + files]
+    if left:
+        failures.append(f"left after uninstall: {left[:10]}")
 
 for f in failures:
     print(f)
