@@ -1,8 +1,9 @@
 // List formatting: the items of a record, with the record's leading blank,
 // the separators between items and the editing of character items.  Reals
 // and complex values are edited by io/write.cpp.
+#include "io/list_write.h"
+
 #include "io/fbuf.h"
-#include "io/transfer.h"
 #include "io/write.h"
 #include "runtime/error.h"
 #include "runtime/options.h"
@@ -11,7 +12,6 @@
 
 extern "C" {
 
-void write_separator(st_parameter_dt *dtp) QL_INTERNAL(write_separator);
 void write_separator(st_parameter_dt *dtp) {
   size_t len = static_cast<size_t>(options.separator_len);
   char *p = write_block(dtp, len);

@@ -8,7 +8,7 @@
 #include "io/unit.h"
 
 #include "io/fbuf.h"
-#include "io/unix.h"
+#include "io/stream.h"
 #include "runtime/error.h"
 #include "runtime/options.h"
 #include "runtime/platform.h"

@@ -4,6 +4,7 @@
 
 #include "io/write.h"
 
+#include "io/fbuf.h"
 #include "runtime/error.h"
 
 #include <cstring>

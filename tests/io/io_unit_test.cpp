@@ -3,9 +3,9 @@
 // the compiled-in options, the numeric locale switch, and that statements
 // allocate nothing once the record buffer has grown.
 #include "io/fbuf.h"
-#include "io/transfer.h"
+#include "io/list_write.h"
 #include "io/unit.h"
-#include "io/unix.h"
+#include "io/stream.h"
 #include "io/write.h"
 #include "runtime/backtrace.h"
 #include "runtime/error.h"

@@ -1,4 +1,4 @@
-// Byte streams over descriptors (io/unix.cpp): a raw stream that writes
+// Byte streams over descriptors (io/stream.cpp): a raw stream that writes
 // straight to the descriptor and a buffered stream with a write-behind buffer.
 #pragma once
 

@@ -8,7 +8,7 @@
 // Failed writes: a write that sent some bytes and then failed reports the
 // count it sent, so that the caller can drop exactly those bytes and keep the
 // rest; nothing is ever sent twice.  A write that sent nothing reports -1.
-#include "io/unix.h"
+#include "io/stream.h"
 
 #include "runtime/error.h"
 #include "runtime/options.h"
