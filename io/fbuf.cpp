@@ -7,6 +7,7 @@
 
 #include "io/stream.h"
 #include "runtime/error.h"
+#include "runtime/memory.h"
 #include "runtime/options.h"
 
 #include <cstdint>

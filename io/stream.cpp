@@ -10,7 +10,7 @@
 // rest; nothing is ever sent twice.  A write that sent nothing reports -1.
 #include "io/stream.h"
 
-#include "runtime/error.h"
+#include "runtime/memory.h"
 #include "runtime/options.h"
 #include "runtime/platform.h"
 

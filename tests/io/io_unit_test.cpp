@@ -8,6 +8,7 @@
 #include "io/stream.h"
 #include "io/write.h"
 #include "runtime/backtrace.h"
+#include "runtime/compile_options.h"
 #include "runtime/error.h"
 #include "runtime/options.h"
 
