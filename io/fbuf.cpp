@@ -118,7 +118,6 @@ void next_record(st_parameter_dt *dtp, int) {
   // past unsent_limit the backlog is dropped whole, at this record boundary.
   if (fbuf_flush(u, WRITING) != 0 && u->fbuf->pos > unsent_limit) fbuf_cut(u, 0);
   u->current_record = 0;
-  u->last_record++;
   smarkeor(u->s);
 }
 

@@ -86,7 +86,6 @@ void list_formatted_write(st_parameter_dt *dtp, bt type, void *p, int kind, size
   char *elem = static_cast<char *>(p);
   for (size_t i = 0; i < nelems; i++, elem += stride) {
     if (dtp->common.flags & RETURN_MASK) return;
-    dt_priv(dtp).item_count++;
     list_formatted_write_scalar(dtp, type, elem, kind, size);
   }
 }

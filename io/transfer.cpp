@@ -103,9 +103,7 @@ void st_write(st_parameter_dt *dtp) {
   }
 
   p.first_item = true;
-  p.advance_status = ADVANCE_YES;
   u->decimal_status = u->flags.decimal;
-  u->round_status = u->flags.round;
   p.sign_status = u->flags.sign;
   u->delim_status = u->flags.delim;
   p.transfer = list_formatted_write;
@@ -137,10 +135,8 @@ void st_write_done(st_parameter_dt *dtp) {
   if (u == nullptr) return;
   if (!has_outcome(dtp)) {
     p.transfer = nullptr;
-    u->previous_nonadvancing_write = 0;
     u->current_record = 0;
     fbuf_seek_end(u);
-    u->saved_pos = 0;
     next_record(dtp, 1);
   } else if (u->current_record != 0) {
     // A failed statement's record is dropped, so that no later write sends

@@ -123,16 +123,9 @@ void close_units() {
     // When the process ends from inside a statement (an error report), this
     // thread already holds the unit; waiting for it would never end.
     if (!unit_held_here(u)) u->lock.lock();
+    // Every statement completes its record or drops it, so no record is
+    // left open here; a buffered stream writes out its pending bytes.
     if (u->s != nullptr) {
-      if (u->previous_nonadvancing_write) {
-        if (u->unit_number != options.stdout_unit && u->unit_number != options.stderr_unit) {
-          fbuf_seek_end(u);
-          char *p = fbuf_alloc(u, 2);
-          p[0] = '\r';
-          p[1] = '\n';
-        }
-        fbuf_flush(u, WRITING);
-      }
       sclose(u->s);
       u->s = nullptr;
     }
