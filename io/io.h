@@ -1,7 +1,16 @@
 // The output-statement machinery: types shared by statements, units, record
-// buffers, streams and editing.  Data flows one way:
-//   statement (transfer) -> item (list_formatted_write) -> editing (write)
-//   -> record buffer (fbuf) -> stream (unix) -> descriptor (platform).
+// buffers, streams and editing.  Data flows one way, each layer calling only
+// the ones below it; in order of use:
+//   io/transfer    the statement: st_write, the transfer calls, st_write_done
+//   io/list_write  the items of a record: leading blank, separators,
+//                  character items
+//   io/write, io/write_float, io/decimal128
+//                  editing of real and complex items into fields
+//   io/fbuf        the record buffer and the records in it: write_block,
+//                  next_record
+//   io/stream      byte streams over descriptors, raw or write-behind
+// and below them the descriptor calls of runtime/platform.h.  io/unit holds
+// the table of connections, which the statement looks its unit up in.
 #pragma once
 
 #include "runtime/libquadlist.h"
