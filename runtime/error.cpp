@@ -56,7 +56,16 @@ thread_local bool error_in_progress = false;
 // end.  It returns before any backtrace is printed, so it never stands on the
 // stack of one.
 void write_report(st_parameter_common *cmp, const char *where, const char *label,
-                  const char *text);
+                  const char *text) {
+  show_locus(cmp);
+  str_piece report[4];
+  int n = 0;
+  if (where != nullptr) report[n++] = piece(where);
+  report[n++] = piece(label);
+  report[n++] = piece(text);
+  report[n++] = piece("\n");
+  estr_writev(report, n);
+}
 
 }  // namespace
 
@@ -140,26 +149,6 @@ void show_locus(st_parameter_common *cmp) {
   }
   st_printf("At line %d of file %s\n", cmp->line, cmp->filename);
 }
-
-}  // extern "C"
-
-namespace {
-
-void write_report(st_parameter_common *cmp, const char *where, const char *label,
-                  const char *text) {
-  show_locus(cmp);
-  str_piece report[4];
-  int n = 0;
-  if (where != nullptr) report[n++] = piece(where);
-  report[n++] = piece(label);
-  report[n++] = piece(text);
-  report[n++] = piece("\n");
-  estr_writev(report, n);
-}
-
-}  // namespace
-
-extern "C" {
 
 void recursion_check() {
   if (error_in_progress) sys_abort();
