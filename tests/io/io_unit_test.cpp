@@ -322,6 +322,26 @@ TEST(Statements, NoAllocationOnceTheRecordBufferHasGrown) {
   EXPECT_EQ(allocations, 0);
 }
 
+// The locus line of a report names the unit's file without allocating: a
+// report must come out with the heap exhausted.
+TEST(Statements, LocusLineNamesTheFileWithoutAllocating) {
+  st_parameter_common cmp{};
+  cmp.unit = 6;
+  cmp.filename = "x.f";
+  cmp.line = 1;
+  int32_t saved = options.locus;
+  options.locus = 1;
+  long during = -1;
+  quietly([&] {
+    allocations = 0;
+    show_locus(&cmp);
+    during = allocations;
+  });
+  options.locus = saved;
+  EXPECT_EQ(during, 0);
+  EXPECT_STREQ(unit_name(6), "stdout");
+}
+
 TEST(Statements, ConcurrentStatementsKeepTheirRecordsWhole) {
   // Four threads write to unit 6 (on a pipe here); every record must arrive
   // whole: one statement's items and terminator are never mixed with
