@@ -67,8 +67,15 @@ int quadlist_format_real(char *buf, size_t size, const void *value, int kind, un
   char buffer[edit_buffer_size];
   char field[edit_buffer_size];
   size_t len;
+  // A real field is at most w characters: with room for them and the NUL,
+  // and nothing to trim, it is edited in place.
+  bool in_place = size > size_t(f.w) && !(flags & QUADLIST_TRIM);
   get_float_string(&dt, &f, static_cast<const char *>(value), kind, 1, buffer,
-                   conversion_size(f), field, &len);
+                   conversion_size(f), in_place ? buf : field, &len);
+  if (in_place) {
+    buf[len] = '\0';
+    return int(len);
+  }
   return deliver(buf, size, field, len, flags);
 }
 
