@@ -6,6 +6,9 @@
 // FLAGS: the sum of QUADLIST_PLUS (1), QUADLIST_DECIMAL_COMMA (2) and
 // QUADLIST_TRIM (4).  ITEM: rK:HEX or cK:HEX,HEX as for edit_items.
 //
+// At the end, four threads format every item again at once and must each
+// get the same fields (the API shares no state between calls).
+//
 // For each item one line "F|field|" with the field of quadlist_format_real
 // or quadlist_format_complex; the other forms (the _Generic macro, to_chars,
 // format, operator<<, {fmt}, the snprintf contract on short buffers) must
@@ -30,6 +33,7 @@
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -58,6 +62,35 @@ bool parse_item(const std::string &text, item *it) {
 }
 
 int mismatches = 0;
+
+struct formatted {
+  item it;
+  unsigned flags;
+  std::string field;
+};
+std::vector<formatted> all_fields;
+
+// The fields of every item again, on several threads at once; returns the
+// number that differ from the first pass.
+int concurrent_differences() {
+  constexpr int thread_count = 4;
+  int differing[thread_count] = {};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < thread_count; ++t)
+    threads.emplace_back([t, &differing] {
+      for (int round = 0; round < 3; ++round)
+        for (const formatted &x : all_fields) {
+          char buf[QUADLIST_BUFFER_SIZE];
+          int n = (x.it.complex ? quadlist_format_complex : quadlist_format_real)(
+              buf, sizeof buf, x.it.value, x.it.kind, x.flags);
+          if (n < 0 || std::string(buf, size_t(n)) != x.field) ++differing[t];
+        }
+    });
+  for (std::thread &t : threads) t.join();
+  int sum = 0;
+  for (int d : differing) sum += d;
+  return sum;
+}
 
 void differs(const char *form, const std::string &got) {
   std::printf("X|%s|%s|\n", form, got.c_str());
@@ -186,6 +219,7 @@ int main(int argc, char **argv) {
       if (n < 0 || std::strlen(buf) != size_t(n)) differs("length", std::to_string(n));
       std::printf("F|%s|\n", field.c_str());
       check_forms(it, flags, field);
+      all_fields.push_back({it, flags, field});
     }
     options.optional_plus = flags & QUADLIST_PLUS ? 1 : 0;
     find_unit(6)->flags.decimal = flags & QUADLIST_DECIMAL_COMMA ? DECIMAL_COMMA : DECIMAL_POINT;
@@ -199,6 +233,15 @@ int main(int argc, char **argv) {
         quadlist_format_complex(buf, sizeof buf, "", kind, 0) != -1)
       differs("bad kind", std::to_string(kind));
   }
+  if (int n = concurrent_differences()) differs("threads", std::to_string(n));
+  // Statement objects with a status variable: 0 after a statement that
+  // succeeds, the error code after one that fails (no unit has a negative
+  // number), and no report.
+  int32_t status = -7;
+  quadlist::record(-3, status) << "lost" << 1.0;
+  if (status <= 0) differs("iostat of a failed statement", std::to_string(status));
+  quadlist::record(6, status) << "status";
+  if (status != 0) differs("iostat of a statement", std::to_string(status));
   std::fflush(stdout);
   return mismatches ? 1 : 0;
 }

@@ -84,6 +84,10 @@ def main():
             failures.append("%s\n  got  %r\n  want %r" % (shown, got, fields))
         if record != " " + " ".join(want) + "\r":
             failures.append("%s\n  record %r\n  want   %r" % (shown, record, " " + " ".join(want)))
+    if pos < len(out) and out[pos] == " status\r":
+        pos += 1  # the record of the statement with a status variable
+    else:
+        failures.append("no record ' status' at the end")
     if pos != len(out) - 1 or out[-1] != "":
         failures.append("unexpected output after the last record: %r" % out[pos:][:3])
     for f in failures[:20]:
