@@ -8,12 +8,12 @@ extern "C" void MAIN__();
 
 namespace {
 // warn_std, allow_std, pedantic, backtrace, sign_zero, bounds_check, fpe_summary
-const int32_t compiled_options[7] = {10308, 16383, 0, 1, 1, 0, 31};
+const int32_t compiled_options[QUADLIST_OPTION_COUNT] = QUADLIST_DEFAULT_OPTIONS;
 }  // namespace
 
 int main(int argc, char **argv) {
   set_args(argc, argv);
-  set_options(7, compiled_options);
+  set_options(QUADLIST_OPTION_COUNT, compiled_options);
   MAIN__();
   return 0;
 }

@@ -23,10 +23,12 @@
        st_write_done(&dt);
 
    A program's `main` first calls set_args() and set_options(); the run-time
-   connects the standard units before `main` and flushes them at exit.  A unit
-   number other than 0, 5 and 6 writes to the file "fort.N" in the working
-   directory.  C++ programs have <quadlist/quadlist.hpp>, which ties every
-   item's kind to its type.
+   connects the standard units before `main` and flushes them at exit: unit 6
+   is standard output, unit 0 standard error, unit 5 standard input (which
+   cannot be written).  Any other unit number n >= 0 writes to the file
+   "fort.n" in the working directory; a negative one is an error.  C++
+   programs have <quadlist/quadlist.hpp>, which ties every item's kind to its
+   type.
 
    Kinds: 4 binary32 (float), 8 binary64 (double), 10 x87 extended (long
    double on x86, stored in sizeof(long double) bytes), 16 binary128
