@@ -14,8 +14,7 @@ namespace {
 
 // Editing asks the statement's unit for nothing but its decimal mode, and
 // takes no unit as the decimal point.  This unit, never connected, locked or
-// written, carries the decimal comma.
-// Every other member is value-initialised.
+// written, carries the decimal comma; its other members are value-initialised.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 gfc_unit comma_unit{.decimal_status = DECIMAL_COMMA};
