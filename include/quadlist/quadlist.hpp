@@ -20,7 +20,6 @@
 #include <complex>
 #include <cstring>
 #include <ostream>
-#include <source_location>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -77,6 +76,15 @@ int edit(char *buf, size_t size, const T &v, flags f) noexcept {
   return (kind_of<T>::complex ? quadlist_format_complex : quadlist_format_real)(
       buf, size, &v, kind_of<T>::kind, unsigned(f));
 }
+
+// Where a statement stands in the program's source, for error reports: the
+// default arguments take the place of the statement object's construction.
+struct statement_site {
+  const char *file;
+  int line;
+  statement_site(const char *f = __builtin_FILE(), int l = __builtin_LINE()) noexcept
+      : file(f), line(l) {}
+};
 
 // A value and its flags, for operator<< and {fmt}.
 template <value T>
@@ -139,12 +147,9 @@ std::ostream &operator<<(std::ostream &os, const list_item<T> &item) {
 // and the statement's remaining items are skipped.
 class record {
  public:
-  explicit record(int unit, std::source_location where = std::source_location::current()) noexcept {
-    begin(unit, where);
-  }
+  explicit record(int unit, detail::statement_site where = {}) noexcept { begin(unit, where); }
   // `iostat` is set to 0 now and to the error code if the statement fails.
-  record(int unit, int32_t &iostat,
-         std::source_location where = std::source_location::current()) noexcept {
+  record(int unit, int32_t &iostat, detail::statement_site where = {}) noexcept {
     iostat = 0;
     dt_.common.flags = HAS_IOSTAT;
     dt_.common.iostat = &iostat;
@@ -174,11 +179,11 @@ class record {
   }
 
  private:
-  void begin(int unit, const std::source_location &where) noexcept {
+  void begin(int unit, const detail::statement_site &where) noexcept {
     dt_.common.flags |= LIST_FORMAT;
     dt_.common.unit = unit;
-    dt_.common.filename = where.file_name();
-    dt_.common.line = int32_t(where.line());
+    dt_.common.filename = where.file;
+    dt_.common.line = int32_t(where.line);
     st_write(&dt_);
   }
 

@@ -6,6 +6,9 @@
 // FLAGS: the sum of QUADLIST_PLUS (1), QUADLIST_DECIMAL_COMMA (2) and
 // QUADLIST_TRIM (4).  ITEM: rK:HEX or cK:HEX,HEX as for edit_items.
 //
+// With the argument --fail, only a statement object that fails without a
+// status variable.
+//
 // At the end, four threads format every item again at once and must each
 // get the same fields (the API shares no state between calls).
 //
@@ -192,6 +195,12 @@ int main(int argc, char **argv) {
   static const int32_t compiled_options[QUADLIST_OPTION_COUNT] = QUADLIST_DEFAULT_OPTIONS;
   set_args(argc, argv);
   set_options(QUADLIST_OPTION_COUNT, compiled_options);
+  if (argc > 1 && std::strcmp(argv[1], "--fail") == 0) {
+    // Without a status variable a failing statement ends the program with a
+    // report that names this line.
+    quadlist::record(-3) << 1.0;  // the failing statement
+    return 0;
+  }
   std::string line;
   int line_number = 0;
   while (std::getline(std::cin, line)) {

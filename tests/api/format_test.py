@@ -13,6 +13,7 @@ written for the line must hold exactly the untrimmed fields.
 import argparse
 import os
 import random
+import re
 import subprocess
 import sys
 
@@ -90,6 +91,14 @@ def main():
         failures.append("no record ' status' at the end")
     if pos != len(out) - 1 or out[-1] != "":
         failures.append("unexpected output after the last record: %r" % out[pos:][:3])
+    # A failing statement object reports its own line of the source.
+    source = os.path.join(HERE, "format_child.cpp")
+    with open(source) as f:
+        line = next(i for i, l in enumerate(f, 1) if "// the failing statement" in l)
+    run = subprocess.run([a.child, "--fail"], capture_output=True)
+    report = run.stderr.decode(errors="replace")
+    if run.returncode != 2 or not re.search(r"At line %d of file \S*format_child\.cpp" % line, report):
+        failures.append("failing record: status %d, report %r" % (run.returncode, report[:300]))
     for f in failures[:20]:
         print("MISMATCH", f)
     print("seed %d: %d patterns per kind for real and for complex items, %d lines, %d mismatches"
