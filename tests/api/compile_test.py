@@ -10,6 +10,7 @@ programs use today keep compiling.
 
 import concurrent.futures
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -139,17 +140,26 @@ if have_fmt:
     ]
 
 
+# The headers are for clang users too: where clang is installed, every case
+# is compiled by it as well.
+CLANG = next(((c, cx) for c, cx in [("clang", "clang++"), ("clang-14", "clang++-14")]
+              if shutil.which(c) and shutil.which(cx)), None)
+COMPILERS = [(cc, cxx)] + ([CLANG] if CLANG else [])
+
+
 def compile_case(tmp, index, case):
     name, lang, source, ok = case
     path = os.path.join(tmp, "case%d.%s" % (index, "c" if lang == "c" else "cpp"))
     with open(path, "w") as f:
         f.write(source)
     std = ["-std=c11"] if lang == "c" else ["-std=c++20"]
-    cmd = [cc if lang == "c" else cxx, *std, "-Wall", "-Wextra", "-Werror", "-fsyntax-only",
-           "-I", src_inc, "-I", build_inc, path]
-    r = subprocess.run(cmd, capture_output=True, text=True)
-    if (r.returncode == 0) != ok:
-        return "%s: %s\n%s" % (name, "does not compile" if ok else "compiles", r.stderr[:1500])
+    for c, cx in COMPILERS:
+        cmd = [c if lang == "c" else cx, *std, "-Wall", "-Wextra", "-Werror", "-fsyntax-only",
+               "-I", src_inc, "-I", build_inc, path]
+        r = subprocess.run(cmd, capture_output=True, text=True)
+        if (r.returncode == 0) != ok:
+            return "%s (%s): %s\n%s" % (name, cmd[0], "does not compile" if ok else "compiles",
+                                         r.stderr[:1500])
     return None
 
 
@@ -159,5 +169,5 @@ with tempfile.TemporaryDirectory(prefix="quadlist-compile-") as tmp:
         failures = [r for r in results if r]
 for f in failures:
     print("FAIL", f)
-print("%d cases, %d failures" % (len(CASES), len(failures)))
+print("%d cases, %s, %d failures" % (len(CASES), " and ".join(c[1] for c in COMPILERS), len(failures)))
 sys.exit(1 if failures else 0)
