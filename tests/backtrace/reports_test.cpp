@@ -230,6 +230,31 @@ TEST(FatalSignal, SecondSignalDuringReport) {
   EXPECT_EQ(r.err, "");
 }
 
+// bt_child as built, and when that is not static, its static copy, whose
+// unwinder works from frame tables registered at start-up.
+std::vector<std::string> children_of_every_link() {
+  std::vector<std::string> v{child};
+  if (std::string(BT_CHILD_REGISTERED) != "") v.push_back(BT_CHILD_REGISTERED);
+  return v;
+}
+
+void abort_inside_the_heap(const std::string &program) {
+  const std::string head =
+      "\nProgram received signal SIGABRT: Process abort signal.\n" + report_head;
+  RunOptions opt;
+  opt.seconds = 10;
+  Outcome r = run(program, {"doublefree"}, opt);
+  ASSERT_FALSE(r.timed_out) << r.err;
+  ASSERT_EQ(how(r.status), signalled(SIGABRT)) << r.err;
+  // The C library's own complaint comes first, on a line of its own.
+  size_t at = r.err.find(head);
+  ASSERT_NE(at, std::string::npos) << r.err;
+  EXPECT_EQ(at, r.err.find('\n') + 1) << r.err;
+  std::vector<unsigned long> pcs = simple_frames(r.err.substr(at + head.size()));
+  ASSERT_GE(pcs.size(), 4u) << r.err;
+  expect_inside(pcs[0], addresses(r.out)["show_backtrace"], "show_backtrace");
+}
+
 // A fatal signal that arrives inside the C library's heap code, with the
 // heap's lock held and a second thread allocating, is still reported and
 // ends the process by the signal: the handler makes no heap call (bt_child
@@ -237,42 +262,37 @@ TEST(FatalSignal, SecondSignalDuringReport) {
 // unwinder sets up on its first walk is ready before any signal.  Repeated,
 // since a hang or a corrupted heap need not show on every run.
 TEST(FatalSignal, InsideTheHeapEveryTime) {
-  const std::string head =
-      "\nProgram received signal SIGABRT: Process abort signal.\n" + report_head;
-  for (int attempt = 0; attempt < 50; ++attempt) {
-    SCOPED_TRACE("run " + std::to_string(attempt));
-    RunOptions opt;
-    opt.seconds = 10;
-    Outcome r = run(child, {"doublefree"}, opt);
-    ASSERT_FALSE(r.timed_out) << r.err;
-    ASSERT_EQ(how(r.status), signalled(SIGABRT)) << r.err;
-    // The C library's own complaint comes first, on a line of its own.
-    size_t at = r.err.find(head);
-    ASSERT_NE(at, std::string::npos) << r.err;
-    EXPECT_EQ(at, r.err.find('\n') + 1) << r.err;
-    std::vector<unsigned long> pcs = simple_frames(r.err.substr(at + head.size()));
-    ASSERT_GE(pcs.size(), 4u) << r.err;
-    expect_inside(pcs[0], addresses(r.out)["show_backtrace"], "show_backtrace");
-  }
+  for (const std::string &program : children_of_every_link())
+    for (int attempt = 0; attempt < 50; ++attempt) {
+      SCOPED_TRACE(program + ", run " + std::to_string(attempt));
+      abort_inside_the_heap(program);
+      if (HasFatalFailure()) break;
+    }
 }
 
 // An overflow of the main thread's stack still gets its report, from the
 // alternate signal stack, with the frames of the recursion below the
 // handler's.
 TEST(FatalSignal, StackOverflow) {
-  Outcome r = run(child, {"overflow"});
-  EXPECT_EQ(how(r.status), signalled(SIGSEGV));
   const std::string head =
       "\nProgram received signal SIGSEGV: Segmentation fault - invalid memory reference.\n" +
       report_head;
-  ASSERT_EQ(r.err.substr(0, head.size()), head) << r.err.substr(0, 512);
-  std::vector<unsigned long> pcs = simple_frames(r.err.substr(head.size()));
-  // 8 MiB of stack in frames of a page and more.
-  EXPECT_GT(pcs.size(), 1000u);
-  ASSERT_GE(pcs.size(), 4u);
-  auto at = addresses(r.out);
-  expect_inside(pcs[0], at["show_backtrace"], "show_backtrace");
-  expect_inside(pcs[1], at["backtrace_handler"], "backtrace_handler");
+  for (const std::string &program : children_of_every_link()) {
+    SCOPED_TRACE(program);
+    Outcome r = run(program, {"overflow"});
+    EXPECT_EQ(how(r.status), signalled(SIGSEGV));
+    if (r.err.substr(0, head.size()) != head) {
+      ADD_FAILURE() << "no report: " << r.err.substr(0, 512);
+      continue;
+    }
+    std::vector<unsigned long> pcs = simple_frames(r.err.substr(head.size()));
+    // 8 MiB of stack in frames of a page and more.
+    EXPECT_GT(pcs.size(), 1000u);
+    if (pcs.size() < 2) continue;
+    auto at = addresses(r.out);
+    expect_inside(pcs[0], at["show_backtrace"], "show_backtrace");
+    expect_inside(pcs[1], at["backtrace_handler"], "backtrace_handler");
+  }
 }
 
 // Linking the run-time leaves SIGPIPE as the program found it, for the
