@@ -142,8 +142,9 @@ void backtrace() { show_backtrace(false); }
 // first lookup sorts them into an array it allocates; a signal arriving in
 // the middle of malloc or free would then call malloc again, inside the
 // heap's own lock.  One walk now leaves only lookups for later walks.  (A
-// program that loads shared objects gets their tables through the dynamic
-// linker's list instead, which the unwinder reads without allocating.)
+// dynamically linked program gets its tables through the dynamic linker's
+// list of loaded objects instead, which the unwinder reads without
+// allocating.)
 void prepare_backtrace() {
   backtrace_state *lbstate = saved_state(ignore_error);
   if (lbstate == nullptr) return;

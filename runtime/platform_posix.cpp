@@ -72,8 +72,8 @@ constexpr size_t handler_stack_size = 64 * 1024;
 // Gives the calling thread an alternate signal stack, unless it has one
 // (ours from an earlier registration, or the program's own).  An
 // inaccessible page below the stack turns an overflow of the handler itself
-// into a SIGSEGV, which is blocked while the handler runs and so ends the
-// process, instead of a write into whatever mapping lies below.
+// into a SIGSEGV with no stack left to handle it, which ends the process,
+// instead of a write into whatever mapping lies below.
 void ensure_signal_stack() {
   stack_t current;
   if (sigaltstack(nullptr, &current) != 0 || !(current.ss_flags & SS_DISABLE)) return;

@@ -262,6 +262,7 @@ void abort_inside_the_heap(const std::string &program) {
 // unwinder sets up on its first walk is ready before any signal.  Repeated,
 // since a hang or a corrupted heap need not show on every run.
 TEST(FatalSignal, InsideTheHeapEveryTime) {
+  if (BT_SANITIZED) GTEST_SKIP() << "the sanitizers' allocator reports the double free itself";
   for (const std::string &program : children_of_every_link())
     for (int attempt = 0; attempt < 50; ++attempt) {
       SCOPED_TRACE(program + ", run " + std::to_string(attempt));
@@ -274,6 +275,7 @@ TEST(FatalSignal, InsideTheHeapEveryTime) {
 // alternate signal stack, with the frames of the recursion below the
 // handler's.
 TEST(FatalSignal, StackOverflow) {
+  if (BT_SANITIZED) GTEST_SKIP() << "the sanitizers watch for stack overflows themselves";
   const std::string head =
       "\nProgram received signal SIGSEGV: Segmentation fault - invalid memory reference.\n" +
       report_head;
