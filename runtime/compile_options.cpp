@@ -1,10 +1,9 @@
 // The compiled-in run-time options: defaults at start-up, then the values the
 // program's `main` registers with set_options.
-#include "runtime/backtrace.h"
-#include "runtime/options.h"
-#include "runtime/platform.h"
+#include "runtime/compile_options.h"
 
-compile_options_t compile_options;
+#include "runtime/backtrace.h"
+#include "runtime/platform.h"
 
 namespace {
 
