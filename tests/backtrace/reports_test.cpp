@@ -1,6 +1,7 @@
-// Whole programs: fatal signals hitting bt_child, its full backtrace (also
-// with the debug information or the symbols stripped), and the error exit of
-// the demonstration.  Each child's standard output and error are read through
+// Whole programs: fatal signals hitting bt_child (also inside the heap and on
+// an overflowed stack), its full backtrace (also with the debug information
+// or the symbols stripped), the error exit of the demonstration, and the
+// SIGPIPE disposition the run-time leaves alone.  Each child's standard output and error are read through
 // pipes (or standard output goes to a file), and how it ended is checked.
 #include <gtest/gtest.h>
 
@@ -267,7 +268,7 @@ TEST(FatalSignal, InsideTheHeapEveryTime) {
     for (int attempt = 0; attempt < 50; ++attempt) {
       SCOPED_TRACE(program + ", run " + std::to_string(attempt));
       abort_inside_the_heap(program);
-      if (HasFatalFailure()) break;
+      if (HasFailure()) break;  // one report of a fault is enough
     }
 }
 
