@@ -1,8 +1,9 @@
 // Whole programs: fatal signals hitting bt_child (also inside the heap and on
 // an overflowed stack), its full backtrace (also with the debug information
 // or the symbols stripped), the error exit of the demonstration, and the
-// SIGPIPE disposition the run-time leaves alone.  Each child's standard output and error are read through
-// pipes (or standard output goes to a file), and how it ended is checked.
+// SIGPIPE disposition the run-time leaves alone.  Each child's standard
+// output and error are read through pipes (or standard output goes to a
+// file), and how it ended is checked.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
