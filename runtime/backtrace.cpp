@@ -144,7 +144,9 @@ void backtrace() { show_backtrace(false); }
 // heap's own lock.  One walk now leaves only lookups for later walks.  (A
 // dynamically linked program gets its tables through the dynamic linker's
 // list of loaded objects instead, which the unwinder reads without
-// allocating.)
+// allocating; the run-time's link options give static programs the same
+// path, so that for them too this walk is cheap and only a safeguard for
+// programs linked without those options.)
 void prepare_backtrace() {
   backtrace_state *lbstate = saved_state(ignore_error);
   if (lbstate == nullptr) return;

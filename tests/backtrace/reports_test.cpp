@@ -232,8 +232,8 @@ TEST(FatalSignal, SecondSignalDuringReport) {
   EXPECT_EQ(r.err, "");
 }
 
-// bt_child as built, and when that is not static, its static copy, whose
-// unwinder works from frame tables registered at start-up.
+// bt_child as built, and its static copy whose unwinder works from frame
+// tables registered at start-up (not built under the sanitizers).
 std::vector<std::string> children_of_every_link() {
   std::vector<std::string> v{child};
   if (std::string(BT_CHILD_REGISTERED) != "") v.push_back(BT_CHILD_REGISTERED);
