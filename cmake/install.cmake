@@ -65,7 +65,10 @@ file(RELATIVE_PATH QUADLIST_PC_TO_PREFIX
 string(REGEX REPLACE "/$" "" QUADLIST_PC_TO_PREFIX "${QUADLIST_PC_TO_PREFIX}")
 set(QUADLIST_PC_LIBS_PRIVATE "-Wl,--undefined=quadlisti_init")
 if(NOT WIN32)
-  string(APPEND QUADLIST_PC_LIBS_PRIVATE " -lbacktrace")
+  # As for the CMake target: static programs search the linker's frame index
+  # instead of registering their frame tables (see CMakeLists.txt).
+  string(APPEND QUADLIST_PC_LIBS_PRIVATE " -Wl,--eh-frame-hdr"
+    " -Wl,--wrap=__register_frame_info -Wl,--wrap=__deregister_frame_info -lbacktrace")
 endif()
 string(APPEND QUADLIST_PC_LIBS_PRIVATE " -lquadmath -lstdc++ -lm -pthread")
 configure_file(${CMAKE_CURRENT_LIST_DIR}/quadlist.pc.in
