@@ -70,6 +70,16 @@ int fbuf_flush_list(gfc_unit *u, fbuf_mode mode) {
   return fbuf_flush(u, WRITING);
 }
 
+void write_record_end(gfc_unit *u) {
+  if (u->flags.record_end == RECORD_END_LF) {
+    *fbuf_alloc(u, 1) = '\n';
+    return;
+  }
+  char *p = fbuf_alloc(u, 2);
+  p[0] = '\r';
+  p[1] = '\n';
+}
+
 void fbuf_seek_end(gfc_unit *u) {
   if (u->fbuf != nullptr) u->fbuf->pos = u->fbuf->act;
 }

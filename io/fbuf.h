@@ -17,6 +17,9 @@ int fbuf_flush(gfc_unit *u, unit_mode mode) QL_INTERNAL(fbuf_flush);
 // The same during a list record with LIST_WRITING, but only once the buffer
 // holds list_flush_threshold bytes or more.
 int fbuf_flush_list(gfc_unit *u, fbuf_mode mode) QL_INTERNAL(fbuf_flush_list);
+// Appends the unit's record terminator (CR LF, or LF alone) at the write
+// position.
+void write_record_end(gfc_unit *u) QL_INTERNAL(write_record_end);
 // Moves the write position to the end of the content.
 void fbuf_seek_end(gfc_unit *u) QL_INTERNAL(fbuf_seek_end);
 // Drops content from byte `at` on (a failed statement's partial record).

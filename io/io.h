@@ -30,6 +30,8 @@ enum unit_cc { CC_LIST, CC_FORTRAN, CC_NONE };
 enum unit_endfile { NO_ENDFILE, AT_ENDFILE, AFTER_ENDFILE };
 enum unit_mode { READING, WRITING };
 enum unit_advance { ADVANCE_YES, ADVANCE_NO };
+// What a record ends with: carriage return and line feed, or line feed alone.
+enum unit_record_end { RECORD_END_CRLF, RECORD_END_LF };
 
 // What fbuf_flush_list is asked to do (fbuf_flush takes the unit_mode WRITING).
 enum fbuf_mode { LIST_WRITING, FORMATTED_WRITING };
@@ -50,6 +52,7 @@ struct unit_flags {
   unit_async async;
   unit_share share;
   unit_cc cc;
+  unit_record_end record_end;  // with cc CC_LIST
 };
 
 struct stream;

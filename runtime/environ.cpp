@@ -165,6 +165,13 @@ constinit const variable variable_table[] = {
     {nullptr, 0, nullptr, nullptr},
 };
 
+void set_list_separator(const char *text, int32_t len) {
+  options.separator = text;
+  options.separator_len = len;
+}
+
+void set_optional_plus(int32_t on) { options.optional_plus = on != 0; }
+
 void init_variables() {
   for (const variable *v = variable_table; v->name != nullptr; ++v) {
     if (v->var != nullptr) *v->var = v->default_value;

@@ -1,6 +1,7 @@
 // The two process-wide option records: the compiled-in options that `main`
 // registers through set_options, and the settings read from the environment.
-// Both are written during start-up only and read without locks afterwards.
+// Both are written during start-up only (for `options`, also by a program's
+// own settings made before its first statement) and read without locks.
 #pragma once
 
 #include "runtime/libquadlist.h"
@@ -42,6 +43,11 @@ void init_compile_options() QL_INTERNAL(init_compile_options);
 
 // runtime/environ.cpp: fills `options` from the environment.
 void init_variables() QL_INTERNAL(init_variables);
+// A program's own choice in place of the environment's, made once after
+// start-up and before its first statement (quadfmt's command-line options).
+// The separator text is not copied: it must stay valid for the whole run.
+void set_list_separator(const char *text, int32_t len) QL_INTERNAL(set_list_separator);
+void set_optional_plus(int32_t on) QL_INTERNAL(set_optional_plus);
 
 // runtime/main.cpp: the run-time's static initialiser and finaliser.
 void init() QL_INTERNAL(init);

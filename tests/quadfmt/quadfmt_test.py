@@ -239,16 +239,16 @@ class Settings(unittest.TestCase):
             with open(os.path.join(tmp, "fort.6"), "rb") as f:
                 self.assertEqual(f.read(), b" moved\r\n")
 
-    def test_statement_error_names_the_input_line(self):
+    def test_failed_statement_stops_with_its_message(self):
         # Unit 6 connected read-only to standard input: the first statement
-        # fails.  Line 1 is bad and issues no statement, so line 2 fails.
-        r = run(stdin=b"bad\na:x\n",
-                env={"GFORTRAN_STDIN_UNIT": "6", "GFORTRAN_STDOUT_UNIT": "7",
-                     "GFORTRAN_ERROR_BACKTRACE": "0"})
-        self.assertEqual(r.returncode, 2)
-        err = r.stderr.decode()
-        self.assertRegex(err, r"(?m)^At line 2 of file <stdin>")
-        self.assertIn("Fortran runtime error: Cannot write to file opened for READ\n", err)
+        # fails, and quadfmt stops there with the run-time's text.  Line 1 is
+        # bad and issues no statement, so line 2 fails; line 3 is never read.
+        r = run(stdin=b"bad\na:x\nbad too\n",
+                env={"GFORTRAN_STDIN_UNIT": "6", "GFORTRAN_STDOUT_UNIT": "7"})
+        self.assertEqual((r.returncode, r.stdout), (1, b""))
+        self.assertEqual(r.stderr.decode(),
+                         "quadfmt: line 1: 'bad': " + BadInput.UNKNOWN + "\n"
+                         "quadfmt: write error: Cannot write to file opened for READ\n")
 
 
 class Streaming(unittest.TestCase):
