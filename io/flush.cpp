@@ -4,7 +4,7 @@
 #include "io/flush.h"
 
 #include "io/unit.h"
-#include "io/unix.h"
+#include "io/stream.h"
 #include "runtime/error.h"
 
 #include <cerrno>

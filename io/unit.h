@@ -40,6 +40,8 @@ bool set_unit_record_end(int n, unit_record_end end) QL_INTERNAL(set_unit_record
 // settings ask for no buffer.
 bool gather_unit_output(int n, int64_t buffer_size) QL_INTERNAL(gather_unit_output);
 
-// A copy of the name of the file connected to unit n (free() it), or null.
-char *filename_from_unit(int n) QL_INTERNAL(filename_from_unit);
+// The name of the file connected to unit n, or null: the error layer's
+// lookup for the locus line.  It takes no lock and allocates nothing; the
+// name stays valid until the unit is released at process end.
+const char *unit_name(int n) QL_INTERNAL(unit_name);
 }

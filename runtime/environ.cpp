@@ -7,12 +7,6 @@
 
 #include <cstdlib>
 
-// Zero until init_variables fills it (static storage, constant-initialised,
-// so it is valid even for initialisers that run before this file's).
-extern "C" {
-constinit options_t options{};
-}
-
 namespace {
 
 constexpr int32_t int32_max = 2147483647;
@@ -164,13 +158,6 @@ constinit const variable variable_table[] = {
     {"GFORTRAN_FORMATTED_BUFFER_SIZE", 0, &options.formatted_buffer_size, init_integer},
     {nullptr, 0, nullptr, nullptr},
 };
-
-void set_list_separator(const char *text, int32_t len) {
-  options.separator = text;
-  options.separator_len = len;
-}
-
-void set_optional_plus(int32_t on) { options.optional_plus = on != 0; }
 
 void init_variables() {
   for (const variable *v = variable_table; v->name != nullptr; ++v) {

@@ -1,7 +1,8 @@
-// The two process-wide option records: the compiled-in options that `main`
-// registers through set_options, and the settings read from the environment.
-// Both are written during start-up only (for `options`, also by a program's
-// own settings made before its first statement) and read without locks.
+// The two process-wide option records (runtime/options.cpp): the compiled-in
+// options that `main` registers through set_options, and the settings read
+// from the environment.  Both are written during start-up only (`options`
+// also by a program's own settings made before its first statement) and read
+// without locks afterwards.
 #pragma once
 
 #include "runtime/libquadlist.h"
@@ -35,21 +36,9 @@ extern "C" {
 extern compile_options_t compile_options QL_INTERNAL(compile_options);
 extern options_t options QL_INTERNAL(options);
 
-extern int32_t argc_save QL_INTERNAL(argc_save);
-extern char **argv_save QL_INTERNAL(argv_save);
-
-// runtime/compile_options.cpp
-void init_compile_options() QL_INTERNAL(init_compile_options);
-
-// runtime/environ.cpp: fills `options` from the environment.
-void init_variables() QL_INTERNAL(init_variables);
 // A program's own choice in place of the environment's, made once after
 // start-up and before its first statement (quadfmt's command-line options).
 // The separator text is not copied: it must stay valid for the whole run.
 void set_list_separator(const char *text, int32_t len) QL_INTERNAL(set_list_separator);
 void set_optional_plus(int32_t on) QL_INTERNAL(set_optional_plus);
-
-// runtime/main.cpp: the run-time's static initialiser and finaliser.
-void init() QL_INTERNAL(init);
-void cleanup() QL_INTERNAL(cleanup);
 }

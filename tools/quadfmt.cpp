@@ -1,32 +1,17 @@
-// quadfmt: writes list-formatted records of any character, real or complex
-// items given as tokens (see quadfmt_parse.h), through the run-time's own
-// output statements on unit 6.
+// quadfmt: writes list-formatted records of character, real and complex
+// items given as tokens (quadfmt_parse.h) through the run-time's output
+// statements on unit 6: one record of the arguments, or one record per line
+// of standard input or of the files named with -f.  A bad token is reported
+// with its line or argument number, its line gives no record and the exit
+// status becomes 1.  The first failed statement ends the program ("write
+// error", status 1); behind a closed pipe SIGPIPE ends it, silently.
 //
-//   quadfmt [OPTION]... ITEM...    one record whose items are the arguments
-//   quadfmt [OPTION]... [-f FILE]  one record per line of standard input (or
-//                                  of each FILE), its items the line's
-//                                  blank-separated tokens
-//
-// A bad token is reported on standard error with its line (or argument)
-// number, its line gives no record, and the exit status becomes 1; every
-// other line is still written.  The first statement that fails (a failed
-// write, usually) ends the program: "quadfmt: write error: TEXT", status 1;
-// behind a pipe whose reader has gone the write raises SIGPIPE and the
-// program ends by it, silently, as every filter does.
-//
-// Input is read in blocks straight into one fixed buffer, each read taking
-// whatever has arrived; lines and tokens are found in place (memchr for line
-// ends, a word at a time for blanks) and never copied.  A line that fits in
-// the buffer is checked whole before its record begins.  A longer line is
-// written as it is read: a long character token goes out as several
-// character items, which touch just like one item would, so neither line nor
-// token is ever held whole.  Such a line is still checked as far as the
-// buffer reaches before its record begins; a bad token beyond that point is
-// reported and left out of the record that is already under way.
-//
-// Output: on a pipe or a file, unit 6 gathers records into large writes; the
-// gathered records are written out before every read that would wait, and at
-// the end, so a reader never waits for the record of a line already read.
+// Input is read straight into one fixed buffer and taken apart in place.  A
+// line longer than the buffer is written as it is read, its long tokens as
+// several touching character items.  On a pipe or a file the records are
+// gathered into large writes, written out before every read that would wait
+// and at the end, so a reader never waits for the record of a line already
+// read.
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
