@@ -286,7 +286,7 @@ int run_arguments(char **argv, const std::vector<int> &numbers) {
 
 // Lines up to this length are checked whole before their record begins.
 constexpr size_t input_size = 256 * 1024;
-char input[input_size];
+char input[input_size + 8];  // the 8 for find_blank
 
 // One input being read: input[start, end) is not consumed yet, and holds no
 // newline before `scanned`.  After the end of input, or a failed read,
@@ -307,10 +307,11 @@ bool is_blank(char c) {
 
 // The first blank of s[i, n), or n.  Eight bytes at a time: the lowest byte
 // below 0x21 of a word is found exactly (borrows only reach the bytes above
-// it), and only such a byte can be a blank.
+// it), and only such a byte can be a blank.  The words may reach up to 7
+// bytes beyond n, which the input buffer has room for.
 size_t find_blank(const char *s, size_t i, size_t n) {
   constexpr uint64_t ones = 0x0101010101010101ULL, highs = 0x8080808080808080ULL;
-  while (i + 8 <= n) {
+  while (i < n) {
     uint64_t w;
     std::memcpy(&w, s + i, 8);
     const uint64_t low = (w - 0x21 * ones) & ~w & highs;
@@ -319,11 +320,11 @@ size_t find_blank(const char *s, size_t i, size_t n) {
       continue;
     }
     const size_t j = i + static_cast<size_t>(__builtin_ctzll(low)) / 8;
+    if (j >= n) return n;
     if (is_blank(s[j])) return j;
     i = j + 1;  // a control character inside a token
   }
-  while (i < n && !is_blank(s[i])) ++i;
-  return i;
+  return n;
 }
 
 // The next token of s[*pos, n): sets *begin and *pos to its bounds, or
