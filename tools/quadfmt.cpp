@@ -23,8 +23,10 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <poll.h>
 #include <unistd.h>
+#if !defined(_WIN32)
+#include <poll.h>
+#endif
 
 #include <quadlist/quadlist.h>
 
@@ -343,6 +345,12 @@ bool next_token(const char *s, size_t n, size_t *pos, size_t *begin) {
 
 bool is_character_token(const char *s, size_t n) { return n >= 2 && s[0] == 'a' && s[1] == ':'; }
 
+#if defined(_WIN32)
+// Pipes and consoles cannot be asked whether a read would wait: the records
+// go out before every read.  Descriptors are never non-blocking there.
+bool readable_now(int) { return false; }
+void wait_readable(int) {}
+#else
 bool readable_now(int fd) {
   pollfd p{fd, POLLIN, 0};
   return ::poll(&p, 1, 0) != 0;  // an error too: the read will tell
@@ -353,6 +361,15 @@ void wait_readable(int fd) {
   while (::poll(&p, 1, -1) < 0 && errno == EINTR) {
   }
 }
+#endif
+
+// Input files are read as they are, never translated.
+#if !defined(O_BINARY)
+#define O_BINARY 0
+#endif
+#if !defined(O_CLOEXEC)
+#define O_CLOEXEC 0
+#endif
 
 // Moves the unconsumed bytes to the front of the buffer and reads what the
 // input has behind them.  Before a read that would wait, the records made so
@@ -563,7 +580,7 @@ int run_inputs(std::vector<const char *> files) {
     } else {
       // Opening a FIFO waits for its writer: the records so far go out first.
       flush_output();
-      do src.fd = ::open(file, O_RDONLY | O_CLOEXEC);
+      do src.fd = ::open(file, O_RDONLY | O_BINARY | O_CLOEXEC);
       while (src.fd < 0 && errno == EINTR);
       if (src.fd < 0) {
         report_input_error(src.file, errno);
