@@ -373,15 +373,17 @@ void wait_readable(int fd) {
 
 // Moves the unconsumed bytes to the front of the buffer and reads what the
 // input has behind them.  Before a read that would wait, the records made so
-// far go out.  A non-blocking input is waited for, not taken for ended.
-void read_more(source &src) {
+// far go out, unless a record is under way (`in_record`): its statement holds
+// the output, and what came before it went out when it began.  A
+// non-blocking input is waited for, not taken for ended.
+void read_more(source &src, bool in_record) {
   if (src.start > 0) {
     std::memmove(input, input + src.start, src.end - src.start);
     src.end -= src.start;
     src.scanned -= src.start;
     src.start = 0;
   }
-  if (!readable_now(src.fd)) flush_output();
+  if (!in_record && !readable_now(src.fd)) flush_output();
   for (;;) {
     const auto got = ::read(src.fd, input + src.end, input_size - src.end);
     if (got > 0) {
@@ -390,7 +392,7 @@ void read_more(source &src) {
     }
     if (got < 0 && errno == EINTR) continue;
     if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      flush_output();
+      if (!in_record) flush_output();
       wait_readable(src.fd);
       continue;
     }
@@ -469,6 +471,9 @@ bool line_writer::long_line(long number) {
 
   // A bad line is still read to its end, so that all its bad tokens are
   // reported, but it gets no statement.
+  // The records before it go out first: the rest of the line may be long
+  // in coming, and the output is held until its record ends.
+  flush_output();
   std::optional<statement> record;
   if (good) record.emplace(src_.locus, number);
   statement *s = good ? &*record : nullptr;
@@ -525,7 +530,7 @@ bool line_writer::long_line(long number) {
     }
     src_.start = i;
     src_.scanned = limit;
-    read_more(src_);
+    read_more(src_, s != nullptr);
   }
   // A failed read leaves the record unfinished: it is dropped.
   if (src_.error != 0 && s != nullptr) s->abandon(src_.error);
@@ -558,7 +563,7 @@ bool run_source(source &src) {
       good &= lines.long_line(number++);
       continue;
     }
-    read_more(src);
+    read_more(src, false);
   }
   if (src.error != 0) {
     report_input_error(src.file, src.error);

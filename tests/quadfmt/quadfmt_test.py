@@ -609,6 +609,32 @@ class Streaming(unittest.TestCase):
         self.assertLessEqual(text_kb, small_kb + 4096)  # far below the 10 MB of the line
         self.assertLessEqual(tokens_kb, small_kb + 4096)
 
+    def test_long_line_arriving_in_pieces(self):
+        # The record of the line before reaches the reader while the long
+        # line is still coming; then the long line's record, whole.
+        p = subprocess.Popen([QUADFMT], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                             stderr=subprocess.PIPE)
+        try:
+            p.stdin.write(b"a:first\na:" + b"x" * 300_000)
+            p.stdin.flush()
+            want, got = b" first\r\n", b""
+            while len(got) < len(want):
+                ready, _, _ = select.select([p.stdout], [], [], 10)
+                self.assertTrue(ready, "no record for the first line while the second is coming")
+                got += os.read(p.stdout.fileno(), len(want) - len(got))
+            self.assertEqual(got, want)
+            time.sleep(0.1)
+            p.stdin.write(b"yz r4:1\n")
+            p.stdin.close()
+            rest, err = p.stdout.read(), p.stderr.read()
+        finally:
+            p.wait(timeout=60)
+            p.stdout.close()
+            p.stderr.close()
+        self.assertEqual((p.returncode, err), (0, b""))
+        self.assertTrue(rest == b" " + b"x" * 300_000 + b"yz " + Options.ONE.encode() + b"\r\n",
+                        rest[-40:])
+
     def test_bad_token_deep_in_a_long_line(self):
         # Past the first part of a long line the record is already under way:
         # the bad token is reported and left out, the rest is written.
