@@ -481,11 +481,9 @@ class Input(unittest.TestCase):
 
 # Until the run-time reports failed writes on every path, a write that fails
 # inside a statement goes unnoticed: only the FLUSH statement that quadfmt
-# issues before it waits and at the end sees the failure.  And until the
-# run-time stops ignoring SIGPIPE, a closed pipe gives EPIPE, not SIGPIPE.
-# The tests marked with these wait for those run-time changes.
+# issues before it waits and at the end sees the failure.  The tests marked
+# with this wait for that run-time change.
 AWAITS_WRITE_POLICY = unittest.expectedFailure
-AWAITS_DEFAULT_SIGPIPE = unittest.expectedFailure
 
 
 class Delivery(unittest.TestCase):
@@ -546,19 +544,16 @@ class Delivery(unittest.TestCase):
             q.stderr.close()
         return status, err, printed
 
-    @AWAITS_WRITE_POLICY  # or the default SIGPIPE, whichever comes first
     def test_behind_a_closed_pipe_quadfmt_ends_at_once_and_silently(self):
         status, err, printed = self.head_1()
         self.assertEqual(printed, b"   1.0000000000000000     \r\n")
         self.assertEqual(err, b"")
         self.assertNotEqual(status, 0)
 
-    @AWAITS_DEFAULT_SIGPIPE
     def test_behind_a_closed_pipe_quadfmt_ends_by_sigpipe(self):
         status, err, _ = self.head_1()
         self.assertEqual((status, err), (-signal.SIGPIPE, b""))
 
-    @AWAITS_DEFAULT_SIGPIPE
     def test_behind_a_closed_pipe_record_by_record(self):
         status, err, _ = self.head_1(env={"GFORTRAN_UNBUFFERED_ALL": "y"})
         self.assertEqual((status, err), (-signal.SIGPIPE, b""))
