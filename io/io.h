@@ -2,6 +2,7 @@
 // buffers, streams and editing.  Data flows one way, each layer calling only
 // the ones below it; in order of use:
 //   io/transfer    the statement: st_write, the transfer calls, st_write_done
+//                  (io/flush: the FLUSH statement, straight to the stream)
 //   io/list_write  the items of a record: leading blank, separators,
 //                  character items
 //   io/write, io/write_float, io/decimal128
