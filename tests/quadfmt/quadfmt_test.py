@@ -22,11 +22,16 @@ QUADFMT = None
 PEAK_RSS = None
 
 
-def run(args=(), stdin=b"", env=None, cwd=None):
+def environment(env=None):
+    """The environment without the run-time's settings, plus `env`."""
     full_env = {k: v for k, v in os.environ.items() if not k.startswith("GFORTRAN_")}
     full_env.update(env or {})
-    return subprocess.run([QUADFMT, *args], input=stdin, capture_output=True, env=full_env,
-                          cwd=cwd, timeout=60)
+    return full_env
+
+
+def run(args=(), stdin=b"", env=None, cwd=None):
+    return subprocess.run([QUADFMT, *args], input=stdin, capture_output=True,
+                          env=environment(env), cwd=cwd, timeout=60)
 
 
 def record(items):
@@ -493,10 +498,8 @@ class Delivery(unittest.TestCase):
     BADF = f"quadfmt: write error: {os.strerror(errno.EBADF)}\n".encode()
 
     def run_into(self, stdout, args=(), stdin=b"a:x\n" * 10, env=None):
-        full_env = {k: v for k, v in os.environ.items() if not k.startswith("GFORTRAN_")}
-        full_env.update(env or {})
         return subprocess.run([QUADFMT, *args], input=stdin, stdout=stdout,
-                              stderr=subprocess.PIPE, env=full_env, timeout=60)
+                              stderr=subprocess.PIPE, env=environment(env), timeout=60)
 
     def test_full_device_gathered(self):
         # The default on a device: records gathered, the failure seen when
@@ -522,11 +525,9 @@ class Delivery(unittest.TestCase):
     def head_1(self, env=None, ignore_sigpipe=False):
         """`yes r8:1 | quadfmt | head -1`: quadfmt's status, its standard
         error and what head printed.  Times out unless quadfmt ends at once."""
-        full_env = {k: v for k, v in os.environ.items() if not k.startswith("GFORTRAN_")}
-        full_env.update(env or {})
         yes = subprocess.Popen(["yes", "r8:1"], stdout=subprocess.PIPE)
         q = subprocess.Popen([QUADFMT], stdin=yes.stdout, stdout=subprocess.PIPE,
-                             stderr=subprocess.PIPE, env=full_env,
+                             stderr=subprocess.PIPE, env=environment(env),
                              preexec_fn=(lambda: signal.signal(signal.SIGPIPE, signal.SIG_IGN))
                              if ignore_sigpipe else None)
         yes.stdout.close()
@@ -544,19 +545,12 @@ class Delivery(unittest.TestCase):
             q.stderr.close()
         return status, err, printed
 
-    def test_behind_a_closed_pipe_quadfmt_ends_at_once_and_silently(self):
-        status, err, printed = self.head_1()
-        self.assertEqual(printed, b"   1.0000000000000000     \r\n")
-        self.assertEqual(err, b"")
-        self.assertNotEqual(status, 0)
-
-    def test_behind_a_closed_pipe_quadfmt_ends_by_sigpipe(self):
-        status, err, _ = self.head_1()
-        self.assertEqual((status, err), (-signal.SIGPIPE, b""))
-
-    def test_behind_a_closed_pipe_record_by_record(self):
-        status, err, _ = self.head_1(env={"GFORTRAN_UNBUFFERED_ALL": "y"})
-        self.assertEqual((status, err), (-signal.SIGPIPE, b""))
+    def test_behind_a_closed_pipe_quadfmt_ends_at_once_by_sigpipe(self):
+        # Gathered records, and one write per record.
+        for env in [{}, {"GFORTRAN_UNBUFFERED_ALL": "y"}]:
+            with self.subTest(env=env):
+                self.assertEqual(self.head_1(env),
+                                 (-signal.SIGPIPE, b"", b"   1.0000000000000000     \r\n"))
 
     @AWAITS_WRITE_POLICY
     def test_sigpipe_ignored_ends_silently_with_status_1(self):
