@@ -9,6 +9,7 @@ import os
 import pty
 import re
 import select
+import shutil
 import signal
 import subprocess
 import sys
@@ -121,6 +122,28 @@ class Records(unittest.TestCase):
             p.stdin.close()
             self.assertEqual(p.wait(timeout=10), 0)
             p.stdout.close()
+
+    def test_records_are_gathered_into_few_writes(self):
+        # Counted with strace: 10,000 records of 6 bytes into a pipe take a
+        # handful of writes, unless the settings ask for no buffer.
+        if shutil.which("strace") is None:
+            self.skipTest("strace not found")
+        lines = b"".join(b"a:%04d\n" % i for i in range(10_000))
+        cases = [({}, lambda n: n <= 10), ({"GFORTRAN_FORMATTED_BUFFER_SIZE": "600"}, lambda n: n >= 100),
+                 ({"GFORTRAN_UNBUFFERED_ALL": "y"}, lambda n: n == 10_000),
+                 ({"GFORTRAN_UNBUFFERED_PRECONNECTED": "y"}, lambda n: n == 10_000)]
+        with tempfile.TemporaryDirectory() as tmp:
+            src, log = os.path.join(tmp, "in"), os.path.join(tmp, "log")
+            with open(src, "wb") as f:
+                f.write(lines)
+            for env, expected in cases:
+                with self.subTest(env=env), open(src, "rb") as f:
+                    r = subprocess.run(["strace", "-qq", "-e", "trace=write", "-o", log, QUADFMT],
+                                       stdin=f, capture_output=True, env=environment(env), timeout=60)
+                    self.assertEqual(r.stdout, b"".join(b" %04d\r\n" % i for i in range(10_000)))
+                    with open(log) as f:
+                        writes = sum(1 for l in f if l.startswith("write(1,"))
+                    self.assertTrue(expected(writes), f"{writes} writes")
 
     def test_records_reach_a_file_before_quadfmt_waits(self):
         # Into a file the records are gathered too, but all of them are in the
