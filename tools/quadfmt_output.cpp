@@ -10,6 +10,7 @@
 #include "io/flush.h"
 #include "io/unit.h"
 #include "runtime/error.h"
+#include "runtime/options.h"
 
 #include "tools/quadfmt_messages.h"
 
@@ -45,15 +46,30 @@ statement::statement(const char *source, long line) {
 
 statement::~statement() {
   st_write_done(&dt_);
-  if (!abandoned_) status_.check(dt_.common);
+  if (!abandoned_) {
+    status_.check(dt_.common);
+    return;
+  }
+  // A record that grew past the early write-out size may have gone out in
+  // part already: an empty record ends that line, so that the next record
+  // does not join it.
+  if (given_ >= list_flush_threshold) statement end(dt_.common.filename, dt_.common.line);
+}
+
+// An upper bound of what an item adds to the record: the separator and the
+// item, no wider than a complex binary128 field.
+size_t statement::bound(size_t len) {
+  return static_cast<size_t>(options.separator_len) + (len > 100 ? len : 100);
 }
 
 void statement::characters(const char *p, size_t len) {
+  given_ += bound(len);
   transfer_character_write(&dt_, p, len);
   status_.check(dt_.common);
 }
 
 void statement::item(const item_t &it) {
+  given_ += bound(it.type == ITEM_CHARACTER ? it.len : 0);
   switch (it.type) {
     case ITEM_CHARACTER: transfer_character_write(&dt_, it.text, it.len); break;
     case ITEM_REAL:

@@ -49,13 +49,18 @@ class statement {
   void item(const item_t &it);
 
   // The statement's items can no longer be had (its input failed): it
-  // fails, so that its record is dropped, and the program goes on.
+  // fails, so that its record is dropped, and the program goes on.  Of a
+  // record so long that part of it may have gone out already, that part is
+  // ended as a line of its own.
   void abandon(int error);
 
  private:
+  static size_t bound(size_t len);
+
   st_parameter_dt dt_{};
   status status_;
   bool abandoned_ = false;
+  size_t given_ = 0;  // at least the bytes of the record so far
 };
 
 // Writes out the records the output still holds.

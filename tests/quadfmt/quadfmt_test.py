@@ -455,7 +455,7 @@ class Options(unittest.TestCase):
 class Input(unittest.TestCase):
     """Reading: a failed read, a non-blocking standard input."""
 
-    def run_on_pty(self, chunks):
+    def run_on_pty(self, chunks, args=()):
         """quadfmt reading the master side of a pseudo-terminal while `chunks`
         go in on the other side, which is then closed: the reads after the
         last chunk fail with EIO."""
@@ -467,7 +467,7 @@ class Input(unittest.TestCase):
             os.close(slave)
         writer = threading.Thread(target=feed)
         try:
-            p = subprocess.Popen([QUADFMT], stdin=master, stdout=subprocess.PIPE,
+            p = subprocess.Popen([QUADFMT, *args], stdin=master, stdout=subprocess.PIPE,
                                  stderr=subprocess.PIPE)
             writer.start()
             out, err = p.communicate(timeout=60)
@@ -487,6 +487,22 @@ class Input(unittest.TestCase):
         for chunks, want in cases:
             with self.subTest(chunks=[c[:20] for c in chunks]):
                 self.assertEqual(self.run_on_pty(chunks), (1, want, eio))
+
+    def test_read_error_in_a_record_that_went_out_in_part(self):
+        # Past the early write-out size a long record is under way on the
+        # output: what went out ends as a line of its own, and the records
+        # of the next input do not join it.
+        with tempfile.TemporaryDirectory() as tmp:
+            after = os.path.join(tmp, "after")
+            with open(after, "wb") as f:
+                f.write(b"a:next\n")
+            status, out, err = self.run_on_pty([b"a:" + b"x" * 900_000, b" r4:1"],
+                                               ["-f", "-", "-f", after])
+        self.assertEqual((status, err), (1, f"quadfmt: standard input: {os.strerror(errno.EIO)}\n".encode()))
+        self.assertTrue(out.endswith(b"\r\n next\r\n"), out[-40:])
+        part = out[:-len(b"\r\n next\r\n")]
+        self.assertGreater(len(part), 2 ** 19)
+        self.assertTrue(part == b" " + b"x" * (len(part) - 1), "the part is not the record's start")
 
     def test_nonblocking_input_is_waited_for(self):
         # The read end of the pipe is non-blocking: quadfmt must wait for
