@@ -148,16 +148,17 @@ with tempfile.TemporaryDirectory(prefix="quadlist-install-") as tmp:
     if stray or "quadlist_format_real" not in exported:
         failures.append(f"libquadlist.so exports {stray[:10]} (and {len(exported)} in all)")
 
-    # One version throughout: header, pkg-config, CMake package.
+    # One version throughout: header, pkg-config, CMake package, quadfmt.
     with open(os.path.join(prefix, "include/quadlist/version.h")) as f:
         header_version = re.search(r'QUADLIST_VERSION_STRING "([^"]+)"', f.read()).group(1)
     env = dict(os.environ, PKG_CONFIG_PATH=os.path.join(lib, "pkgconfig"))
     pc_version = run([pkg_config, "--modversion", "quadlist"], env=env).decode().strip()
     with open(os.path.join(lib, "cmake/quadlist/quadlist-config-version.cmake")) as f:
         cmake_version = re.search(r'PACKAGE_VERSION "([^"]+)"', f.read()).group(1)
-    if not header_version == pc_version == cmake_version:
+    tool_version = run([os.path.join(prefix, "bin", "quadfmt"), "--version"]).decode().split()[-1]
+    if not header_version == pc_version == cmake_version == tool_version:
         failures.append(f"versions differ: header {header_version}, pkg-config {pc_version}, "
-                        f"CMake {cmake_version}")
+                        f"CMake {cmake_version}, quadfmt --version {tool_version}")
 
     # CMake consumers: quadlist::quadlist is the shared library, or the
     # static one on request.
