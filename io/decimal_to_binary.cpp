@@ -1,0 +1,412 @@
+// Decimal to binary: the first 38 significant digits w and the decimal
+// exponent q give w x 10^q, computed with a 192-bit power of ten from a table
+// (10^(20 i), times an exact 10^j for the rest) as a 192-bit significand with
+// a known bound on its error.  When both ends of that interval round to the
+// same value of the kind, that is the answer; otherwise the true value lies
+// next to the midpoint between two neighbours, and exact integer arithmetic
+// on all the digits that can matter decides on which side of it.
+#include "io/decimal_to_binary.h"
+
+#include "io/decimal_to_binary_table.h"
+
+namespace {
+
+using u128 = unsigned __int128;
+
+struct format_t {
+  int p;           // significand bits, the integer bit included
+  int emin;        // the smallest normal value is 2^emin
+  int max_biased;  // the biased exponent of infinity
+  int digits;      // significant digits that can decide a rounding (see below)
+};
+
+// A midpoint between two neighbours is h x 2^f with h < 2^(p+1) and
+// f >= emin - p, so it has fewer than (p+1) log10 2 + (p - emin) log10 5 + 1
+// significant digits.  A decimal value that agrees with it on that many
+// digits (plus one, as the leading digits may differ in position) is on the
+// same side as its truncation, or above when a later digit is nonzero.
+constexpr int decisive_digits(int p, int emin) {
+  return static_cast<int>((int64_t(p - emin) * 69898 + int64_t(p + 1) * 30103) / 100000) + 3;
+}
+
+constexpr format_t binary32 = {24, -126, 255, decisive_digits(24, -126)};
+constexpr format_t binary64 = {53, -1022, 2047, decisive_digits(53, -1022)};
+constexpr format_t extended = {64, -16382, 32767, decisive_digits(64, -16382)};
+constexpr format_t binary128 = {113, -16382, 32767, decisive_digits(113, -16382)};
+
+// Decimal exponents outside which every kind gives infinity or zero without
+// further work: a value of 10^4933 or more is above the largest binary128,
+// one below 10^-4968 under half its smallest subnormal.
+constexpr int64_t dexp_max = 4933;
+constexpr int64_t dexp_min = -4967;
+constexpr int w_digits = 38;  // digits of w: 10^38 < 2^127
+
+constexpr uint64_t pow10_u64[20] = {1ull,
+                                    10ull,
+                                    100ull,
+                                    1000ull,
+                                    10000ull,
+                                    100000ull,
+                                    1000000ull,
+                                    10000000ull,
+                                    100000000ull,
+                                    1000000000ull,
+                                    10000000000ull,
+                                    100000000000ull,
+                                    1000000000000ull,
+                                    10000000000000ull,
+                                    100000000000000ull,
+                                    1000000000000000ull,
+                                    10000000000000000ull,
+                                    100000000000000000ull,
+                                    1000000000000000000ull,
+                                    10000000000000000000ull};
+
+static_assert((0 - pow10_first) * pow10_step >= w_digits - dexp_min);
+static_assert((pow10_first + pow10_count) * pow10_step > dexp_max);
+
+bool is_digit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
+
+// What the text says: sign, the first 38 significant digits, whether a later
+// one is nonzero, and the decimal exponent of the leading digit.
+struct scan_t {
+  bool negative;
+  bool zero;           // no nonzero digit at all
+  bool truncated;      // a nonzero digit beyond the first w_digits
+  int nw;              // significant digits in w
+  u128 w;
+  int64_t dexp;        // the value is 0.D1D2... x 10^dexp
+  const char *first;   // the first significant digit
+  const char *digits_end;  // the end of the significand's characters
+};
+
+constexpr int64_t exponent_cap = 1000000000000000;  // beyond any digit count
+
+bool scan(const char *s, size_t len, scan_t *d) {
+  const char *p = s;
+  const char *const end = s + len;
+  d->negative = false;
+  if (p < end && (*p == '+' || *p == '-')) d->negative = *p++ == '-';
+
+  bool any = false;       // a digit at all, zeros included
+  int64_t count = 0;      // significant digits
+  int64_t point_shift = 0;  // zeros between the point and the first significant digit
+  uint64_t hi = 0, lo = 0;
+  d->first = nullptr;
+  d->truncated = false;
+  const char *const start = p;
+  while (p < end && *p == '0') ++p;
+  any = p != start;
+  // The digits before the point, then those after it.
+  for (int part = 0; part < 2; ++part) {
+    if (part == 1) {
+      if (p == end || *p != '.') break;
+      ++p;
+      if (count == 0) {
+        const char *zeros = p;
+        while (p < end && *p == '0') ++p;
+        point_shift = p - zeros;
+        any |= p != zeros;
+      }
+    }
+    for (; p < end && is_digit(*p); ++p) {
+      const unsigned digit = static_cast<unsigned>(*p - '0');
+      if (count == 0) d->first = p;
+      if (count < 19)
+        hi = hi * 10 + digit;
+      else if (count < w_digits)
+        lo = lo * 10 + digit;
+      else
+        d->truncated |= digit != 0;
+      ++count;
+      any = true;
+    }
+    if (part == 0) d->dexp = count;
+  }
+  if (!any) return false;
+  d->digits_end = p;
+
+  if (p < end && (*p == 'e' || *p == 'E')) {
+    ++p;
+    bool negative_exponent = false;
+    if (p < end && (*p == '+' || *p == '-')) negative_exponent = *p++ == '-';
+    if (p == end || !is_digit(*p)) return false;
+    int64_t e = 0;
+    for (; p < end && is_digit(*p); ++p)
+      if (e < exponent_cap) e = e * 10 + (*p - '0');
+    d->dexp += negative_exponent ? -e : e;
+  }
+  if (p != end) return false;
+
+  d->dexp -= point_shift;
+  d->zero = count == 0;
+  d->nw = count < w_digits ? static_cast<int>(count) : w_digits;
+  d->w = d->nw <= 19 ? u128(hi) : u128(hi) * pow10_u64[d->nw - 19] + lo;
+  return true;
+}
+
+// A 192-bit number, most significant word first.
+struct u192 {
+  uint64_t w[3];
+};
+
+uint64_t high64(u128 x) { return static_cast<uint64_t>(x >> 64); }
+
+// Bit `pos` of x, and whether any bit below it is set.
+bool bit_at(const u192 &x, int pos) { return (x.w[2 - pos / 64] >> (pos % 64)) & 1; }
+bool any_below(const u192 &x, int pos) {
+  const int word = pos / 64;
+  if (x.w[2 - word] & ((uint64_t(1) << (pos % 64)) - 1)) return true;
+  for (int k = word - 1; k >= 0; --k)
+    if (x.w[2 - k]) return true;
+  return false;
+}
+
+// A value of the kind before encoding: m x 2^e, m <= 2^p.
+struct rounded_t {
+  u128 m;
+  int e;
+};
+
+// x x 2^(E - 191), x with its top bit set, rounded to the kind: to a
+// significand of p bits, or fewer below 2^emin.
+rounded_t round_to(const u192 &x, int E, const format_t &f) {
+  const int extra = E < f.emin ? f.emin - E : 0;
+  const int unit = E + extra - (f.p - 1);
+  const int drop = 192 - f.p + extra;  // at least 79
+  if (drop > 192) return {0, unit};    // under half the smallest subnormal
+  u128 keep = 0;
+  if (drop < 192) {
+    const u128 top = u128(x.w[0]) << 64 | x.w[1];
+    keep = top >> (drop - 64);
+  }
+  const bool half = bit_at(x, drop - 1);
+  if (half && (any_below(x, drop - 1) || (keep & 1))) ++keep;
+  return {keep, unit};
+}
+
+// The same value with a carry into bit p taken into the exponent.
+rounded_t canonical(rounded_t r, const format_t &f) {
+  if (r.m >> f.p) return {r.m >> 1, r.e + 1};
+  return r;
+}
+
+binary_bits encode(rounded_t r, bool negative, int kind, const format_t &f) {
+  r = canonical(r, f);
+  int biased = 0;  // zero and subnormals
+  if (r.m >> (f.p - 1)) {
+    biased = r.e + (f.p - 1) + (f.max_biased >> 1);
+    if (biased >= f.max_biased) {  // infinity
+      biased = f.max_biased;
+      r.m = kind == 10 ? u128(1) << 63 : 0;
+    }
+  }
+  if (kind == 10)
+    return {static_cast<uint64_t>(r.m), uint64_t(negative) << 15 | uint64_t(biased)};
+  const int bits = kind == 16 ? 128 : kind * 8;
+  const u128 fraction = r.m & ((u128(1) << (f.p - 1)) - 1);
+  const u128 v = u128(negative) << (bits - 1) | u128(biased) << (f.p - 1) | fraction;
+  return {static_cast<uint64_t>(v), high64(v)};
+}
+
+// ---- The exact side: integers of up to `capacity` 64-bit words. ----
+
+// The largest integer compared is about 10^digits or h x 5^(digits - dexp_min)
+// for binary128, some 38600 bits.
+constexpr int capacity = 640;
+static_assert(int64_t(binary128.digits) * 3322 / 1000 < capacity * 64 - 128);
+static_assert((int64_t(binary128.digits) - dexp_min) * 2322 / 1000 + 114 < capacity * 64 - 128);
+
+struct big_t {
+  int n;  // words in use, least significant first
+  uint64_t w[capacity];
+};
+
+void big_mul_add(big_t &a, uint64_t factor, uint64_t addend) {
+  uint64_t carry = addend;
+  for (int k = 0; k < a.n; ++k) {
+    const u128 t = u128(a.w[k]) * factor + carry;
+    a.w[k] = static_cast<uint64_t>(t);
+    carry = high64(t);
+  }
+  if (carry) a.w[a.n++] = carry;
+}
+
+void big_mul_pow5(big_t &a, int64_t k) {
+  constexpr uint64_t five27 = 7450580596923828125ull;  // 5^27 < 2^63
+  for (; k >= 27; k -= 27) big_mul_add(a, five27, 0);
+  uint64_t rest = 1;
+  for (; k > 0; --k) rest *= 5;
+  big_mul_add(a, rest, 0);
+}
+
+void big_shift_left(big_t &a, int64_t bits) {
+  if (a.n == 0) return;
+  const int words = static_cast<int>(bits / 64);
+  const int shift = static_cast<int>(bits % 64);
+  a.w[a.n] = 0;
+  if (shift) {
+    for (int k = a.n; k > 0; --k) a.w[k] = a.w[k] << shift | a.w[k - 1] >> (64 - shift);
+    a.w[0] <<= shift;
+    if (a.w[a.n]) ++a.n;
+  }
+  if (words) {
+    for (int k = a.n - 1; k >= 0; --k) a.w[k + words] = a.w[k];
+    for (int k = 0; k < words; ++k) a.w[k] = 0;
+    a.n += words;
+  }
+}
+
+int big_compare(const big_t &a, const big_t &b) {
+  if (a.n != b.n) return a.n < b.n ? -1 : 1;
+  for (int k = a.n - 1; k >= 0; --k)
+    if (a.w[k] != b.w[k]) return a.w[k] < b.w[k] ? -1 : 1;
+  return 0;
+}
+
+// The sign of D - (2m + 1) x 2^(e - 1), D the exact value of the text.
+int compare_with_midpoint(const scan_t &d, rounded_t r, const format_t &f) {
+  big_t left, right;
+  left.n = 0;
+  // The decisive digits, 19 at a time; any later nonzero digit counts as above.
+  int64_t taken = 0;
+  uint64_t chunk = 0;
+  int in_chunk = 0;
+  bool sticky = false;
+  for (const char *p = d.first; p < d.digits_end; ++p) {
+    if (*p == '.') continue;
+    if (taken == f.digits) {
+      sticky |= *p != '0';
+      continue;
+    }
+    chunk = chunk * 10 + static_cast<uint64_t>(*p - '0');
+    ++taken;
+    if (++in_chunk == 19) {
+      big_mul_add(left, pow10_u64[19], chunk);
+      chunk = 0;
+      in_chunk = 0;
+    }
+  }
+  if (in_chunk) big_mul_add(left, pow10_u64[in_chunk], chunk);
+
+  const u128 h = 2 * r.m + 1;
+  right.n = 0;
+  big_mul_add(right, 1, static_cast<uint64_t>(h));
+  if (high64(h)) right.w[right.n++] = high64(h);
+
+  // left x 10^q against right x 2^(e-1), both sides made integers.
+  const int64_t q = d.dexp - taken;
+  if (q >= 0)
+    big_mul_pow5(left, q);
+  else
+    big_mul_pow5(right, -q);
+  const int64_t g = q - (r.e - 1);
+  if (g >= 0)
+    big_shift_left(left, g);
+  else
+    big_shift_left(right, -g);
+  const int c = big_compare(left, right);
+  return c == 0 && sticky ? 1 : c;
+}
+
+// ---- The fast side. ----
+
+int leading_zeros128(u128 x) {
+  const uint64_t h = high64(x);
+  return h ? __builtin_clzll(h) : 64 + __builtin_clzll(static_cast<uint64_t>(x));
+}
+
+binary_bits convert(const scan_t &d, int kind, const format_t &f) {
+  if (d.zero || d.dexp < dexp_min) return encode({0, 0}, d.negative, kind, f);
+  if (d.dexp > dexp_max) return encode({u128(1) << f.p, 1 << 20}, d.negative, kind, f);
+
+  // 10^q = P x 2^pb with P of 192 bits, P <= 10^q / 2^pb < P + 3.
+  const int q = static_cast<int>(d.dexp) - d.nw;
+  const int i = (q >= 0 ? q : q - (pow10_step - 1)) / pow10_step;
+  const int j = q - i * pow10_step;
+  const uint64_t *entry = pow10_significand[i - pow10_first];
+  u192 P = {{entry[0], entry[1], entry[2]}};
+  int pb = pow10_exponent[i - pow10_first];
+  if (j > 0) {
+    const uint64_t s = pow10_u64[j];
+    const u128 t2 = u128(P.w[2]) * s;
+    const u128 t1 = u128(P.w[1]) * s + high64(t2);
+    const u128 t0 = u128(P.w[0]) * s + high64(t1);
+    uint64_t r[4] = {high64(t0), static_cast<uint64_t>(t0), static_cast<uint64_t>(t1),
+                     static_cast<uint64_t>(t2)};
+    const int lz = __builtin_clzll(r[0]);  // r[0] >= 4: the product exceeds 2^194
+    if (lz) {
+      for (int k = 0; k < 3; ++k) r[k] = r[k] << lz | r[k + 1] >> (64 - lz);
+    }
+    P = {{r[0], r[1], r[2]}};
+    pb += 64 - lz;
+  }
+
+  // W = w << s, 128 bits with the top one set; the product W x P has 320.
+  const int s = leading_zeros128(d.w);
+  const u128 W = d.w << s;
+  const uint64_t w1 = high64(W), w0 = static_cast<uint64_t>(W);
+  const u128 a2 = u128(w0) * P.w[2], a1 = u128(w0) * P.w[1], a0 = u128(w0) * P.w[0];
+  const u128 b2 = u128(w1) * P.w[2], b1 = u128(w1) * P.w[1], b0 = u128(w1) * P.w[0];
+  // Column sums, least significant word z[4] first.
+  uint64_t z[5];
+  u128 c = u128(static_cast<uint64_t>(a2));
+  z[4] = static_cast<uint64_t>(c);
+  c = (c >> 64) + high64(a2) + static_cast<uint64_t>(a1) + static_cast<uint64_t>(b2);
+  z[3] = static_cast<uint64_t>(c);
+  c = (c >> 64) + high64(a1) + high64(b2) + static_cast<uint64_t>(a0) + static_cast<uint64_t>(b1);
+  z[2] = static_cast<uint64_t>(c);
+  c = (c >> 64) + high64(a0) + high64(b1) + static_cast<uint64_t>(b0);
+  z[1] = static_cast<uint64_t>(c);
+  c = (c >> 64) + high64(b0);
+  z[0] = static_cast<uint64_t>(c);
+  int k = 128;
+  u192 X;
+  if (z[0] >> 63) {
+    X = {{z[0], z[1], z[2]}};
+  } else {
+    X = {{z[0] << 1 | z[1] >> 63, z[1] << 1 | z[2] >> 63, z[2] << 1 | z[3] >> 63}};
+    k = 127;
+  }
+  const int E = 191 + k - s + pb;
+
+  // The true product is below X + 7 (P's error times W < 2^128, and the
+  // truncation); digits cut off beyond w add less than one unit of w.
+  u128 delta = 7;
+  if (d.truncated) {
+    const int sh = k - s;  // at least 122: w has 38 digits here
+    delta += ((u128(P.w[0]) << 64 | P.w[1]) >> (sh - 64)) + 2;
+  }
+  const u128 low = u128(X.w[1]) << 64 | X.w[2];
+  const u128 sum = low + delta;
+  const uint64_t top = X.w[0] + (sum < low ? 1 : 0);
+  const rounded_t r_low = canonical(round_to(X, E, f), f);
+  if (top >= X.w[0]) {  // no carry out of 192 bits
+    const u192 Xh = {{top, high64(sum), static_cast<uint64_t>(sum)}};
+    const rounded_t r_high = canonical(round_to(Xh, E, f), f);
+    if (r_high.m == r_low.m && r_high.e == r_low.e) return encode(r_low, d.negative, kind, f);
+  }
+
+  // The value lies between r_low and its successor; the midpoint decides.
+  const int side = compare_with_midpoint(d, r_low, f);
+  rounded_t r = r_low;
+  if (side > 0 || (side == 0 && (r.m & 1))) ++r.m;
+  return encode(r, d.negative, kind, f);
+}
+
+}  // namespace
+
+bool decimal_to_binary(const char *text, size_t len, int kind, binary_bits *out) {
+  const format_t *f;
+  switch (kind) {
+    case 4: f = &binary32; break;
+    case 8: f = &binary64; break;
+    case 10: f = &extended; break;
+    case 16: f = &binary128; break;
+    default: return false;
+  }
+  scan_t d;
+  if (!scan(text, len, &d)) return false;
+  *out = convert(d, kind, *f);
+  return true;
+}
