@@ -9,6 +9,8 @@
 
 #include "io/decimal_to_binary_table.h"
 
+#include <cstring>
+
 namespace {
 
 using u128 = unsigned __int128;
@@ -33,6 +35,11 @@ constexpr format_t binary32 = {24, -126, 255, decisive_digits(24, -126)};
 constexpr format_t binary64 = {53, -1022, 2047, decisive_digits(53, -1022)};
 constexpr format_t extended = {64, -16382, 32767, decisive_digits(64, -16382)};
 constexpr format_t binary128 = {113, -16382, 32767, decisive_digits(113, -16382)};
+
+// Every step below is compiled for one kind, so that its widths are constants.
+constexpr format_t format_of(int kind) {
+  return kind == 4 ? binary32 : kind == 8 ? binary64 : kind == 10 ? extended : binary128;
+}
 
 // Decimal exponents outside which every kind gives infinity or zero without
 // further work: a value of 10^4933 or more is above the largest binary128,
@@ -82,22 +89,74 @@ struct scan_t {
 
 constexpr int64_t exponent_cap = 1000000000000000;  // beyond any digit count
 
+// Eight bytes of text as one word, the first byte in the low lane.
+uint64_t load8(const char *p) {
+  uint64_t x;
+  std::memcpy(&x, p, 8);
+#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+  x = __builtin_bswap64(x);
+#endif
+  return x;
+}
+
+constexpr uint64_t zeros8 = 0x3030303030303030ull;
+
+// Up to eight bytes from p on (p < end), the bytes from end on zero: one
+// load, from p or ending at end, wherever the text has eight bytes.
+uint64_t load_up_to_8(const char *p, const char *end, const char *text) {
+  const ptrdiff_t left = end - p;
+  if (left >= 8) return load8(p);
+  if (end - text >= 8) return load8(end - 8) >> (8 * (8 - left));
+  uint64_t x = 0;
+  for (ptrdiff_t k = 0; k < left; ++k) x |= uint64_t(static_cast<unsigned char>(p[k])) << (8 * k);
+  return x;
+}
+
+// The lanes of x that hold no digit, each as its top bit.  Adding 0x80 - lo
+// to a lane below 0x80 sets its top bit from lo on, without a carry into
+// the next lane; bytes from 0x80 on are never digits.
+uint64_t non_digit_lanes(uint64_t x) {
+  constexpr uint64_t ones = 0x0101010101010101ull, high = 0x80 * ones;
+  const uint64_t a = x & ~high;
+  const uint64_t digit = (a + (0x80 - '0') * ones) & ~(a + (0x80 - '9' - 1) * ones) & ~x & high;
+  return digit ^ high;
+}
+
+// The value of eight digit characters, the first the most significant: pairs,
+// then groups of four, then the whole, each step one multiplication per lane.
+uint32_t eight_digit_value(uint64_t x);
+
+// The value of the first n (1 to 8) lanes of x, digits: moved to the top
+// lanes behind '0' lanes.
+uint32_t digits_value(uint64_t x, int n) {
+  return eight_digit_value(n == 8 ? x : x << (8 * (8 - n)) | zeros8 >> (8 * n));
+}
+
+uint32_t eight_digit_value(uint64_t x) {
+  x -= zeros8;
+  x = x * 10 + (x >> 8);
+  x = ((x & 0x000000FF000000FFull) * (100 + (1000000ull << 32)) +
+       ((x >> 16) & 0x000000FF000000FFull) * (1 + (10000ull << 32))) >> 32;
+  return static_cast<uint32_t>(x);
+}
+
 bool scan(const char *s, size_t len, scan_t *d) {
   const char *p = s;
   const char *const end = s + len;
-  d->negative = false;
-  if (p < end && (*p == '+' || *p == '-')) d->negative = *p++ == '-';
+  bool negative = false;
+  if (p < end && (*p == '+' || *p == '-')) negative = *p++ == '-';
 
-  bool any = false;       // a digit at all, zeros included
-  int64_t count = 0;      // significant digits
+  int64_t count = 0;        // significant digits
   int64_t point_shift = 0;  // zeros between the point and the first significant digit
-  uint64_t hi = 0, lo = 0;
-  d->first = nullptr;
-  d->truncated = false;
+  int64_t dexp = 0;
+  u128 w = 0;
+  bool truncated = false;
+  const char *first = nullptr;
   const char *const start = p;
   while (p < end && *p == '0') ++p;
-  any = p != start;
-  // The digits before the point, then those after it.
+  bool any = p != start;  // a digit at all, zeros included
+  // The digits before the point, then those after it: eight at a time while
+  // they all go into w or all lie beyond it, else one by one.
   for (int part = 0; part < 2; ++part) {
     if (part == 1) {
       if (p == end || *p != '.') break;
@@ -109,19 +168,30 @@ bool scan(const char *s, size_t len, scan_t *d) {
         any |= p != zeros;
       }
     }
-    for (; p < end && is_digit(*p); ++p) {
-      const unsigned digit = static_cast<unsigned>(*p - '0');
-      if (count == 0) d->first = p;
-      if (count < 19)
-        hi = hi * 10 + digit;
-      else if (count < w_digits)
-        lo = lo * 10 + digit;
-      else
-        d->truncated |= digit != 0;
-      ++count;
-      any = true;
+    if (count == 0) first = p;
+    const char *const run = p;
+    while (p < end) {
+      // The next eight bytes at once: how many of them are digits, and
+      // their value with '0' lanes in front to make eight.
+      const uint64_t x = load_up_to_8(p, end, s);
+      const uint64_t others = non_digit_lanes(x);
+      const int n = others ? __builtin_ctzll(others) >> 3 : 8;
+      if (n == 0) break;
+      if (count + n <= w_digits) {
+        w = w * pow10_u64[n] + digits_value(x, n);
+      } else if (count >= w_digits) {
+        const uint64_t lanes = n == 8 ? ~uint64_t(0) : (uint64_t(1) << (8 * n)) - 1;
+        truncated |= ((x ^ zeros8) & lanes) != 0;
+      } else {  // w fills up within these: the digits up to there one by one
+        for (; count < w_digits; ++p, ++count) w = w * 10 + static_cast<unsigned>(*p - '0');
+        continue;
+      }
+      p += n;
+      count += n;
+      if (n < 8) break;
     }
-    if (part == 0) d->dexp = count;
+    any |= p != run;
+    if (part == 0) dexp = count;
   }
   if (!any) return false;
   d->digits_end = p;
@@ -130,18 +200,24 @@ bool scan(const char *s, size_t len, scan_t *d) {
     ++p;
     bool negative_exponent = false;
     if (p < end && (*p == '+' || *p == '-')) negative_exponent = *p++ == '-';
-    if (p == end || !is_digit(*p)) return false;
-    int64_t e = 0;
-    for (; p < end && is_digit(*p); ++p)
+    const uint64_t x = p < end ? load_up_to_8(p, end, s) : 0;
+    const uint64_t others = non_digit_lanes(x);
+    const int n = others ? __builtin_ctzll(others) >> 3 : 8;
+    if (n == 0) return false;
+    int64_t e = digits_value(x, n);
+    for (p += n; p < end && is_digit(*p); ++p)
       if (e < exponent_cap) e = e * 10 + (*p - '0');
-    d->dexp += negative_exponent ? -e : e;
+    dexp += negative_exponent ? -e : e;
   }
   if (p != end) return false;
 
-  d->dexp -= point_shift;
+  d->negative = negative;
   d->zero = count == 0;
+  d->truncated = truncated;
   d->nw = count < w_digits ? static_cast<int>(count) : w_digits;
-  d->w = d->nw <= 19 ? u128(hi) : u128(hi) * pow10_u64[d->nw - 19] + lo;
+  d->w = w;
+  d->dexp = dexp - point_shift;
+  d->first = first;
   return true;
 }
 
@@ -162,6 +238,19 @@ bool any_below(const u192 &x, int pos) {
   return false;
 }
 
+// Bits [lo, lo + 128) of x, zeros below bit 0.
+template <int lo>
+u128 bits_at(const u192 &x) {
+  const u128 bottom = u128(x.w[1]) << 64 | x.w[2];
+  if constexpr (lo <= 0) {
+    return bottom << -lo;
+  } else if constexpr (lo < 64) {
+    return bottom >> lo | u128(x.w[0]) << (128 - lo);
+  } else {
+    return (u128(x.w[0]) << 64 | x.w[1]) >> (lo - 64);
+  }
+}
+
 // A value of the kind before encoding: m x 2^e, m <= 2^p.
 struct rounded_t {
   u128 m;
@@ -170,7 +259,9 @@ struct rounded_t {
 
 // x x 2^(E - 191), x with its top bit set, rounded to the kind: to a
 // significand of p bits, or fewer below 2^emin.
-rounded_t round_to(const u192 &x, int E, const format_t &f) {
+template <int kind>
+rounded_t round_to(const u192 &x, int E) {
+  constexpr format_t f = format_of(kind);
   const int extra = E < f.emin ? f.emin - E : 0;
   const int unit = E + extra - (f.p - 1);
   const int drop = 192 - f.p + extra;  // at least 79
@@ -186,13 +277,17 @@ rounded_t round_to(const u192 &x, int E, const format_t &f) {
 }
 
 // The same value with a carry into bit p taken into the exponent.
-rounded_t canonical(rounded_t r, const format_t &f) {
+template <int kind>
+rounded_t canonical(rounded_t r) {
+  constexpr format_t f = format_of(kind);
   if (r.m >> f.p) return {r.m >> 1, r.e + 1};
   return r;
 }
 
-binary_bits encode(rounded_t r, bool negative, int kind, const format_t &f) {
-  r = canonical(r, f);
+template <int kind>
+binary_bits encode(rounded_t r, bool negative) {
+  constexpr format_t f = format_of(kind);
+  r = canonical<kind>(r);
   int biased = 0;  // zero and subnormals
   if (r.m >> (f.p - 1)) {
     biased = r.e + (f.p - 1) + (f.max_biased >> 1);
@@ -265,7 +360,9 @@ int big_compare(const big_t &a, const big_t &b) {
 }
 
 // The sign of D - (2m + 1) x 2^(e - 1), D the exact value of the text.
-int compare_with_midpoint(const scan_t &d, rounded_t r, const format_t &f) {
+template <int kind>
+int compare_with_midpoint(const scan_t &d, rounded_t r) {
+  constexpr format_t f = format_of(kind);
   big_t left, right;
   left.n = 0;
   // The decisive digits, 19 at a time; any later nonzero digit counts as above.
@@ -316,9 +413,11 @@ int leading_zeros128(u128 x) {
   return h ? __builtin_clzll(h) : 64 + __builtin_clzll(static_cast<uint64_t>(x));
 }
 
-binary_bits convert(const scan_t &d, int kind, const format_t &f) {
-  if (d.zero || d.dexp < dexp_min) return encode({0, 0}, d.negative, kind, f);
-  if (d.dexp > dexp_max) return encode({u128(1) << f.p, 1 << 20}, d.negative, kind, f);
+template <int kind>
+binary_bits convert(const scan_t &d) {
+  constexpr format_t f = format_of(kind);
+  if (d.zero || d.dexp < dexp_min) return encode<kind>({0, 0}, d.negative);
+  if (d.dexp > dexp_max) return encode<kind>({u128(1) << f.p, 1 << 20}, d.negative);
 
   // 10^q = P x 2^pb with P of 192 bits, P <= 10^q / 2^pb < P + 3.
   const int q = static_cast<int>(d.dexp) - d.nw;
@@ -336,7 +435,9 @@ binary_bits convert(const scan_t &d, int kind, const format_t &f) {
                      static_cast<uint64_t>(t2)};
     const int lz = __builtin_clzll(r[0]);  // r[0] >= 4: the product exceeds 2^194
     if (lz) {
-      for (int k = 0; k < 3; ++k) r[k] = r[k] << lz | r[k + 1] >> (64 - lz);
+      r[0] = r[0] << lz | r[1] >> (64 - lz);
+      r[1] = r[1] << lz | r[2] >> (64 - lz);
+      r[2] = r[2] << lz | r[3] >> (64 - lz);
     }
     P = {{r[0], r[1], r[2]}};
     pb += 64 - lz;
@@ -377,36 +478,51 @@ binary_bits convert(const scan_t &d, int kind, const format_t &f) {
     const int sh = k - s;  // at least 122: w has 38 digits here
     delta += ((u128(P.w[0]) << 64 | P.w[1]) >> (sh - 64)) + 2;
   }
+  if (E >= f.emin) {
+    // A normal value: the bits below the p kept ones decide, seen as the top
+    // 128 bits of that remainder, with delta in the same scale (rounded up).
+    // Clear of the midpoint by more than delta, they give the answer.
+    constexpr int drop = 192 - f.p;
+    const u128 R = bits_at<drop - 128>(X);
+    u128 D;
+    if constexpr (drop <= 128)
+      D = delta << (128 - drop);
+    else
+      D = (delta >> (drop - 128)) + 1;
+    const u128 half = u128(1) << 127;
+    const u128 keep = (u128(X.w[0]) << 64 | X.w[1]) >> (drop - 64);
+    const int unit = E - (f.p - 1);
+    if (R > half) return encode<kind>({keep + 1, unit}, d.negative);
+    if (R + D < half) return encode<kind>({keep, unit}, d.negative);
+  }
   const u128 low = u128(X.w[1]) << 64 | X.w[2];
   const u128 sum = low + delta;
   const uint64_t top = X.w[0] + (sum < low ? 1 : 0);
-  const rounded_t r_low = canonical(round_to(X, E, f), f);
+  const rounded_t r_low = canonical<kind>(round_to<kind>(X, E));
   if (top >= X.w[0]) {  // no carry out of 192 bits
     const u192 Xh = {{top, high64(sum), static_cast<uint64_t>(sum)}};
-    const rounded_t r_high = canonical(round_to(Xh, E, f), f);
-    if (r_high.m == r_low.m && r_high.e == r_low.e) return encode(r_low, d.negative, kind, f);
+    const rounded_t r_high = canonical<kind>(round_to<kind>(Xh, E));
+    if (r_high.m == r_low.m && r_high.e == r_low.e) return encode<kind>(r_low, d.negative);
   }
 
   // The value lies between r_low and its successor; the midpoint decides.
-  const int side = compare_with_midpoint(d, r_low, f);
+  const int side = compare_with_midpoint<kind>(d, r_low);
   rounded_t r = r_low;
   if (side > 0 || (side == 0 && (r.m & 1))) ++r.m;
-  return encode(r, d.negative, kind, f);
+  return encode<kind>(r, d.negative);
 }
 
 }  // namespace
 
 bool decimal_to_binary(const char *text, size_t len, int kind, binary_bits *out) {
-  const format_t *f;
-  switch (kind) {
-    case 4: f = &binary32; break;
-    case 8: f = &binary64; break;
-    case 10: f = &extended; break;
-    case 16: f = &binary128; break;
-    default: return false;
-  }
+  if (kind != 4 && kind != 8 && kind != 10 && kind != 16) return false;
   scan_t d;
   if (!scan(text, len, &d)) return false;
-  *out = convert(d, kind, *f);
+  switch (kind) {
+    case 4: *out = convert<4>(d); break;
+    case 8: *out = convert<8>(d); break;
+    case 10: *out = convert<10>(d); break;
+    default: *out = convert<16>(d); break;
+  }
   return true;
 }

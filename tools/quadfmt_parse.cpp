@@ -28,10 +28,11 @@ void put_le(unsigned char *out, uint64_t v, int n) {
 bool hex8(const char *s, uint32_t *out) {
   constexpr uint64_t ones = 0x0101010101010101ull;
   constexpr uint64_t high = 0x80 * ones;
-  unsigned char b[8];
-  std::memcpy(b, s, 8);
-  uint64_t x = 0;
-  for (int k = 0; k < 8; ++k) x |= uint64_t(b[k]) << (8 * k);  // s[0] in the low lane
+  uint64_t x;  // s[0] in the low lane
+  std::memcpy(&x, s, 8);
+#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+  x = __builtin_bswap64(x);
+#endif
   if (x & high) return false;
   // A lane's top bit is set where the byte lies in the range: adding 0x80 - lo
   // sets it from lo on, adding 0x80 - (hi + 1) from hi + 1 on; no lane
@@ -90,8 +91,10 @@ parse_status parse_bits(const char *s, size_t len, int kind, unsigned char *out)
 bool same_word(const char *s, size_t len, const char *lower_word) {
   const size_t n = std::strlen(lower_word);
   if (len != n) return false;
-  for (size_t k = 0; k < n; ++k)
-    if ((s[k] | 0x20) != lower_word[k]) return false;
+  for (size_t k = 0; k < n; ++k) {
+    const char c = s[k] >= 'A' && s[k] <= 'Z' ? static_cast<char>(s[k] + ('a' - 'A')) : s[k];
+    if (c != lower_word[k]) return false;
+  }
   return true;
 }
 
