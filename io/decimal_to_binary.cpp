@@ -155,9 +155,18 @@ bool scan(const char *s, size_t len, scan_t *d) {
   const char *const start = p;
   while (p < end && *p == '0') ++p;
   bool any = p != start;  // a digit at all, zeros included
-  // The digits before the point, then those after it: eight at a time while
-  // they all go into w or all lie beyond it, else one by one.
-  for (int part = 0; part < 2; ++part) {
+  int part = 0;
+  if (end - p >= 2 && static_cast<unsigned char>(p[0] - '1') < 9 && p[1] == '.') {
+    // "D." as scientific notation writes it: straight on to the fraction.
+    w = static_cast<unsigned>(p[0] - '0');
+    count = dexp = 1;
+    first = p++;
+    any = true;
+    part = 1;
+  }
+  // The digits before the point, then those after it, eight or sixteen at a
+  // time.
+  for (; part < 2; ++part) {
     if (part == 1) {
       if (p == end || *p != '.') break;
       ++p;
@@ -175,6 +184,18 @@ bool scan(const char *s, size_t len, scan_t *d) {
       // their value with '0' lanes in front to make eight.
       const uint64_t x = load_up_to_8(p, end, s);
       const uint64_t others = non_digit_lanes(x);
+      if (others == 0 && count <= w_digits - 16 && end - p >= 16) {  // sixteen at once
+        const uint64_t x1 = load8(p + 8);
+        if (non_digit_lanes(x1) == 0) {
+          const uint64_t v = uint64_t(eight_digit_value(x)) * 100000000u + eight_digit_value(x1);
+          // While w is below 10^3 the result fits in 64 bits.
+          w = count <= 3 ? u128(static_cast<uint64_t>(w) * 10000000000000000u + v)
+                         : w * 10000000000000000u + v;
+          p += 16;
+          count += 16;
+          continue;
+        }
+      }
       const int n = others ? __builtin_ctzll(others) >> 3 : 8;
       if (n == 0) break;
       if (count + n <= w_digits) {
@@ -515,14 +536,16 @@ binary_bits convert(const scan_t &d) {
 }  // namespace
 
 bool decimal_to_binary(const char *text, size_t len, int kind, binary_bits *out) {
-  if (kind != 4 && kind != 8 && kind != 10 && kind != 16) return false;
+  binary_bits (*to_kind)(const scan_t &);
+  switch (kind) {
+    case 4: to_kind = convert<4>; break;
+    case 8: to_kind = convert<8>; break;
+    case 10: to_kind = convert<10>; break;
+    case 16: to_kind = convert<16>; break;
+    default: return false;
+  }
   scan_t d;
   if (!scan(text, len, &d)) return false;
-  switch (kind) {
-    case 4: *out = convert<4>(d); break;
-    case 8: *out = convert<8>(d); break;
-    case 10: *out = convert<10>(d); break;
-    default: *out = convert<16>(d); break;
-  }
+  *out = to_kind(d);
   return true;
 }
