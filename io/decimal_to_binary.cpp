@@ -434,9 +434,71 @@ int leading_zeros128(u128 x) {
   return h ? __builtin_clzll(h) : 64 + __builtin_clzll(static_cast<uint64_t>(x));
 }
 
+// The first try, with 128 bits where 192 would be exact enough always: the
+// power of ten's top 128 bits (times 10^j), the top 128 bits of its product
+// with W.  That decides a normal value of every kind but for one in some
+// thousands of binary128 values; true with *out set when it does.
+template <int kind>
+bool try_128_bits(const scan_t &d, const uint64_t *entry, int pb, int j, int s, binary_bits *out) {
+  constexpr format_t f = format_of(kind);
+  // 10^q = P x 2^pb, P of 128 bits, P <= 10^q / 2^pb < P + 5: the entry's
+  // top 128 bits are less than 2 units short, which 10^j (below 2^(t+1) when
+  // t bits are dropped) makes less than 4, and the drop adds 1.
+  u128 P = u128(entry[0]) << 64 | entry[1];
+  pb += 64;
+  if (j > 0) {
+    const uint64_t m = pow10_u64[j];
+    const u128 t1 = u128(entry[1]) * m;
+    const u128 t0 = u128(entry[0]) * m + high64(t1);
+    const uint64_t r0 = high64(t0), r1 = static_cast<uint64_t>(t0), r2 = static_cast<uint64_t>(t1);
+    const int lz = __builtin_clzll(r0);
+    const u128 top = u128(r0) << 64 | r1;
+    P = lz ? top << lz | r2 >> (64 - lz) : top;
+    pb += 64 - lz;
+  }
+  const u128 W = d.w << s;
+  const uint64_t w1 = high64(W), w0 = static_cast<uint64_t>(W);
+  const uint64_t p1 = high64(P), p0 = static_cast<uint64_t>(P);
+  const u128 lo = u128(w0) * p0, m1 = u128(w0) * p1, m2 = u128(w1) * p0, hi = u128(w1) * p1;
+  u128 c = u128(high64(lo)) + static_cast<uint64_t>(m1) + static_cast<uint64_t>(m2);
+  const uint64_t z2 = static_cast<uint64_t>(c);
+  c = (c >> 64) + high64(m1) + high64(m2) + static_cast<uint64_t>(hi);
+  const uint64_t z1 = static_cast<uint64_t>(c);
+  const uint64_t z0 = high64(hi) + high64(c);
+  int k = 128;
+  u128 X = u128(z0) << 64 | z1;
+  if (!(z0 >> 63)) {
+    X = X << 1 | z2 >> 63;
+    k = 127;
+  }
+  const int E = 127 + k - s + pb;
+  if (E < f.emin) return false;
+  // The true product is below X + 11 in units of X (5 times W < 2^128 over
+  // 2^127, and the truncation), plus what digits beyond w add.
+  u128 delta = 11;
+  if (d.truncated) delta += (P >> (k - s)) + 2;
+  constexpr int drop = 128 - f.p;
+  const u128 R = X << f.p;  // the bits below the significand, at the top
+  const u128 D = delta << f.p;
+  const u128 half = u128(1) << 127;
+  const u128 keep = X >> drop;
+  const int unit = E - (f.p - 1);
+  if (R > half) {
+    *out = encode<kind>({keep + 1, unit}, d.negative);
+    return true;
+  }
+  if (R + D < half) {
+    *out = encode<kind>({keep, unit}, d.negative);
+    return true;
+  }
+  return false;
+}
+
 template <int kind>
 binary_bits convert(const scan_t &d) {
   constexpr format_t f = format_of(kind);
+  binary_bits result;
+  binary_bits *const out = &result;
   if (d.zero || d.dexp < dexp_min) return encode<kind>({0, 0}, d.negative);
   if (d.dexp > dexp_max) return encode<kind>({u128(1) << f.p, 1 << 20}, d.negative);
 
@@ -445,6 +507,8 @@ binary_bits convert(const scan_t &d) {
   const int i = (q >= 0 ? q : q - (pow10_step - 1)) / pow10_step;
   const int j = q - i * pow10_step;
   const uint64_t *entry = pow10_significand[i - pow10_first];
+  const int s = leading_zeros128(d.w);
+  if (try_128_bits<kind>(d, entry, pow10_exponent[i - pow10_first], j, s, out)) return *out;
   u192 P = {{entry[0], entry[1], entry[2]}};
   int pb = pow10_exponent[i - pow10_first];
   if (j > 0) {
@@ -465,7 +529,6 @@ binary_bits convert(const scan_t &d) {
   }
 
   // W = w << s, 128 bits with the top one set; the product W x P has 320.
-  const int s = leading_zeros128(d.w);
   const u128 W = d.w << s;
   const uint64_t w1 = high64(W), w0 = static_cast<uint64_t>(W);
   const u128 a2 = u128(w0) * P.w[2], a1 = u128(w0) * P.w[1], a0 = u128(w0) * P.w[0];
