@@ -1,10 +1,11 @@
-// Decimal to binary: the first 38 significant digits w and the decimal
-// exponent q give w x 10^q, computed with a 192-bit power of ten from a table
-// (10^(20 i), times an exact 10^j for the rest) as a 192-bit significand with
-// a known bound on its error.  When both ends of that interval round to the
-// same value of the kind, that is the answer; otherwise the true value lies
-// next to the midpoint between two neighbours, and exact integer arithmetic
-// on all the digits that can matter decides on which side of it.
+// Decimal to binary.  The text gives its first 38 significant digits w (and
+// whether any later one is nonzero) and a decimal exponent q; w x 10^q is
+// computed with a power of ten from a table (10^(20 i), times an exact 10^j
+// for the rest) with a known bound on its error, first on 128 bits, then, if
+// that interval holds a rounding boundary, on 192.  When the interval still
+// cannot decide, the value lies next to the midpoint between two neighbours,
+// and exact integer arithmetic on all the digits that can matter decides on
+// which side of it it lies.
 #include "io/decimal_to_binary.h"
 
 #include "io/decimal_to_binary_table.h"
@@ -124,20 +125,18 @@ uint64_t non_digit_lanes(uint64_t x) {
 
 // The value of eight digit characters, the first the most significant: pairs,
 // then groups of four, then the whole, each step one multiplication per lane.
-uint32_t eight_digit_value(uint64_t x);
-
-// The value of the first n (1 to 8) lanes of x, digits: moved to the top
-// lanes behind '0' lanes.
-uint32_t digits_value(uint64_t x, int n) {
-  return eight_digit_value(n == 8 ? x : x << (8 * (8 - n)) | zeros8 >> (8 * n));
-}
-
 uint32_t eight_digit_value(uint64_t x) {
   x -= zeros8;
   x = x * 10 + (x >> 8);
   x = ((x & 0x000000FF000000FFull) * (100 + (1000000ull << 32)) +
        ((x >> 16) & 0x000000FF000000FFull) * (1 + (10000ull << 32))) >> 32;
   return static_cast<uint32_t>(x);
+}
+
+// The value of the first n (1 to 8) lanes of x, digits: moved to the top
+// lanes behind '0' lanes.
+uint32_t digits_value(uint64_t x, int n) {
+  return eight_digit_value(n == 8 ? x : x << (8 * (8 - n)) | zeros8 >> (8 * n));
 }
 
 bool scan(const char *s, size_t len, scan_t *d) {
@@ -497,25 +496,25 @@ bool try_128_bits(const scan_t &d, const uint64_t *entry, int pb, int j, int s, 
 template <int kind>
 binary_bits convert(const scan_t &d) {
   constexpr format_t f = format_of(kind);
-  binary_bits result;
-  binary_bits *const out = &result;
   if (d.zero || d.dexp < dexp_min) return encode<kind>({0, 0}, d.negative);
   if (d.dexp > dexp_max) return encode<kind>({u128(1) << f.p, 1 << 20}, d.negative);
 
-  // 10^q = P x 2^pb with P of 192 bits, P <= 10^q / 2^pb < P + 3.
   const int q = static_cast<int>(d.dexp) - d.nw;
   const int i = (q >= 0 ? q : q - (pow10_step - 1)) / pow10_step;
   const int j = q - i * pow10_step;
   const uint64_t *entry = pow10_significand[i - pow10_first];
   const int s = leading_zeros128(d.w);
-  if (try_128_bits<kind>(d, entry, pow10_exponent[i - pow10_first], j, s, out)) return *out;
+  binary_bits result;
+  if (try_128_bits<kind>(d, entry, pow10_exponent[i - pow10_first], j, s, &result)) return result;
+
+  // 10^q = P x 2^pb with P of 192 bits, P <= 10^q / 2^pb < P + 3.
   u192 P = {{entry[0], entry[1], entry[2]}};
   int pb = pow10_exponent[i - pow10_first];
   if (j > 0) {
-    const uint64_t s = pow10_u64[j];
-    const u128 t2 = u128(P.w[2]) * s;
-    const u128 t1 = u128(P.w[1]) * s + high64(t2);
-    const u128 t0 = u128(P.w[0]) * s + high64(t1);
+    const uint64_t m = pow10_u64[j];
+    const u128 t2 = u128(P.w[2]) * m;
+    const u128 t1 = u128(P.w[1]) * m + high64(t2);
+    const u128 t0 = u128(P.w[0]) * m + high64(t1);
     uint64_t r[4] = {high64(t0), static_cast<uint64_t>(t0), static_cast<uint64_t>(t1),
                      static_cast<uint64_t>(t2)};
     const int lz = __builtin_clzll(r[0]);  // r[0] >= 4: the product exceeds 2^194
