@@ -9,12 +9,19 @@
 #include "io/decimal_to_binary.h"
 
 #include "io/decimal_to_binary_table.h"
+#include "io/uint128.h"
 
 #include <cstring>
 
 namespace {
 
-using u128 = unsigned __int128;
+using u128 = uint128;
+
+// w x m + a, modulo 2^128.
+u128 mul_add(u128 w, uint64_t m, uint64_t a) {
+  const u128 low = multiply_64(low64(w), m);
+  return make_uint128(high64(low) + high64(w) * m, low64(low)) + a;
+}
 
 struct format_t {
   int p;           // significand bits, the integer bit included
@@ -188,8 +195,8 @@ bool scan(const char *s, size_t len, scan_t *d) {
         if (non_digit_lanes(x1) == 0) {
           const uint64_t v = uint64_t(eight_digit_value(x)) * 100000000u + eight_digit_value(x1);
           // While w is below 10^3 the result fits in 64 bits.
-          w = count <= 3 ? u128(static_cast<uint64_t>(w) * 10000000000000000u + v)
-                         : w * 10000000000000000u + v;
+          w = count <= 3 ? u128(low64(w) * 10000000000000000u + v)
+                         : mul_add(w, 10000000000000000u, v);
           p += 16;
           count += 16;
           continue;
@@ -198,12 +205,12 @@ bool scan(const char *s, size_t len, scan_t *d) {
       const int n = others ? __builtin_ctzll(others) >> 3 : 8;
       if (n == 0) break;
       if (count + n <= w_digits) {
-        w = w * pow10_u64[n] + digits_value(x, n);
+        w = mul_add(w, pow10_u64[n], digits_value(x, n));
       } else if (count >= w_digits) {
         const uint64_t lanes = n == 8 ? ~uint64_t(0) : (uint64_t(1) << (8 * n)) - 1;
         truncated |= ((x ^ zeros8) & lanes) != 0;
       } else {  // w fills up within these: the digits up to there one by one
-        for (; count < w_digits; ++p, ++count) w = w * 10 + static_cast<unsigned>(*p - '0');
+        for (; count < w_digits; ++p, ++count) w = mul_add(w, 10, static_cast<unsigned>(*p - '0'));
         continue;
       }
       p += n;
@@ -246,7 +253,6 @@ struct u192 {
   uint64_t w[3];
 };
 
-uint64_t high64(u128 x) { return static_cast<uint64_t>(x >> 64); }
 
 // Bit `pos` of x, and whether any bit below it is set.
 bool bit_at(const u192 &x, int pos) { return (x.w[2 - pos / 64] >> (pos % 64)) & 1; }
@@ -292,7 +298,7 @@ rounded_t round_to(const u192 &x, int E) {
     keep = top >> (drop - 64);
   }
   const bool half = bit_at(x, drop - 1);
-  if (half && (any_below(x, drop - 1) || (keep & 1))) ++keep;
+  if (half && (any_below(x, drop - 1) || (low64(keep) & 1))) keep = keep + 1;
   return {keep, unit};
 }
 
@@ -313,7 +319,7 @@ binary_bits encode(rounded_t r, bool negative) {
     biased = r.e + (f.p - 1) + (f.max_biased >> 1);
     if (biased >= f.max_biased) {  // infinity
       biased = f.max_biased;
-      r.m = kind == 10 ? u128(1) << 63 : 0;
+      r.m = kind == 10 ? u128(1) << 63 : u128(0);
     }
   }
   if (kind == 10)
@@ -340,7 +346,7 @@ struct big_t {
 void big_mul_add(big_t &a, uint64_t factor, uint64_t addend) {
   uint64_t carry = addend;
   for (int k = 0; k < a.n; ++k) {
-    const u128 t = u128(a.w[k]) * factor + carry;
+    const u128 t = multiply_64(a.w[k], factor) + carry;
     a.w[k] = static_cast<uint64_t>(t);
     carry = high64(t);
   }
@@ -406,7 +412,7 @@ int compare_with_midpoint(const scan_t &d, rounded_t r) {
   }
   if (in_chunk) big_mul_add(left, pow10_u64[in_chunk], chunk);
 
-  const u128 h = 2 * r.m + 1;
+  const u128 h = (r.m << 1) + 1;
   right.n = 0;
   big_mul_add(right, 1, static_cast<uint64_t>(h));
   if (high64(h)) right.w[right.n++] = high64(h);
@@ -447,8 +453,8 @@ bool try_128_bits(const scan_t &d, const uint64_t *entry, int pb, int j, int s, 
   pb += 64;
   if (j > 0) {
     const uint64_t m = pow10_u64[j];
-    const u128 t1 = u128(entry[1]) * m;
-    const u128 t0 = u128(entry[0]) * m + high64(t1);
+    const u128 t1 = multiply_64(entry[1], m);
+    const u128 t0 = multiply_64(entry[0], m) + high64(t1);
     const uint64_t r0 = high64(t0), r1 = static_cast<uint64_t>(t0), r2 = static_cast<uint64_t>(t1);
     const int lz = __builtin_clzll(r0);
     const u128 top = u128(r0) << 64 | r1;
@@ -458,7 +464,8 @@ bool try_128_bits(const scan_t &d, const uint64_t *entry, int pb, int j, int s, 
   const u128 W = d.w << s;
   const uint64_t w1 = high64(W), w0 = static_cast<uint64_t>(W);
   const uint64_t p1 = high64(P), p0 = static_cast<uint64_t>(P);
-  const u128 lo = u128(w0) * p0, m1 = u128(w0) * p1, m2 = u128(w1) * p0, hi = u128(w1) * p1;
+  const u128 lo = multiply_64(w0, p0), m1 = multiply_64(w0, p1);
+  const u128 m2 = multiply_64(w1, p0), hi = multiply_64(w1, p1);
   u128 c = u128(high64(lo)) + static_cast<uint64_t>(m1) + static_cast<uint64_t>(m2);
   const uint64_t z2 = static_cast<uint64_t>(c);
   c = (c >> 64) + high64(m1) + high64(m2) + static_cast<uint64_t>(hi);
@@ -467,7 +474,7 @@ bool try_128_bits(const scan_t &d, const uint64_t *entry, int pb, int j, int s, 
   int k = 128;
   u128 X = u128(z0) << 64 | z1;
   if (!(z0 >> 63)) {
-    X = X << 1 | z2 >> 63;
+    X = X << 1 | u128(z2 >> 63);
     k = 127;
   }
   const int E = 127 + k - s + pb;
@@ -512,9 +519,9 @@ binary_bits convert(const scan_t &d) {
   int pb = pow10_exponent[i - pow10_first];
   if (j > 0) {
     const uint64_t m = pow10_u64[j];
-    const u128 t2 = u128(P.w[2]) * m;
-    const u128 t1 = u128(P.w[1]) * m + high64(t2);
-    const u128 t0 = u128(P.w[0]) * m + high64(t1);
+    const u128 t2 = multiply_64(P.w[2], m);
+    const u128 t1 = multiply_64(P.w[1], m) + high64(t2);
+    const u128 t0 = multiply_64(P.w[0], m) + high64(t1);
     uint64_t r[4] = {high64(t0), static_cast<uint64_t>(t0), static_cast<uint64_t>(t1),
                      static_cast<uint64_t>(t2)};
     const int lz = __builtin_clzll(r[0]);  // r[0] >= 4: the product exceeds 2^194
@@ -530,8 +537,9 @@ binary_bits convert(const scan_t &d) {
   // W = w << s, 128 bits with the top one set; the product W x P has 320.
   const u128 W = d.w << s;
   const uint64_t w1 = high64(W), w0 = static_cast<uint64_t>(W);
-  const u128 a2 = u128(w0) * P.w[2], a1 = u128(w0) * P.w[1], a0 = u128(w0) * P.w[0];
-  const u128 b2 = u128(w1) * P.w[2], b1 = u128(w1) * P.w[1], b0 = u128(w1) * P.w[0];
+  const u128 a2 = multiply_64(w0, P.w[2]), a1 = multiply_64(w0, P.w[1]);
+  const u128 a0 = multiply_64(w0, P.w[0]), b2 = multiply_64(w1, P.w[2]);
+  const u128 b1 = multiply_64(w1, P.w[1]), b0 = multiply_64(w1, P.w[0]);
   // Column sums, least significant word z[4] first.
   uint64_t z[5];
   u128 c = u128(static_cast<uint64_t>(a2));
@@ -591,7 +599,7 @@ binary_bits convert(const scan_t &d) {
   // The value lies between r_low and its successor; the midpoint decides.
   const int side = compare_with_midpoint<kind>(d, r_low);
   rounded_t r = r_low;
-  if (side > 0 || (side == 0 && (r.m & 1))) ++r.m;
+  if (side > 0 || (side == 0 && (low64(r.m) & 1))) r.m = r.m + 1;
   return encode<kind>(r, d.negative);
 }
 
