@@ -6,7 +6,7 @@
 // number of digits and any exponent (values beyond the kind's range give
 // zero or infinity, rounded like any other value).  No locale, no
 // allocation: the rare inputs that need exact arithmetic use a bounded
-// buffer on the stack (some 24 KiB).
+// buffer on the stack (10 KiB).
 //
 // The result is the bit pattern of the kind, never a host floating-point
 // value, so that every kind exists on every host:
