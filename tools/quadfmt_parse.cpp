@@ -19,13 +19,17 @@ bool has_hex_prefix(const char *s, size_t len) {
 
 // `n` bytes of v at out, least significant first: the value's memory layout.
 void put_le(unsigned char *out, uint64_t v, int n) {
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  std::memcpy(out, &v, static_cast<size_t>(n));
+#else
   for (int k = 0; k < n; ++k) out[k] = static_cast<unsigned char>(v >> (8 * k));
+#endif
 }
 
 // Eight hexadecimal digits at s, most significant first, as 32 bits; false
 // when one of them is not a hex digit.  All eight bytes are classified and
 // converted at once, each byte a lane of one 64-bit word.
-bool hex8(const char *s, uint32_t *out) {
+inline __attribute__((always_inline)) bool hex8(const char *s, uint32_t *out) {
   constexpr uint64_t ones = 0x0101010101010101ull;
   constexpr uint64_t high = 0x80 * ones;
   uint64_t x;  // s[0] in the low lane
