@@ -1,4 +1,5 @@
-// Token parsing of quadfmt: type prefix, bit patterns and decimal numbers.
+// Token parsing of quadfmt: type prefix, bit patterns, decimal numbers,
+// infinity and NaN.
 #include "tools/quadfmt_parse.h"
 
 #include <cstdint>
