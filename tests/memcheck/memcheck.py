@@ -49,7 +49,7 @@ class Memcheck(unittest.TestCase):
         # name, environment, options of run(), exit status
         ("records on a pipe", {}, {}, 0),
         ("records on a regular file", {}, {"to_file": True}, 0),
-        ("standard output closed", {}, {"closed_stdout": True}, 0),
+        ("standard output closed", {}, {"closed_stdout": True}, 2),
         ("records in fort.6", {"GFORTRAN_STDOUT_UNIT": "7"}, {}, 0),
         ("unit 6 for reading only", {"GFORTRAN_STDIN_UNIT": "6", "GFORTRAN_STDOUT_UNIT": "7"}, {}, 2),
         ("the same without backtrace", {"GFORTRAN_STDIN_UNIT": "6", "GFORTRAN_STDOUT_UNIT": "7",
