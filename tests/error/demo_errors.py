@@ -13,6 +13,9 @@ import sys
 import tempfile
 import unittest
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import qltest  # noqa: E402
+
 DEMO = None
 
 LOCUS_STDIN = "At line 8 of file demo/quaddemo.cpp (unit = 6, file = 'stdin')\n"
@@ -24,8 +27,7 @@ FRAME = re.compile(r"#(\d+)  0x[0-9a-f]+ in (.+)\n(\tat [^\n]*:\d+\n)?")
 
 def run(env=None, cwd=None, stdout=subprocess.PIPE, preexec_fn=None):
     """Runs the demonstration with only the given GFORTRAN_ variables set."""
-    child_env = {k: v for k, v in os.environ.items() if not k.startswith("GFORTRAN_")}
-    child_env.update(env or {})
+    child_env = qltest.clean_env(**(env or {}))
     with tempfile.TemporaryDirectory() as scratch:
         p = subprocess.run([DEMO], env=child_env, cwd=cwd or scratch, stdout=stdout,
                            stderr=subprocess.PIPE, preexec_fn=preexec_fn, check=False)

@@ -12,14 +12,16 @@ import sys
 import tempfile
 import unittest
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import qltest  # noqa: E402
+
 QUADFMT = None
 PEAK_RSS = None
 
 
 def run(args=(), stdin=b"", env=None, cwd=None):
-    full_env = {k: v for k, v in os.environ.items() if not k.startswith("GFORTRAN_")}
-    full_env.update(env or {})
-    return subprocess.run([QUADFMT, *args], input=stdin, capture_output=True, env=full_env,
+    return subprocess.run([QUADFMT, *args], input=stdin, capture_output=True,
+                          env=qltest.clean_env(**(env or {})),
                           cwd=cwd, timeout=60)
 
 

@@ -24,13 +24,17 @@ SETTINGS = [
 # Real kinds.  bits: storage bits of the value; ebits: exponent bits; mbits:
 # stored significand bits; explicit: the significand stores its integer bit
 # (x87 extended); prec: significant bits; hex: digits of the bit pattern;
-# width, digits: the list field and its significant decimal digits.
+# width, digits, exp_digits: the list field, its significant decimal digits
+# and the digits of its exponent.
 KINDS = {
-    4: dict(bits=32, ebits=8, mbits=23, explicit=False, prec=24, hex=8, width=16, digits=9),
-    8: dict(bits=64, ebits=11, mbits=52, explicit=False, prec=53, hex=16, width=25, digits=17),
-    10: dict(bits=80, ebits=15, mbits=64, explicit=True, prec=64, hex=20, width=30, digits=21),
-    16: dict(bits=128, ebits=15, mbits=112, explicit=False, prec=113, hex=32, width=45,
-             digits=36),
+    4: dict(bits=32, ebits=8, mbits=23, explicit=False, prec=24, hex=8,
+            width=16, digits=9, exp_digits=2),
+    8: dict(bits=64, ebits=11, mbits=52, explicit=False, prec=53, hex=16,
+            width=25, digits=17, exp_digits=3),
+    10: dict(bits=80, ebits=15, mbits=64, explicit=True, prec=64, hex=20,
+             width=30, digits=21, exp_digits=4),
+    16: dict(bits=128, ebits=15, mbits=112, explicit=False, prec=113, hex=32,
+             width=45, digits=36, exp_digits=4),
 }
 
 
@@ -55,9 +59,11 @@ def hex_pattern(kind, bits):
 
 
 def encode(kind, value, neg=False):
-    """The bit pattern (an integer) of the Fraction value >= 0 rounded to
-    nearest, ties to even, in the kind: subnormals, and infinity when it
-    overflows."""
+    """The bit pattern (an integer) of the Fraction value rounded to nearest,
+    ties to even, in the kind: subnormals, and infinity when it overflows.
+    `neg` gives zero its sign (and flips that of any other value)."""
+    if value < 0:
+        value, neg = -value, not neg
     k = KINDS[kind]
     prec, bias = k["prec"], (1 << (k["ebits"] - 1)) - 1
     if value == 0:
