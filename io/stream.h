@@ -57,4 +57,9 @@ stream *open_external(const char *path) QL_INTERNAL(open_external);
 int stream_fd(stream *s) QL_INTERNAL(stream_fd);
 // From now on every record end writes out what the stream holds.
 void stream_set_unbuffered(stream *s) QL_INTERNAL(stream_set_unbuffered);
+// Turns a stream into a buffered one with a write-behind buffer of at least
+// `size` bytes, whatever its descriptor; the owner then flushes it before it
+// waits.  False when the settings ask for no buffer (or the stream has no
+// descriptor), and the stream stays as it was.
+bool stream_gather(stream *s, int64_t size) QL_INTERNAL(stream_gather);
 }

@@ -8,7 +8,6 @@ layer: QL_SEAM_PLAN disturbs chosen writes, QL_SEAM_LOG logs them.
 """
 import errno
 import os
-import resource
 import signal
 import subprocess
 import sys
