@@ -524,13 +524,6 @@ class Input(unittest.TestCase):
         self.assertEqual(out.count(b"\r\n"), 2)
 
 
-# Until the run-time reports failed writes on every path, a write that fails
-# inside a statement goes unnoticed: only the FLUSH statement that quadfmt
-# issues before it waits and at the end sees the failure.  The tests marked
-# with this wait for that run-time change.
-AWAITS_WRITE_POLICY = unittest.expectedFailure
-
-
 class Delivery(unittest.TestCase):
     """Failed writes and closed pipes."""
 
@@ -550,13 +543,11 @@ class Delivery(unittest.TestCase):
                     r = self.run_into(full, args, stdin)
                 self.assertEqual((r.returncode, r.stderr), (1, self.NOSPC))
 
-    @AWAITS_WRITE_POLICY
     def test_full_device_record_by_record(self):
         with open("/dev/full", "wb") as full:
             r = self.run_into(full, env={"GFORTRAN_UNBUFFERED_ALL": "y"})
         self.assertEqual((r.returncode, r.stderr), (1, self.NOSPC))
 
-    @AWAITS_WRITE_POLICY
     def test_closed_standard_output(self):
         r = subprocess.run(["sh", "-c", '"$0" >&-', QUADFMT], input=b"a:x\n",
                            stderr=subprocess.PIPE, timeout=60)
@@ -592,7 +583,6 @@ class Delivery(unittest.TestCase):
                 self.assertEqual(self.head_1(env),
                                  (-signal.SIGPIPE, b"", b"   1.0000000000000000     \r\n"))
 
-    @AWAITS_WRITE_POLICY
     def test_sigpipe_ignored_ends_silently_with_status_1(self):
         status, err, printed = self.head_1(ignore_sigpipe=True)
         self.assertEqual((status, err, printed), (1, b"", b"   1.0000000000000000     \r\n"))
