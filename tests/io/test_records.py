@@ -233,7 +233,10 @@ class Delivery(Case):
                 else:
                     self.assertEqual(p.returncode, 2)
                     self.assertIn(os.strerror(errno.ENOSPC).encode(), err)
-                self.assertLess(usage.ru_maxrss, 40 * 1024, "peak resident KiB")
+                # The sanitizers' shadow memory and quarantine say nothing
+                # about the run-time's own.
+                if not os.environ.get("QUADLIST_SANITIZED"):
+                    self.assertLess(usage.ru_maxrss, 40 * 1024, "peak resident KiB")
 
     def test_regular_file_write_behind(self):
         # Record sizes (item + 3) and the writes the 8192-byte buffer makes:
