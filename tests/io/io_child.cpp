@@ -20,7 +20,8 @@
 //   sync        from now on, wait for one byte on descriptor 0 after each
 //               statement (the driver reads the record first)
 //   print:TEXT  writes TEXT through stdio, without a line end
-//   openfile:P  opens P for writing; exits 97 unless it got descriptor 1
+//   openfile:P  opens P for writing; exits 97 unless it got descriptor 1 or
+//               descriptor 1 is open
 //
 // A statement left open by the last token stays open when main returns.
 //
@@ -137,7 +138,8 @@ void token(const char *t) {
   else if ((v = arg("unit:"))) next_unit = atoi(v);
   else if ((v = arg("print:"))) fputs(v, stdout);
   else if ((v = arg("openfile:"))) {
-    if (open(v, O_WRONLY | O_CREAT | O_TRUNC, 0644) != 1) exit(97);
+    int fd = open(v, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0 || (fd != 1 && fcntl(1, F_GETFD) == -1)) exit(97);
   } else {
     begin();
     if (strcmp(t, "a0") == 0) transfer_character_write(&dt, nullptr, 0);

@@ -287,15 +287,20 @@ class Delivery(Case):
             ("descriptor 1 closed", None, lambda: os.close(1), os.strerror(errno.EBADF)),
         ]
         for what, path, prep, text in cases:
-            with self.subTest(what):
+            with self.subTest(what), tempfile.TemporaryDirectory() as tmp:
                 out = open(path, "wb") if path else None
                 try:
-                    p = run(args, stdout=out, env=QUIET, preexec_fn=prep)
+                    # A file the program opens after start-up may get
+                    # descriptor 1; the records must not land in it.
+                    p = run(["openfile:f"] + args, stdout=out, env=QUIET, preexec_fn=prep,
+                            cwd=tmp)
                 finally:
                     if out:
                         out.close()
                 self.assertEqual(p.returncode, 2)
                 self.assertEqual(p.stderr, locus + b"Fortran runtime error: " + text.encode() + b"\n")
+                with open(os.path.join(tmp, "f"), "rb") as f:
+                    self.assertEqual(f.read(), b"")
 
     def test_reader_gone(self):
         args = ["a:x", "/", "a:y", "/"]
