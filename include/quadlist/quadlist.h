@@ -103,13 +103,13 @@ enum { RETURN_OK = 0, RETURN_ERROR = 1, RETURN_END = 2, RETURN_EOR = 3 };
 /* The head of a statement's parameter block.
 
    Errors.  A statement that fails (a unit that cannot be opened, a record
-   that cannot be written: code LIBERROR_OS with the system's error number)
-   writes the code to *iostat when HAS_IOSTAT is set, and its message into
-   iomsg (blank-padded to iomsg_len) when HAS_IOMSG is set; iostat is written
-   only on failure, so set it to 0 first.  Every transfer call after a failure
-   does nothing.  Without a status variable (and without HAS_ERR) the
-   program ends with an error report on standard error naming filename and
-   line, and exit status 2.  */
+   that cannot be written) writes its error code to *iostat when HAS_IOSTAT
+   is set (for an operating-system failure, LIBERROR_OS, the system's error
+   number), and its message into iomsg (blank-padded to iomsg_len) when
+   HAS_IOMSG is set; iostat is written only on failure, so set it to 0 first.
+   Every transfer call after a failure does nothing.  Without a status
+   variable (and without HAS_ERR) the program ends with an error report on
+   standard error naming filename and line, and exit status 2.  */
 typedef struct st_parameter_common {
   int32_t flags;
   int32_t unit;
@@ -152,7 +152,14 @@ typedef struct st_parameter_dt {
   } u;
 } st_parameter_dt;
 
-/* One output statement: st_write, one transfer call per item, st_write_done. */
+/* One output statement: st_write, one transfer call per item, st_write_done.
+   A record that cannot be written (full device, closed descriptor, ...)
+   fails the statement with LIBERROR_OS (5000) and the system's text: with
+   HAS_IOSTAT the status variable receives the error number, the result bits
+   RETURN_ERROR, and the statement returns (HAS_IOMSG: the text); without
+   it the program ends with a report on standard error and status 2.  The
+   failed statement's record is dropped whole; a descriptor that is not
+   ready is waited for.  */
 void st_write(st_parameter_dt *dtp) QUADLIST_SYMBOL(st_write) QUADLIST_API;
 void st_write_done(st_parameter_dt *dtp) QUADLIST_SYMBOL(st_write_done) QUADLIST_API;
 
