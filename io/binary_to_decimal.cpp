@@ -1,0 +1,309 @@
+// Binary to decimal by one multiplication with a table of powers of ten.
+//
+// m = M x 2^e (M below 2^113) times 10^p is V = M x P x 2^(e + b), where P x
+// 2^b is 10^p from io/pow10_table.h: a 192-bit significand, exact or rounded
+// up.  The product M x P is formed exactly (at most 5 words), so the computed
+// V never lies below the exact one and exceeds it by less than M x 2^(e + b)
+// = V / P < 2^127 / 2^191: the integer part of V and the first 64 bits of its
+// fraction are right to within 2^-64, far finer than a rounding decision
+// needs, except when V lies within a few units of 2^-64 of the boundary the
+// decision is about.  Then an exact test decides: one on the trailing zeros
+// of M, which settles every exact tie and exact integer of a value whose
+// scaled fraction has few bits, else the exact big-integer comparison of
+// io/decimal_exact.cpp.  On random values the latter runs about once in
+// 2^60 conversions; exact ties come from short values and take the first.
+//
+// Significant digits take p = s - 1 - x with x = floor(log10 2^floor(log2 m)),
+// which is floor(log10 m) or one less: V then has s digits, or s + 1 and the
+// last is rounded off in the same step.
+
+#include "io/binary_to_decimal.h"
+
+#include "io/decimal_exact.h"
+#include "io/pow10_table.h"
+#include "io/uint128.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr uint128 pow10_128[39] = {
+    1,
+    10,
+    100,
+    1000,
+    10000,
+    100000,
+    1000000,
+    10000000,
+    100000000,
+    1000000000,
+    10000000000ull,
+    100000000000ull,
+    1000000000000ull,
+    10000000000000ull,
+    100000000000000ull,
+    1000000000000000ull,
+    10000000000000000ull,
+    100000000000000000ull,
+    1000000000000000000ull,
+    10000000000000000000ull,
+    make_uint128(0x5ull, 0x6BC75E2D63100000ull),
+    make_uint128(0x36ull, 0x35C9ADC5DEA00000ull),
+    make_uint128(0x21Eull, 0x19E0C9BAB2400000ull),
+    make_uint128(0x152Dull, 0x02C7E14AF6800000ull),
+    make_uint128(0xD3C2ull, 0x1BCECCEDA1000000ull),
+    make_uint128(0x84595ull, 0x161401484A000000ull),
+    make_uint128(0x52B7D2ull, 0xDCC80CD2E4000000ull),
+    make_uint128(0x33B2E3Cull, 0x9FD0803CE8000000ull),
+    make_uint128(0x204FCE5Eull, 0x3E25026110000000ull),
+    make_uint128(0x1431E0FAEull, 0x6D7217CAA0000000ull),
+    make_uint128(0xC9F2C9CD0ull, 0x4674EDEA40000000ull),
+    make_uint128(0x7E37BE2022ull, 0xC0914B2680000000ull),
+    make_uint128(0x4EE2D6D415Bull, 0x85ACEF8100000000ull),
+    make_uint128(0x314DC6448D93ull, 0x38C15B0A00000000ull),
+    make_uint128(0x1ED09BEAD87C0ull, 0x378D8E6400000000ull),
+    make_uint128(0x13426172C74D82ull, 0x2B878FE800000000ull),
+    make_uint128(0xC097CE7BC90715ull, 0xB34B9F1000000000ull),
+    make_uint128(0x785EE10D5DA46D9ull, 0x00F436A000000000ull),
+    make_uint128(0x4B3B4CA85A86C47Aull, 0x098A224000000000ull),
+};
+
+constexpr uint64_t ten19 = 10000000000000000000ull;
+// floor((2^128 - 1) / 10^19) - 2^64: 10^19 has its top bit set, so it
+// divides by this reciprocal.
+constexpr uint64_t ten19_reciprocal = 0xD83C94FB6D2AC34Aull;
+
+// (u1 x 2^64 + u0) / 10^19 for u1 < 10^19, the remainder into *r: division
+// by an invariant integer (Moeller and Granlund, 2011).
+inline uint64_t divide_ten19(uint64_t u1, uint64_t u0, uint64_t *r) {
+  uint128 q = multiply_64(ten19_reciprocal, u1);
+  uint64_t q0 = low64(q) + u0;
+  uint64_t q1 = high64(q) + u1 + (q0 < u0) + 1;
+  uint64_t rem = u0 - q1 * ten19;
+  if (rem > q0) {
+    --q1;
+    rem += ten19;
+  }
+  if (rem >= ten19) {
+    ++q1;
+    rem -= ten19;
+  }
+  *r = rem;
+  return q1;
+}
+
+// v / 10 and v % 10 in 64-bit steps: 2^64 = 10 x 1844674407370955161 + 6.
+inline uint128 divide_10(uint128 v, unsigned *remainder) {
+  constexpr uint64_t tenth = 1844674407370955161ull;
+  uint64_t hi = high64(v), lo = low64(v);
+  uint64_t qh = hi / 10, rh = hi % 10;
+  uint64_t t = lo + 6 * rh;
+  uint64_t ql = rh * tenth;
+  if (t < lo) {  // the sum carried 2^64 out
+    ql += tenth;
+    t += 6;
+  }
+  ql += t / 10;
+  *remainder = unsigned(t % 10);
+  return make_uint128(qh, ql);
+}
+
+const char digit_pairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// Writes v < 10^8 as exactly 8 digits ending at `end`, in 32-bit steps.
+inline void put_8_digits(uint32_t v, char *end) {
+  uint32_t high = v / 10000, low = v % 10000;
+  std::memcpy(end - 8, digit_pairs + 2 * (high / 100), 2);
+  std::memcpy(end - 6, digit_pairs + 2 * (high % 100), 2);
+  std::memcpy(end - 4, digit_pairs + 2 * (low / 100), 2);
+  std::memcpy(end - 2, digit_pairs + 2 * (low % 100), 2);
+}
+
+// Writes v < 10^n as exactly n <= 19 digits, leading zeros included.
+inline void put_digits(uint64_t v, int n, char *out) {
+  char *end = out + n;
+  for (; n >= 8; n -= 8, end -= 8) {
+    uint64_t q = v / 100000000;
+    put_8_digits(uint32_t(v - q * 100000000), end);
+    v = q;
+  }
+  uint32_t w = uint32_t(v);
+  for (; n >= 2; n -= 2, end -= 2, w /= 100) std::memcpy(end - 2, digit_pairs + 2 * (w % 100), 2);
+  if (n == 1) end[-1] = char('0' + w);
+}
+
+// Writes v < 10^n as exactly n <= 38 digits.
+inline void put_digits(uint128 v, int n, char *out) {
+  if (n <= 19) {
+    put_digits(low64(v), n, out);
+    return;
+  }
+  uint64_t low;
+  uint64_t high = divide_ten19(high64(v), low64(v), &low);
+  put_digits(high, n - 19, out);
+  put_digits(low, 19, out + n - 19);
+}
+
+inline int bit_length(uint64_t v) { return v == 0 ? 0 : 64 - __builtin_clzll(v); }
+
+inline int bit_length(uint128 v) {
+  return high64(v) != 0 ? 64 + bit_length(high64(v)) : bit_length(low64(v));
+}
+
+// Number of decimal digits of v < 10^38, 0 for 0.
+inline int decimal_length(uint128 v) {
+  int t = (bit_length(v) * 1233) >> 12;  // floor(bits x log10 2), at most one short
+  return t + (v >= pow10_128[t]);
+}
+
+inline int trailing_zeros(binary_value m) {
+  return m.low != 0 ? __builtin_ctzll(m.low) : 64 + __builtin_ctzll(m.high);
+}
+
+// floor(log2 m) of a nonzero m.
+inline int floor_log2(binary_value m) {
+  return m.exponent - 1 + (m.high != 0 ? 64 + bit_length(m.high) : bit_length(m.low));
+}
+
+// floor(n log10 2) for |n| <= 16700.
+inline int floor_log10_pow2(int n) { return int((int64_t(n) * 1292913986ll) >> 32); }
+
+// V = m x 10^p as fixed point: the integer part and the first 64 bits of the
+// fraction.  Never below the exact V; above it by less than 2^-66.
+struct scaled {
+  uint128 integer;
+  uint64_t fraction;
+};
+
+// Requires V < 2^127 and pow10_min <= p <= pow10_max.
+scaled scale(binary_value m, int p) {
+  const uint64_t *t = pow10_table[p - pow10_min];
+  uint64_t z[8] = {};  // M x P, least significant word first, zero above
+  uint128 acc = multiply_64(m.low, t[0]);
+  z[0] = low64(acc);
+  acc = (acc >> 64) + multiply_64(m.low, t[1]);
+  z[1] = low64(acc);
+  acc = (acc >> 64) + multiply_64(m.low, t[2]);
+  z[2] = low64(acc);
+  z[3] = high64(acc);
+  if (m.high != 0) {
+    acc = multiply_64(m.high, t[0]) + z[1];
+    z[1] = low64(acc);
+    acc = (acc >> 64) + multiply_64(m.high, t[1]) + z[2];
+    z[2] = low64(acc);
+    acc = (acc >> 64) + multiply_64(m.high, t[2]) + z[3];
+    z[3] = low64(acc);
+    z[4] = high64(acc);
+  }
+  // V = M x P x 2^-shift; the fraction's 64 bits begin at bit shift - 64,
+  // which is never negative while V < 2^127 (M x P >= 2^191).
+  int shift = 191 - m.exponent - floor_log2_pow10(p);
+  int first = shift - 64;
+  if (first >= 5 * 64) return {0, 0};  // V below 2^-64
+  int w = first >> 6, r = first & 63;
+  auto bits_at = [&](int i) { return low64(make_uint128(z[i + 1], z[i]) >> r); };
+  return {make_uint128(bits_at(w + 2), bits_at(w + 1)), bits_at(w)};
+}
+
+constexpr uint64_t half = 1ull << 63;
+
+// Whether the computed fraction lies so close to `boundary` (in units of
+// 2^-64; the error is below one unit, the truncation another) that the exact
+// V may lie on its other side.
+inline bool near(uint64_t fraction, uint64_t boundary) { return fraction - boundary + 4 <= 8; }
+
+// The sign of V - B for a boundary B = twice_boundary / 2 that V lies near.
+int side_of_boundary(binary_value m, int p, uint128 twice_boundary) {
+  if (p >= 0) {
+    // V = M x 5^p x 2^(e + p) is a multiple of 2^-g.  On a grid that coarse,
+    // lying within 2^-61 of a boundary on the grid means lying on it.
+    int g = -(m.exponent + p) - trailing_zeros(m);
+    if (g <= 56 && (g >= 1 || (low64(twice_boundary) & 1) == 0)) return 0;
+  }
+  return compare_scaled_exactly(m, p, twice_boundary);
+}
+
+// round(V) to nearest, ties to even.
+uint128 round_scaled(binary_value m, int p, scaled v) {
+  bool up;
+  if (near(v.fraction, half)) {
+    int c = side_of_boundary(m, p, (v.integer << 1) + 1);
+    up = c > 0 || (c == 0 && (low64(v.integer) & 1));
+  } else {
+    up = v.fraction > half;
+  }
+  return v.integer + uint128(up);
+}
+
+// round(V / 10) to nearest, ties to even.  The boundaries are the integers
+// ending in 5.
+uint128 round_scaled_tenth(binary_value m, int p, scaled v) {
+  unsigned r;
+  uint128 q = divide_10(v.integer, &r);
+  if (near(v.fraction, 0)) {
+    // The integer V lies close to: v.integer, or the next one.
+    bool next = v.fraction >= half;
+    unsigned last = next ? (r + 1) % 10 : r;
+    if (last == 5) {
+      uint128 nearest = v.integer + uint128(next);
+      int c = side_of_boundary(m, p, nearest << 1);
+      return q + uint128(c > 0 || (c == 0 && (low64(q) & 1)));
+    }
+  }
+  return q + uint128(r >= 5);
+}
+
+bool is_zero(binary_value m) { return (m.high | m.low) == 0; }
+
+}  // namespace
+
+bool binary_to_decimal(binary_value m, decimal_format format, int count, char *digits,
+                       int *exponent) {
+  if (format == DECIMAL_SIGNIFICANT) {
+    if (count < 1 || count > 37) return false;
+    if (is_zero(m)) {
+      std::memset(digits, '0', size_t(count));
+      *exponent = 0;
+      return true;
+    }
+    int x = floor_log10_pow2(floor_log2(m));
+    int p = count - 1 - x;
+    if (p < pow10_min || p > pow10_max) return false;
+    scaled v = scale(m, p);
+    uint128 n;
+    if (v.integer < pow10_128[count]) {
+      n = round_scaled(m, p, v);
+    } else {  // s + 1 digits: 10^x lies below m
+      n = round_scaled_tenth(m, p, v);
+      ++x;
+    }
+    if (n == pow10_128[count]) {  // carried over to the next power of ten
+      n = pow10_128[count - 1];
+      ++x;
+    }
+    put_digits(n, count, digits);
+    *exponent = x;
+    return true;
+  }
+
+  if (count < 0 || count > 37) return false;
+  if (is_zero(m)) {
+    std::memset(digits, '0', size_t(count));
+    *exponent = 0;
+    return true;
+  }
+  // V < 2^(floor(log2 m) + 1) x 2^(floor(log2 10^q) + 1) must stay below
+  // 2^126, so that it has at most 38 digits and rounding cannot overflow.
+  if (floor_log2(m) + floor_log2_pow10(count) + 2 > 126) return false;
+  uint128 n = round_scaled(m, count, scale(m, count));
+  int length = decimal_length(n);
+  if (length > decimal_max_digits) return false;
+  int integer_digits = length > count ? length - count : 0;
+  put_digits(n, integer_digits + count, digits);
+  *exponent = integer_digits;
+  return true;
+}
