@@ -1,15 +1,15 @@
-# `make decimal128-long`: the exact digit conversion of every real kind
-# against quadmath_snprintf and snprintf on some ten million values (random
-# patterns in and beyond its range, exact ties, neighbours of powers of ten),
-# with a new seed each run.  `make test` runs 40000 per population.
-#   make decimal128-long DECIMAL128_SEED=1234    repeat a run
+# `make binary-to-decimal-long`: every binary-to-decimal conversion against
+# the exact reference on a million random patterns over the whole range and a
+# million exact ties (each with its neighbours) per format, with a new seed
+# each run.  `make test` runs 2000 of each.
+#   make binary-to-decimal-long B2D_SEED=1234    repeat a run
 
-.PHONY: decimal128-long
+.PHONY: binary-to-decimal-long
 
-DECIMAL128_COUNT ?= 2500000
-DECIMAL128_SEED ?= $(shell date +%s)
+B2D_COUNT ?= 1000000
+B2D_SEED ?= $(shell date +%s)
 
-decimal128-long: build
-	@echo "decimal128: $(DECIMAL128_COUNT) values per population, seed $(DECIMAL128_SEED)"
-	QUADLIST_DECIMAL128_COUNT=$(DECIMAL128_COUNT) QUADLIST_DECIMAL128_SEED=$(DECIMAL128_SEED) \
-	  $(BUILD)/bin/decimal128_test --gtest_brief=1
+binary-to-decimal-long: build
+	@echo "binary to decimal: $(B2D_COUNT) patterns and ties per format, seed $(B2D_SEED)"
+	cd $(BUILD) && QUADLIST_B2D_COUNT=$(B2D_COUNT) QUADLIST_B2D_SEED=$(B2D_SEED) \
+	  ctest -L binary_to_decimal -j $(JOBS) --output-on-failure --timeout 0
