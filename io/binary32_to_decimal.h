@@ -1,11 +1,24 @@
-// binary32 values from their bit patterns: classification and decimal
-// digits (io/binary32_to_decimal.cpp).
+// binary32 values from their bit patterns: classification (here) and
+// decimal digits (io/binary32_to_decimal.cpp).
 #pragma once
 
 #include "io/binary_to_decimal.h"
 
 // The class, sign and magnitude of a binary32 value from its 32 bits.
-unpacked_real unpack_binary32(uint32_t bits) QL_INTERNAL(unpack_binary32);
+inline unpacked_real unpack_binary32(uint32_t bits) {
+  unpacked_real v{REAL_FINITE, (bits >> 31) != 0, {0, bits & 0x7FFFFFu, 0}};
+  int biased = int(bits >> 23) & 0xFF;
+  if (biased == 0xFF) {
+    v.category = v.magnitude.low != 0 ? REAL_NAN : REAL_INFINITE;
+  } else if (biased == 0) {
+    v.category = v.magnitude.low != 0 ? REAL_FINITE : REAL_ZERO;
+    v.magnitude.exponent = 1 - 127 - 23;
+  } else {
+    v.magnitude.low |= 1u << 23;  // the implicit integer bit
+    v.magnitude.exponent = biased - 127 - 23;
+  }
+  return v;
+}
 
 // The digits of the magnitude of a finite binary32 value (its sign is
 // ignored), as binary_to_decimal gives them.

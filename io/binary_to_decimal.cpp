@@ -23,6 +23,7 @@
 #include "io/pow10_table.h"
 #include "io/uint128.h"
 
+#include <bit>
 #include <cstring>
 
 namespace {
@@ -69,25 +70,21 @@ constexpr uint128 pow10_128[39] = {
     make_uint128(0x4B3B4CA85A86C47Aull, 0x098A224000000000ull),
 };
 
-constexpr uint64_t ten19 = 10000000000000000000ull;
-// floor((2^128 - 1) / 10^19) - 2^64: 10^19 has its top bit set, so it
-// divides by this reciprocal.
-constexpr uint64_t ten19_reciprocal = 0xD83C94FB6D2AC34Aull;
-
-// (u1 x 2^64 + u0) / 10^19 for u1 < 10^19, the remainder into *r: division
-// by an invariant integer (Moeller and Granlund, 2011).
-inline uint64_t divide_ten19(uint64_t u1, uint64_t u0, uint64_t *r) {
-  uint128 q = multiply_64(ten19_reciprocal, u1);
+// (u1 x 2^64 + u0) / d for a divisor d with its top bit set and u1 < d, the
+// remainder into *r: division by an invariant integer (Moeller and Granlund,
+// 2011) with v = floor((2^128 - 1) / d) - 2^64.
+inline uint64_t divide_normalized(uint64_t u1, uint64_t u0, uint64_t d, uint64_t v, uint64_t *r) {
+  uint128 q = multiply_64(v, u1);
   uint64_t q0 = low64(q) + u0;
   uint64_t q1 = high64(q) + u1 + (q0 < u0) + 1;
-  uint64_t rem = u0 - q1 * ten19;
+  uint64_t rem = u0 - q1 * d;
   if (rem > q0) {
     --q1;
-    rem += ten19;
+    rem += d;
   }
-  if (rem >= ten19) {
+  if (rem >= d) {
     ++q1;
-    rem -= ten19;
+    rem -= d;
   }
   *r = rem;
   return q1;
@@ -109,43 +106,76 @@ inline uint128 divide_10(uint128 v, unsigned *remainder) {
   return make_uint128(qh, ql);
 }
 
-const char digit_pairs[] =
-    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-    "8081828384858687888990919293949596979899";
-
-// Writes v < 10^8 as exactly 8 digits ending at `end`, in 32-bit steps.
-inline void put_8_digits(uint32_t v, char *end) {
-  uint32_t high = v / 10000, low = v % 10000;
-  std::memcpy(end - 8, digit_pairs + 2 * (high / 100), 2);
-  std::memcpy(end - 6, digit_pairs + 2 * (high % 100), 2);
-  std::memcpy(end - 4, digit_pairs + 2 * (low / 100), 2);
-  std::memcpy(end - 2, digit_pairs + 2 * (low % 100), 2);
-}
-
-// Writes v < 10^n as exactly n <= 19 digits, leading zeros included.
-inline void put_digits(uint64_t v, int n, char *out) {
-  char *end = out + n;
-  for (; n >= 8; n -= 8, end -= 8) {
-    uint64_t q = v / 100000000;
-    put_8_digits(uint32_t(v - q * 100000000), end);
-    v = q;
+// The three digits of each number below 1000, and a fourth byte, so that
+// each is moved with one 4-byte copy.
+constexpr auto digit_triples = [] {
+  struct table {
+    char text[4000];
+  } t{};
+  for (int i = 0; i < 1000; ++i) {
+    t.text[4 * i] = char('0' + i / 100);
+    t.text[4 * i + 1] = char('0' + i / 10 % 10);
+    t.text[4 * i + 2] = char('0' + i % 10);
   }
-  uint32_t w = uint32_t(v);
-  for (; n >= 2; n -= 2, end -= 2, w /= 100) std::memcpy(end - 2, digit_pairs + 2 * (w % 100), 2);
-  if (n == 1) end[-1] = char('0' + w);
+  return t;
+}();
+
+// Copies n <= 40 bytes with at most two fixed-size, overlapping moves.
+inline void copy_short(char *to, const char *from, int n) {
+  if (n >= 16) {
+    if (n > 32) {
+      std::memcpy(to, from, 32);
+      std::memcpy(to + n - 8, from + n - 8, 8);
+    } else {
+      std::memcpy(to, from, 16);
+      std::memcpy(to + n - 16, from + n - 16, 16);
+    }
+  } else if (n >= 8) {
+    std::memcpy(to, from, 8);
+    std::memcpy(to + n - 8, from + n - 8, 8);
+  } else {
+    for (int i = 0; i < n; ++i) to[i] = from[i];
+  }
 }
 
-// Writes v < 10^n as exactly n <= 38 digits.
+constexpr uint64_t ten18 = 1000000000000000000ull;
+
+// Writes v < 10^18 as exactly 18 digits, and one byte more.  f = v / 10^18
+// in 0.64 fixed point (the factor is ceil(2^123 / 10^18), 10^18 < 2^60),
+// never below it and less than 3 units above; multiplying by 1000 moves the
+// next three digits into the upper word.  The error grows to less than
+// 3 x 10^18 / 2^64 < 1/5 of a unit of the last digit, which the exact
+// value's distance to the next digit (a whole unit) leaves unharmed.
+inline void put_18_digits(uint64_t v, char *out) {
+  uint64_t f = low64(multiply_64(v, 0x9392EE8E921D5D08ull) >> 59) + 1;
+#pragma GCC unroll 6
+  for (int i = 0; i < 18; i += 3) {
+    uint128 t = multiply_64(f, 1000);
+    std::memcpy(out + i, digit_triples.text + 4 * high64(t), 4);
+    f = low64(t);
+  }
+}
+
+// Writes v < 10^n as exactly n <= 37 digits: pieces of 18 into a buffer
+// aligned at its end, then the last n characters.
 inline void put_digits(uint128 v, int n, char *out) {
-  if (n <= 19) {
-    put_digits(low64(v), n, out);
-    return;
+  char text[41];
+  if (n <= 18) {
+    put_18_digits(low64(v), text + 22);
+  } else {
+    // v = high x 10^18 + low, by the normalized divisor 2^4 x 10^18.
+    constexpr uint64_t d = 0xDE0B6B3A76400000ull, reciprocal = 0x2725DD1D243ABA0Eull;
+    uint128 u = v << 4;
+    uint64_t low;
+    uint64_t high = divide_normalized(high64(u), low64(u), d, reciprocal, &low);
+    if (n > 36) {  // one digit more than two pieces hold
+      text[3] = char('0' + high / ten18);
+      high %= ten18;
+    }
+    put_18_digits(high, text + 4);
+    put_18_digits(low >> 4, text + 22);
   }
-  uint64_t low;
-  uint64_t high = divide_ten19(high64(v), low64(v), &low);
-  put_digits(high, n - 19, out);
-  put_digits(low, 19, out + n - 19);
+  copy_short(out, text + 40 - n, n);
 }
 
 inline int bit_length(uint64_t v) { return v == 0 ? 0 : 64 - __builtin_clzll(v); }
@@ -180,7 +210,7 @@ struct scaled {
 };
 
 // Requires V < 2^127 and pow10_min <= p <= pow10_max.
-scaled scale(binary_value m, int p) {
+__attribute__((always_inline)) inline scaled scale(binary_value m, int p) {
   const uint64_t *t = pow10_table[p - pow10_min];
   uint64_t z[8] = {};  // M x P, least significant word first, zero above
   uint128 acc = multiply_64(m.low, t[0]);
@@ -261,7 +291,7 @@ bool is_zero(binary_value m) { return (m.high | m.low) == 0; }
 
 }  // namespace
 
-bool binary_to_decimal(binary_value m, decimal_format format, int count, char *digits,
+bool binary_to_decimal(const binary_value &m, decimal_format format, int count, char *digits,
                        int *exponent) {
   if (format == DECIMAL_SIGNIFICANT) {
     if (count < 1 || count > 37) return false;
@@ -297,7 +327,7 @@ bool binary_to_decimal(binary_value m, decimal_format format, int count, char *d
     return true;
   }
   // V < 2^(floor(log2 m) + 1) x 2^(floor(log2 10^q) + 1) must stay below
-  // 2^126, so that it has at most 38 digits and rounding cannot overflow.
+  // 2^126, so that rounding cannot overflow; at most 37 digits are written.
   if (floor_log2(m) + floor_log2_pow10(count) + 2 > 126) return false;
   uint128 n = round_scaled(m, count, scale(m, count));
   int length = decimal_length(n);

@@ -36,7 +36,7 @@ enum decimal_format {
 };
 
 // Most digits a conversion writes.
-constexpr int decimal_max_digits = 38;
+constexpr int decimal_max_digits = 37;
 
 // The digits of m rounded to `count` significant digits (1 to 37) or to
 // `count` digits after the point (0 to 37).
@@ -51,5 +51,5 @@ constexpr int decimal_max_digits = 38;
 //
 // False, with nothing written, for a count or a magnitude outside these
 // bounds.
-bool binary_to_decimal(binary_value m, decimal_format format, int count, char *digits,
+bool binary_to_decimal(const binary_value &m, decimal_format format, int count, char *digits,
                        int *exponent) QL_INTERNAL(binary_to_decimal);

@@ -55,7 +55,8 @@ TEST(Binary32ToDecimal, RefusesInfinitiesNaNsAndCountsOutOfRange) {
   EXPECT_FALSE(binary32_to_decimal(0x3F800000, DECIMAL_FRACTION, -1, got, &x));
   // 3.4e38 with 9 digits after the point: more than 38 digits
   EXPECT_FALSE(binary32_to_decimal(0x7F7FFFFF, DECIMAL_FRACTION, 9, got, &x));
-  EXPECT_TRUE(binary32_to_decimal(0xBF800000, DECIMAL_FRACTION, 37, got, &x));  // -1: sign ignored
+  EXPECT_FALSE(binary32_to_decimal(0xBF800000, DECIMAL_FRACTION, 37, got, &x));  // 38 digits
+  EXPECT_TRUE(binary32_to_decimal(0xBF800000, DECIMAL_FRACTION, 36, got, &x));  // -1: sign ignored
   EXPECT_EQ(x, 1);
 }
 
