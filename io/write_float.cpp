@@ -17,6 +17,7 @@
 #include "io/binary32_to_decimal.h"
 #include "io/binary64_to_decimal.h"
 #include "io/extended_to_decimal.h"
+#include "io/fbuf.h"
 #include "io/uint128.h"
 #include "runtime/error.h"
 #include "runtime/options.h"
