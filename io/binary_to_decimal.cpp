@@ -13,9 +13,9 @@
 // io/decimal_exact.cpp.  On random values the latter runs about once in
 // 2^60 conversions; exact ties come from short values and take the first.
 //
-// Significant digits take p = s - 1 - x with x = floor(log10 2^floor(log2 m)),
-// which is floor(log10 m) or one less: V then has s digits, or s + 1 and the
-// last is rounded off in the same step.
+// Significant digits take p = s - 1 - x with x an estimate of floor(log10 m)
+// that is exact or one less: V then has s digits, or s + 1 and the last is
+// rounded off in the same step.
 
 #include "io/binary_to_decimal.h"
 
@@ -158,7 +158,7 @@ inline void put_18_digits(uint64_t v, char *out) {
 
 // Writes v < 10^n as exactly n <= 37 digits: pieces of 18 into a buffer
 // aligned at its end, then the last n characters.
-inline void put_digits(uint128 v, int n, char *out) {
+__attribute__((always_inline)) inline void put_digits(uint128 v, int n, char *out) {
   char text[41];
   if (n <= 18) {
     put_18_digits(low64(v), text + 22);
@@ -199,8 +199,18 @@ inline int floor_log2(binary_value m) {
   return m.exponent - 1 + (m.high != 0 ? 64 + bit_length(m.high) : bit_length(m.low));
 }
 
-// floor(n log10 2) for |n| <= 16700.
-inline int floor_log10_pow2(int n) { return int((int64_t(n) * 1292913986ll) >> 32); }
+// floor(log10 m) or one less, for m > 0.  log2 m lies in [l + t, l + t +
+// 0.0862), l = floor(log2 m), t the first 16 bits of the significand after
+// its leading one (log2(1 + t) >= t), so (l + t) x log10 2 falls short of
+// log10 m by less than 0.026: one less only when log10 m lies that close
+// above an integer.  (The constant is log10 2 x 2^32 rounded down.)
+inline int decimal_exponent_estimate(const binary_value &m) {
+  uint64_t top = m.high != 0 ? m.high << __builtin_clzll(m.high) |
+                                   m.low >> 1 >> (63 - __builtin_clzll(m.high))
+                             : m.low << __builtin_clzll(m.low);
+  int64_t log2m = int64_t(floor_log2(m)) * 65536 + int64_t(top << 1 >> 48);
+  return int((log2m * 1292913986ll) >> 48);
+}
 
 // V = m x 10^p as fixed point: the integer part and the first 64 bits of the
 // fraction.  Never below the exact V; above it by less than 2^-66.
@@ -212,31 +222,38 @@ struct scaled {
 // Requires V < 2^127 and pow10_min <= p <= pow10_max.
 __attribute__((always_inline)) inline scaled scale(binary_value m, int p) {
   const uint64_t *t = pow10_table[p - pow10_min];
-  uint64_t z[8] = {};  // M x P, least significant word first, zero above
+  // M x P in words z0 (least significant) to z4
   uint128 acc = multiply_64(m.low, t[0]);
-  z[0] = low64(acc);
+  uint64_t z0 = low64(acc);
   acc = (acc >> 64) + multiply_64(m.low, t[1]);
-  z[1] = low64(acc);
+  uint64_t z1 = low64(acc);
   acc = (acc >> 64) + multiply_64(m.low, t[2]);
-  z[2] = low64(acc);
-  z[3] = high64(acc);
+  uint64_t z2 = low64(acc), z3 = high64(acc), z4 = 0;
   if (m.high != 0) {
-    acc = multiply_64(m.high, t[0]) + z[1];
-    z[1] = low64(acc);
-    acc = (acc >> 64) + multiply_64(m.high, t[1]) + z[2];
-    z[2] = low64(acc);
-    acc = (acc >> 64) + multiply_64(m.high, t[2]) + z[3];
-    z[3] = low64(acc);
-    z[4] = high64(acc);
+    acc = multiply_64(m.high, t[0]) + z1;
+    z1 = low64(acc);
+    acc = (acc >> 64) + multiply_64(m.high, t[1]) + z2;
+    z2 = low64(acc);
+    acc = (acc >> 64) + multiply_64(m.high, t[2]) + z3;
+    z3 = low64(acc);
+    z4 = high64(acc);
   }
   // V = M x P x 2^-shift; the fraction's 64 bits begin at bit shift - 64,
-  // which is never negative while V < 2^127 (M x P >= 2^191).
-  int shift = 191 - m.exponent - floor_log2_pow10(p);
-  int first = shift - 64;
+  // which is never negative while V < 2^127 (M x P >= 2^191), and lies in
+  // z1 for all but the smallest significands.
+  int first = 191 - m.exponent - floor_log2_pow10(p) - 64;
   if (first >= 5 * 64) return {0, 0};  // V below 2^-64
-  int w = first >> 6, r = first & 63;
-  auto bits_at = [&](int i) { return low64(make_uint128(z[i + 1], z[i]) >> r); };
-  return {make_uint128(bits_at(w + 2), bits_at(w + 1)), bits_at(w)};
+  for (; first >= 64; first -= 64) {
+    z0 = z1;
+    z1 = z2;
+    z2 = z3;
+    z3 = z4;
+    z4 = 0;
+  }
+  auto bits_at = [first](uint64_t high, uint64_t low) {
+    return low64(make_uint128(high, low) >> first);
+  };
+  return {make_uint128(bits_at(z3, z2), bits_at(z2, z1)), bits_at(z1, z0)};
 }
 
 constexpr uint64_t half = 1ull << 63;
@@ -246,8 +263,9 @@ constexpr uint64_t half = 1ull << 63;
 // V may lie on its other side.
 inline bool near(uint64_t fraction, uint64_t boundary) { return fraction - boundary + 4 <= 8; }
 
-// The sign of V - B for a boundary B = twice_boundary / 2 that V lies near.
-int side_of_boundary(binary_value m, int p, uint128 twice_boundary) {
+// The sign of V - B for a boundary B = twice_boundary / 2 that V lies near:
+// rare, so kept out of the way of the common path.
+__attribute__((noinline, cold)) int side_of_boundary(const binary_value &m, int p, uint128 twice_boundary) {
   if (p >= 0) {
     // V = M x 5^p x 2^(e + p) is a multiple of 2^-g.  On a grid that coarse,
     // lying within 2^-61 of a boundary on the grid means lying on it.
@@ -300,7 +318,7 @@ bool binary_to_decimal(const binary_value &m, decimal_format format, int count, 
       *exponent = 0;
       return true;
     }
-    int x = floor_log10_pow2(floor_log2(m));
+    int x = decimal_exponent_estimate(m);
     int p = count - 1 - x;
     if (p < pow10_min || p > pow10_max) return false;
     scaled v = scale(m, p);
