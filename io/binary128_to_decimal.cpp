@@ -7,5 +7,8 @@ bool binary128_to_decimal(uint64_t high, uint64_t low, decimal_format format, in
                           int *exponent) {
   unpacked_real v = unpack_binary128(high, low);
   if (v.category != REAL_ZERO && v.category != REAL_FINITE) return false;
-  return binary_to_decimal(v.magnitude, format, count, digits, exponent);
+  decimal_result r = binary_to_decimal(v.magnitude.high, v.magnitude.low, v.magnitude.exponent,
+                                       format, count, digits);
+  *exponent = r.exponent;
+  return r.ok;
 }

@@ -22,6 +22,7 @@ inline unpacked_real unpack_binary128(uint64_t high, uint64_t low) {
 }
 
 // The digits of the magnitude of a finite binary128 value (its sign is
-// ignored), as binary_to_decimal gives them.
+// ignored), as binary_to_decimal gives them; false
+// for infinities, NaNs and requests outside its bounds.
 bool binary128_to_decimal(uint64_t high, uint64_t low, decimal_format format, int count, char *digits,
                           int *exponent) QL_INTERNAL(binary128_to_decimal);

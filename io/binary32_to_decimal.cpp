@@ -7,5 +7,8 @@ bool binary32_to_decimal(uint32_t bits, decimal_format format, int count, char *
                          int *exponent) {
   unpacked_real v = unpack_binary32(bits);
   if (v.category != REAL_ZERO && v.category != REAL_FINITE) return false;
-  return binary_to_decimal(v.magnitude, format, count, digits, exponent);
+  decimal_result r = binary_to_decimal(v.magnitude.high, v.magnitude.low, v.magnitude.exponent,
+                                       format, count, digits);
+  *exponent = r.exponent;
+  return r.ok;
 }

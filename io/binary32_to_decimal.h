@@ -21,6 +21,7 @@ inline unpacked_real unpack_binary32(uint32_t bits) {
 }
 
 // The digits of the magnitude of a finite binary32 value (its sign is
-// ignored), as binary_to_decimal gives them.
+// ignored), as binary_to_decimal gives them; false
+// for infinities, NaNs and requests outside its bounds.
 bool binary32_to_decimal(uint32_t bits, decimal_format format, int count, char *digits,
                          int *exponent) QL_INTERNAL(binary32_to_decimal);

@@ -21,6 +21,7 @@ inline unpacked_real unpack_binary64(uint64_t bits) {
 }
 
 // The digits of the magnitude of a finite binary64 value (its sign is
-// ignored), as binary_to_decimal gives them.
+// ignored), as binary_to_decimal gives them; false
+// for infinities, NaNs and requests outside its bounds.
 bool binary64_to_decimal(uint64_t bits, decimal_format format, int count, char *digits,
                          int *exponent) QL_INTERNAL(binary64_to_decimal);

@@ -140,42 +140,58 @@ inline void copy_short(char *to, const char *from, int n) {
 
 constexpr uint64_t ten18 = 1000000000000000000ull;
 
-// Writes v < 10^18 as exactly 18 digits, and one byte more.  f = v / 10^18
-// in 0.64 fixed point (the factor is ceil(2^123 / 10^18), 10^18 < 2^60),
-// never below it and less than 3 units above; multiplying by 1000 moves the
-// next three digits into the upper word.  The error grows to less than
+// Writes v < 10^(3k) as exactly 3k digits (k = 2, 4 or 6), and one byte
+// more.  f = v / 10^(3k) in 0.64 fixed point (the factor is
+// ceil(2^(63 + L) / 10^(3k)) with 10^(3k) < 2^L), never below it and less
+// than 3 units above; each multiplication by 1000 moves the next three
+// digits into the upper word.  The error grows to less than
 // 3 x 10^18 / 2^64 < 1/5 of a unit of the last digit, which the exact
 // value's distance to the next digit (a whole unit) leaves unharmed.
-inline void put_18_digits(uint64_t v, char *out) {
-  uint64_t f = low64(multiply_64(v, 0x9392EE8E921D5D08ull) >> 59) + 1;
+template <int k>
+inline void put_triples(uint64_t v, char *out) {
+  static_assert(k == 2 || k == 4 || k == 6);
+  constexpr uint64_t factor = k == 2 ? 0x8637BD05AF6C69B6ull
+                              : k == 4 ? 0x8CBCCC096F5088CCull
+                                       : 0x9392EE8E921D5D08ull;
+  constexpr int shift = k == 2 ? 19 : k == 4 ? 39 : 59;
+  uint64_t f = low64(multiply_64(v, factor) >> shift) + 1;
 #pragma GCC unroll 6
-  for (int i = 0; i < 18; i += 3) {
+  for (int i = 0; i < 3 * k; i += 3) {
     uint128 t = multiply_64(f, 1000);
     std::memcpy(out + i, digit_triples.text + 4 * high64(t), 4);
     f = low64(t);
   }
 }
 
-// Writes v < 10^n as exactly n <= 37 digits: pieces of 18 into a buffer
-// aligned at its end, then the last n characters.
+// Writes v < 10^n as exactly n <= 37 digits: pieces of 6, 12 or 18 digits
+// into a buffer aligned at its end (leading zeros where a piece holds more
+// than it needs), then the last n characters.
 __attribute__((always_inline)) inline void put_digits(uint128 v, int n, char *out) {
   char text[41];
-  if (n <= 18) {
-    put_18_digits(low64(v), text + 22);
+  char *end = text + 40;
+  if (n <= 12) {
+    put_triples<4>(low64(v), end - 12);
+  } else if (n <= 18) {
+    put_triples<6>(low64(v), end - 18);
   } else {
     // v = high x 10^18 + low, by the normalized divisor 2^4 x 10^18.
     constexpr uint64_t d = 0xDE0B6B3A76400000ull, reciprocal = 0x2725DD1D243ABA0Eull;
     uint128 u = v << 4;
     uint64_t low;
     uint64_t high = divide_normalized(high64(u), low64(u), d, reciprocal, &low);
-    if (n > 36) {  // one digit more than two pieces hold
-      text[3] = char('0' + high / ten18);
-      high %= ten18;
+    // The high piece first: its spare byte falls on the low one's first.
+    if (n <= 24) {
+      put_triples<2>(high, end - 24);
+    } else {
+      if (n > 36) {  // one digit more than two pieces hold
+        end[-37] = char('0' + high / ten18);
+        high %= ten18;
+      }
+      put_triples<6>(high, end - 36);
     }
-    put_18_digits(high, text + 4);
-    put_18_digits(low >> 4, text + 22);
+    put_triples<6>(low >> 4, end - 18);
   }
-  copy_short(out, text + 40 - n, n);
+  copy_short(out, end - n, n);
 }
 
 inline int bit_length(uint64_t v) { return v == 0 ? 0 : 64 - __builtin_clzll(v); }
@@ -199,16 +215,17 @@ inline int floor_log2(binary_value m) {
   return m.exponent - 1 + (m.high != 0 ? 64 + bit_length(m.high) : bit_length(m.low));
 }
 
-// floor(log10 m) or one less, for m > 0.  log2 m lies in [l + t, l + t +
-// 0.0862), l = floor(log2 m), t the first 16 bits of the significand after
-// its leading one (log2(1 + t) >= t), so (l + t) x log10 2 falls short of
-// log10 m by less than 0.026: one less only when log10 m lies that close
-// above an integer.  (The constant is log10 2 x 2^32 rounded down.)
-inline int decimal_exponent_estimate(const binary_value &m) {
-  uint64_t top = m.high != 0 ? m.high << __builtin_clzll(m.high) |
-                                   m.low >> 1 >> (63 - __builtin_clzll(m.high))
-                             : m.low << __builtin_clzll(m.low);
-  int64_t log2m = int64_t(floor_log2(m)) * 65536 + int64_t(top << 1 >> 48);
+// floor(log10 m) or one less, for m > 0 with `bits` significant bits.
+// log2 m lies in [l + t, l + t + 0.0862), l = floor(log2 m), t the first 16
+// bits of the significand after its leading one (log2(1 + t) >= t), so
+// (l + t) x log10 2 falls short of log10 m by less than 0.026: one less only
+// when log10 m lies that close above an integer.  (The constant is log10 2 x
+// 2^32 rounded down.)
+template <bool wide>
+inline int decimal_exponent_estimate(const binary_value &m, int bits) {
+  // the significand with its leading one at bit 63
+  uint64_t top = wide ? low64(make_uint128(m.high, m.low) >> (bits - 64)) : m.low << (64 - bits);
+  int64_t log2m = int64_t(m.exponent + bits - 1) * 65536 + int64_t(top << 1 >> 48);
   return int((log2m * 1292913986ll) >> 48);
 }
 
@@ -219,8 +236,10 @@ struct scaled {
   uint64_t fraction;
 };
 
-// Requires V < 2^127 and pow10_min <= p <= pow10_max.
-__attribute__((always_inline)) inline scaled scale(binary_value m, int p) {
+// Requires V < 2^127 and pow10_min <= p <= pow10_max; a significand of two
+// words when wide.
+template <bool wide>
+__attribute__((always_inline)) inline scaled scale(const binary_value &m, int p) {
   const uint64_t *t = pow10_table[p - pow10_min];
   // M x P in words z0 (least significant) to z4
   uint128 acc = multiply_64(m.low, t[0]);
@@ -229,7 +248,7 @@ __attribute__((always_inline)) inline scaled scale(binary_value m, int p) {
   uint64_t z1 = low64(acc);
   acc = (acc >> 64) + multiply_64(m.low, t[2]);
   uint64_t z2 = low64(acc), z3 = high64(acc), z4 = 0;
-  if (m.high != 0) {
+  if (wide) {
     acc = multiply_64(m.high, t[0]) + z1;
     z1 = low64(acc);
     acc = (acc >> 64) + multiply_64(m.high, t[1]) + z2;
@@ -305,53 +324,56 @@ uint128 round_scaled_tenth(binary_value m, int p, scaled v) {
   return q + uint128(r >= 5);
 }
 
-bool is_zero(binary_value m) { return (m.high | m.low) == 0; }
-
-}  // namespace
-
-bool binary_to_decimal(const binary_value &m, decimal_format format, int count, char *digits,
-                       int *exponent) {
+// The conversion, for a nonzero significand of one word (wide false) or two
+// (wide true: the upper word is not zero).
+template <bool wide>
+__attribute__((always_inline)) inline decimal_result convert(const binary_value &m,
+                                                             decimal_format format, int count,
+                                                             char *digits) {
+  int bits = wide ? 128 - __builtin_clzll(m.high) : 64 - __builtin_clzll(m.low);
   if (format == DECIMAL_SIGNIFICANT) {
-    if (count < 1 || count > 37) return false;
-    if (is_zero(m)) {
-      std::memset(digits, '0', size_t(count));
-      *exponent = 0;
-      return true;
-    }
-    int x = decimal_exponent_estimate(m);
+    if (count < 1 || count > 37) return {0, false};
+    int x = decimal_exponent_estimate<wide>(m, bits);
     int p = count - 1 - x;
-    if (p < pow10_min || p > pow10_max) return false;
-    scaled v = scale(m, p);
+    if (p < pow10_min || p > pow10_max) return {0, false};
+    scaled v = scale<wide>(m, p);
+    uint128 limit = pow10_128[count];
     uint128 n;
-    if (v.integer < pow10_128[count]) {
+    if (v.integer < limit) {
       n = round_scaled(m, p, v);
     } else {  // s + 1 digits: 10^x lies below m
       n = round_scaled_tenth(m, p, v);
       ++x;
     }
-    if (n == pow10_128[count]) {  // carried over to the next power of ten
+    if (n == limit) {  // carried over to the next power of ten
       n = pow10_128[count - 1];
       ++x;
     }
     put_digits(n, count, digits);
-    *exponent = x;
-    return true;
+    return {x, true};
   }
 
-  if (count < 0 || count > 37) return false;
-  if (is_zero(m)) {
-    std::memset(digits, '0', size_t(count));
-    *exponent = 0;
-    return true;
-  }
+  if (count < 0 || count > 37) return {0, false};
   // V < 2^(floor(log2 m) + 1) x 2^(floor(log2 10^q) + 1) must stay below
   // 2^126, so that rounding cannot overflow; at most 37 digits are written.
-  if (floor_log2(m) + floor_log2_pow10(count) + 2 > 126) return false;
-  uint128 n = round_scaled(m, count, scale(m, count));
+  if (m.exponent + bits + floor_log2_pow10(count) + 1 > 126) return {0, false};
+  uint128 n = round_scaled(m, count, scale<wide>(m, count));
   int length = decimal_length(n);
-  if (length > decimal_max_digits) return false;
+  if (length > decimal_max_digits) return {0, false};
   int integer_digits = length > count ? length - count : 0;
   put_digits(n, integer_digits + count, digits);
-  *exponent = integer_digits;
-  return true;
+  return {integer_digits, true};
+}
+
+}  // namespace
+
+decimal_result binary_to_decimal(uint64_t high, uint64_t low, int exponent, decimal_format format,
+                                 int count, char *digits) {
+  binary_value m{high, low, exponent};
+  if (high != 0) return convert<true>(m, format, count, digits);
+  if (low != 0) return convert<false>(m, format, count, digits);
+  // zero: all digits 0
+  if (count < (format == DECIMAL_SIGNIFICANT ? 1 : 0) || count > 37) return {0, false};
+  std::memset(digits, '0', size_t(count));
+  return {0, true};
 }

@@ -38,18 +38,26 @@ enum decimal_format {
 // Most digits a conversion writes.
 constexpr int decimal_max_digits = 37;
 
-// The digits of m rounded to `count` significant digits (1 to 37) or to
-// `count` digits after the point (0 to 37).
+// The decimal exponent a conversion gives, or ok false.
+struct decimal_result {
+  int exponent;
+  bool ok;
+};
+
+// The digits of m = (high x 2^64 + low) x 2^exponent rounded to `count`
+// significant digits (1 to 37) or to `count` digits after the point (0 to
+// 37).
 //
 // Significant: exactly `count` digits, the first not 0 (zero: all 0), and
-// *exponent the decimal exponent X, m close to d1.d2...dn x 10^X; a carry to
-// the next power of ten gives 1 and zeros with X one higher.
+// the decimal exponent X, m close to d1.d2...dn x 10^X; a carry to the next
+// power of ten gives 1 and zeros with X one higher.
 //
 // Fraction: the integer digits of the rounded value (none when it is below
-// 1), then exactly `count` fraction digits; *exponent the number of integer
-// digits.  The rounded value must have at most decimal_max_digits digits.
+// 1), then exactly `count` fraction digits; the exponent is the number of
+// integer digits.  The rounded value must have at most decimal_max_digits
+// digits.
 //
-// False, with nothing written, for a count or a magnitude outside these
+// Not ok, with nothing written, for a count or a magnitude outside these
 // bounds.
-bool binary_to_decimal(const binary_value &m, decimal_format format, int count, char *digits,
-                       int *exponent) QL_INTERNAL(binary_to_decimal);
+decimal_result binary_to_decimal(uint64_t high, uint64_t low, int exponent, decimal_format format,
+                                 int count, char *digits) QL_INTERNAL(binary_to_decimal);

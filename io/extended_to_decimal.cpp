@@ -7,5 +7,8 @@ bool extended_to_decimal(uint64_t significand, uint16_t sign_exponent, decimal_f
                          int *exponent) {
   unpacked_real v = unpack_extended(significand, sign_exponent);
   if (v.category != REAL_ZERO && v.category != REAL_FINITE) return false;
-  return binary_to_decimal(v.magnitude, format, count, digits, exponent);
+  decimal_result r = binary_to_decimal(v.magnitude.high, v.magnitude.low, v.magnitude.exponent,
+                                       format, count, digits);
+  *exponent = r.exponent;
+  return r.ok;
 }

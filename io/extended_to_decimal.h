@@ -26,6 +26,7 @@ inline unpacked_real unpack_extended(uint64_t significand, uint16_t sign_exponen
 }
 
 // The digits of the magnitude of a finite x87 extended value (its sign is
-// ignored), as binary_to_decimal gives them.
+// ignored), as binary_to_decimal gives them; false
+// for infinities, NaNs and requests outside its bounds.
 bool extended_to_decimal(uint64_t significand, uint16_t sign_exponent, decimal_format format, int count, char *digits,
                          int *exponent) QL_INTERNAL(extended_to_decimal);

@@ -245,9 +245,9 @@ void get_float_string(st_parameter_dt *dtp, const fnode *f, const char *source, 
   if (f->d < 1 || f->d > max_list_digits || size < size_t(f->d) + 1)
     internal_error(&dtp->common, "get_float_string(): bad edit record");
   layout_choice layout = choose_layout(v, lower, f, comp_d);
-  int exponent;
-  binary_to_decimal(v.magnitude, layout.e_layout ? DECIMAL_SIGNIFICANT : DECIMAL_FRACTION,
-                    layout.digits, buffer, &exponent);
+  int exponent = binary_to_decimal(v.magnitude.high, v.magnitude.low, v.magnitude.exponent,
+                                   layout.e_layout ? DECIMAL_SIGNIFICANT : DECIMAL_FRACTION,
+                                   layout.digits, buffer).exponent;
   float_digits dig;
   if (layout.e_layout)
     dig = {buffer, 1, buffer + 1, size_t(layout.digits - 1), exponent};
