@@ -245,6 +245,7 @@ inline void check_ties(const format_case &f, long n) {
     if (!check_around(f, bits, 1)) return;
     if (p <= 37 && !check(f, bits, DECIMAL_FRACTION, p)) return;
   }
+  std::printf("%s: %ld exact ties, each with its two neighbours\n", f.name, made);
   EXPECT_GT(made, n / 4);
 }
 
