@@ -207,11 +207,12 @@ inline void check_random(const format_case &f, long n) {
 
 // Exact ties: m = M x 2^(-1-p), M odd, lies halfway between two multiples of
 // 10^-p.  M is drawn so that the tie falls at d or d + 1 significant digits
-// (and at the p fraction digits of F layout); the tie and its neighbours.
+// (and at the p fraction digits of F layout); n ties, each with its two
+// neighbours.
 inline void check_ties(const format_case &f, long n) {
   std::mt19937_64 rng(seed() + 1);
   long made = 0;
-  for (long i = 0; i < n; ++i) {
+  for (long i = 0; made < n && i < 4 * n; ++i) {  // about a third of the draws make a tie
     int s = f.digits + int(i % 2);
     int p = std::uniform_int_distribution<int>(1, 3 * f.precision / 2)(rng);
     // M x 5^p / 2 in [10^(s-1), 10^s): M in [2 x 10^(s-1) / 5^p, 2 x 10^s / 5^p)
@@ -246,7 +247,7 @@ inline void check_ties(const format_case &f, long n) {
     if (p <= 37 && !check(f, bits, DECIMAL_FRACTION, p)) return;
   }
   std::printf("%s: %ld exact ties, each with its two neighbours\n", f.name, made);
-  EXPECT_GT(made, n / 4);
+  EXPECT_GE(made, n / 2);
 }
 
 }  // namespace b2d_check
