@@ -10,8 +10,9 @@
 // decision is about.  Then an exact test decides: one on the trailing zeros
 // of M, which settles every exact tie and exact integer of a value whose
 // scaled fraction has few bits, else the exact big-integer comparison of
-// io/decimal_exact.cpp.  On random values the latter runs about once in
-// 2^60 conversions; exact ties come from short values and take the first.
+// io/decimal_exact.cpp.  The latter needs a V within 2^-61 of a boundary
+// without lying on it, which random values all but never are; exact ties
+// come from short values and take the first.
 //
 // Significant digits take p = s - 1 - x with x an estimate of floor(log10 m)
 // that is exact or one less: V then has s digits, or s + 1 and the last is
@@ -23,7 +24,6 @@
 #include "io/pow10_table.h"
 #include "io/uint128.h"
 
-#include <bit>
 #include <cstring>
 
 namespace {
@@ -208,11 +208,6 @@ inline int decimal_length(uint128 v) {
 
 inline int trailing_zeros(binary_value m) {
   return m.low != 0 ? __builtin_ctzll(m.low) : 64 + __builtin_ctzll(m.high);
-}
-
-// floor(log2 m) of a nonzero m.
-inline int floor_log2(binary_value m) {
-  return m.exponent - 1 + (m.high != 0 ? 64 + bit_length(m.high) : bit_length(m.low));
 }
 
 // floor(log10 m) or one less, for m > 0 with `bits` significant bits.
