@@ -7,9 +7,10 @@
 #include <cstdint>
 
 // Exponents the table covers: 37 significant digits of the smallest binary128
-// subnormal (p = 36 + 4966) down to one digit of the largest finite value.
-constexpr int pow10_min = -4931;
-constexpr int pow10_max = 5002;
+// subnormal (p = 36 + 4966, one more for a decimal exponent estimated one
+// short) down to one digit of the largest finite value (1.2e4932).
+constexpr int pow10_min = -4932;
+constexpr int pow10_max = 5003;
 
 // Entry p - pow10_min: a significand P, 2^191 <= P < 2^192, least significant
 // word first, with 10^p <= P x 2^b < 10^p + 2^b, b = floor(p log2 10) - 191.

@@ -9,11 +9,13 @@ exact value where it fits (10^0 .. 10^82), else rounded up, so that a
 product with P never lies below the exact one and exceeds it by less than
 one unit of P.  The range covers every multiplier that binary128 and x87
 extended values need for up to 37 significant digits, from the smallest
-subnormal (p = 36 + 4966) to the largest finite value (p = -4931).
+subnormal (p = 36 + 4966) to the largest finite value (p = -4932), with
+one to spare at the bottom for an estimate of the decimal exponent that
+falls one short.
 """
 
-POW10_MIN = -4931
-POW10_MAX = 5002
+POW10_MIN = -4932
+POW10_MAX = 5003
 BITS = 192
 
 

@@ -160,6 +160,10 @@ inline void check_edge_classes(const format_case &f, u128 lower_bound) {
   u128 largest = f.compose(f.max_biased(), ~u128(0));
   for (u128 b : {u128(0), smallest, largest_subnormal, f.compose(1, 0), largest})
     ASSERT_TRUE(check_list_counts(f, b)) << hex(b);
+  // Every count at the ends of the range, where the powers of ten run out.
+  for (int s = 1; s <= 37; ++s)
+    for (u128 b : {smallest, smallest + 1, largest, largest - 1, f.nearest(1, f.digits)})
+      ASSERT_TRUE(check(f, b, DECIMAL_SIGNIFICANT, s)) << hex(b);
   ASSERT_TRUE(check_around(f, smallest + 1, 1));
   ASSERT_TRUE(check_around(f, largest - 2, 2));
   ASSERT_TRUE(check_around(f, lower_bound, 2));
