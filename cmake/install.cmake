@@ -31,7 +31,7 @@ install(FILES ${PROJECT_SOURCE_DIR}/tools/quadfmt.1 DESTINATION ${CMAKE_INSTALL_
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 # The exported static target carries what the build tree's target links:
-# quadmath, Threads, backtrace and libm (not on Windows) and the link option
+# Threads, backtrace and libm (not on Windows) and the link option
 # that keeps the run-time's initialiser in every program.  The run-time is
 # C++: a project that links it statically with the C driver also needs
 # libstdc++ (one that enables C++ links with the C++ driver, which brings it).
@@ -70,7 +70,7 @@ if(NOT WIN32)
   string(APPEND QUADLIST_PC_LIBS_PRIVATE " -Wl,--eh-frame-hdr"
     " -Wl,--wrap=__register_frame_info -Wl,--wrap=__deregister_frame_info -lbacktrace")
 endif()
-string(APPEND QUADLIST_PC_LIBS_PRIVATE " -lquadmath -lstdc++ -lm -pthread")
+string(APPEND QUADLIST_PC_LIBS_PRIVATE " -lstdc++ -lm -pthread")
 configure_file(${CMAKE_CURRENT_LIST_DIR}/quadlist.pc.in
   ${PROJECT_BINARY_DIR}/quadlist.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/quadlist.pc
