@@ -22,6 +22,15 @@ void fbuf_init(gfc_unit *u, size_t len) {
   f->buf = static_cast<char *>(xmalloc(len));
   f->len = len;
   f->act = f->pos = 0;
+  f->fixed = false;
+  u->fbuf = f;
+}
+
+void fbuf_init_fixed(gfc_unit *u, struct fbuf *f, char *buf, size_t len) {
+  f->buf = buf;
+  f->len = len;
+  f->act = f->pos = 0;
+  f->fixed = true;
   u->fbuf = f;
 }
 
@@ -29,6 +38,13 @@ void fbuf_destroy(gfc_unit *u) {
   if (u->fbuf == nullptr) return;
   free(u->fbuf->buf);
   free(u->fbuf);
+  u->fbuf = nullptr;
+}
+
+void fbuf_destroy_fixed(gfc_unit *u) {
+  struct fbuf *f = u->fbuf;
+  if (f == nullptr) return;
+  if (!f->fixed) free(f->buf);  // grown beyond the first buffer
   u->fbuf = nullptr;
 }
 
@@ -41,7 +57,15 @@ char *fbuf_alloc(gfc_unit *u, size_t len) {
     // that does not fit is left to the allocator to refuse.
     size_t newlen;
     if (__builtin_mul_overflow(f->len, end / f->len + 1, &newlen)) newlen = SIZE_MAX;
-    f->buf = static_cast<char *>(xrealloc(f->buf, newlen));
+    if (f->fixed) {
+      // The first growth leaves the static buffer for the heap.
+      char *grown = static_cast<char *>(xmalloc(newlen));
+      memcpy(grown, f->buf, f->act);
+      f->buf = grown;
+      f->fixed = false;
+    } else {
+      f->buf = static_cast<char *>(xrealloc(f->buf, newlen));
+    }
     f->len = newlen;
   }
   char *p = f->buf + f->pos;

@@ -13,9 +13,8 @@
 // the table of connections, which the statement looks its unit up in.
 #pragma once
 
+#include "io/lock.h"
 #include "runtime/libquadlist.h"
-
-#include <mutex>
 
 // Item types.
 enum bt { BT_UNKNOWN = 0, BT_INTEGER, BT_LOGICAL, BT_REAL, BT_COMPLEX, BT_DERIVED, BT_CHARACTER, BT_CLASS };
@@ -70,6 +69,9 @@ struct fbuf {
   size_t len;  // allocated size
   size_t act;  // bytes of valid content
   size_t pos;  // current write position
+  // buf is the static first buffer of a standard unit: never freed, and
+  // left behind (not reallocated) when the record outgrows it.
+  bool fixed;
 };
 
 // The length a preconnected unit's record may reach: the largest signed 64-bit
@@ -121,7 +123,7 @@ struct gfc_unit {
   // records that a failed write left unsent.  A failed statement's partial
   // record is cut back to here.
   size_t record_start;
-  std::mutex lock;
+  io_lock lock;
   // The thread whose statement holds `lock`, or null: a statement that
   // starts on a unit its own thread holds is recursive I/O.
   const void *owner;

@@ -6,6 +6,11 @@
 // table lock is held: an error ends the process, and the exit handler that
 // closes the units takes that lock again.
 //
+// The standard units live in static storage, record buffer included, and a
+// statement finds them through a pointer of their own without the table or
+// its lock: they are connected before any statement and stay until process
+// end, so start-up needs no heap and the usual statement no table search.
+//
 // An error report reads the table without any lock (unit_name): a unit and
 // its name are complete before they are published with a release store, and
 // units leave the table only at process end.
@@ -22,11 +27,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
 
 namespace {
 
-std::mutex unit_table_lock;
+io_lock unit_table_lock;
 gfc_unit *unit_table;  // guarded by unit_table_lock
 
 // Its address identifies the calling thread as a unit's holder.
@@ -63,6 +69,35 @@ constexpr standard_unit standard_units[] = {
     {&options_t::stdout_unit, 1, "stdout", ACTION_WRITE, AT_ENDFILE, DELIM_UNSPECIFIED, 512},
     {&options_t::stderr_unit, 2, "stderr", ACTION_WRITE, AT_ENDFILE, DELIM_NONE, 256},
 };
+constexpr size_t standard_count = sizeof standard_units / sizeof standard_units[0];
+
+// The storage of one standard unit: the connection, its record buffer with
+// the first buffer, and its owned name.
+struct standard_storage {
+  gfc_unit unit;
+  struct fbuf record;
+  char name[8];
+  char buffer[512];
+};
+constinit standard_storage standard_storage_of[standard_count];
+
+// The connected standard units, for the statement's lookup; null where none
+// is connected (a negative number, or after close_units).
+gfc_unit *standard_connected[standard_count];
+
+bool is_standard_storage(const gfc_unit *u) {
+  for (const standard_storage &s : standard_storage_of)
+    if (u == &s.unit) return true;
+  return false;
+}
+
+gfc_unit *find_standard(int n) {
+  for (gfc_unit *&slot : standard_connected) {
+    gfc_unit *u = __atomic_load_n(&slot, __ATOMIC_ACQUIRE);
+    if (u != nullptr && u->unit_number == n) return u;
+  }
+  return nullptr;
+}
 
 }  // namespace
 
@@ -71,8 +106,10 @@ extern "C" {
 // A connection record for unit n with the properties of a formatted
 // sequential connection and no stream yet.
 gfc_unit *make_unit(int n) QL_INTERNAL(make_unit);
-gfc_unit *make_unit(int n) {
-  gfc_unit *u = new (xcalloc(1, sizeof(gfc_unit))) gfc_unit();
+
+// The same in storage that the caller provides.
+static gfc_unit *make_unit_in(void *storage, int n) {
+  gfc_unit *u = new (storage) gfc_unit();
   u->unit_number = n;
   u->flags = unit_flags{ACCESS_SEQUENTIAL, ACTION_READWRITE, FORM_FORMATTED, STATUS_UNKNOWN,
                         BLANK_NULL, DELIM_UNSPECIFIED, PAD_YES, POSITION_ASIS,
@@ -84,7 +121,14 @@ gfc_unit *make_unit(int n) {
   return u;
 }
 
+gfc_unit *make_unit(int n) { return make_unit_in(xcalloc(1, sizeof(gfc_unit)), n); }
+
 static void destroy_unit(gfc_unit *u) {
+  if (is_standard_storage(u)) {
+    fbuf_destroy_fixed(u);
+    u->~gfc_unit();
+    return;
+  }
   fbuf_destroy(u);
   free(u->filename);
   u->~gfc_unit();
@@ -92,30 +136,36 @@ static void destroy_unit(gfc_unit *u) {
 }
 
 void init_units() {
-  for (const standard_unit &std : standard_units) {
+  for (size_t i = 0; i < standard_count; ++i) {
+    const standard_unit &std = standard_units[i];
     int n = options.*std.number;
     if (n < 0) continue;
     if (find_unit(n) != nullptr) internal_error(nullptr, "insert(): Duplicate key found!");
-    gfc_unit *u = make_unit(n);
+    standard_storage &store = standard_storage_of[i];
+    gfc_unit *u = make_unit_in(&store.unit, n);
     if (std.fd != 0) plat_set_binary(std.fd);
     u->s = fd_to_stream(std.fd);
     u->flags.action = std.action;
     u->flags.status = STATUS_OLD;
     u->flags.delim = std.delim;
     u->endfile = std.endfile;
-    u->filename = fc_strdup(std.name, strlen(std.name));
-    fbuf_init(u, std.buffer_size);
-    std::lock_guard<std::mutex> hold(unit_table_lock);
+    static_assert(sizeof store.name > sizeof "stdout");
+    memcpy(store.name, std.name, strlen(std.name) + 1);
+    u->filename = store.name;
+    fbuf_init_fixed(u, &store.record, store.buffer, std.buffer_size);
+    std::lock_guard<io_lock> hold(unit_table_lock);
     publish(u);
+    __atomic_store_n(&standard_connected[i], u, __ATOMIC_RELEASE);
   }
 }
 
 void close_units() {
   gfc_unit *list;
   {
-    std::lock_guard<std::mutex> hold(unit_table_lock);
+    std::lock_guard<io_lock> hold(unit_table_lock);
     list = unit_table;
     __atomic_store_n(&unit_table, nullptr, __ATOMIC_RELEASE);
+    for (gfc_unit *&slot : standard_connected) __atomic_store_n(&slot, nullptr, __ATOMIC_RELEASE);
   }
   while (list != nullptr) {
     gfc_unit *u = list;
@@ -136,20 +186,21 @@ void close_units() {
 }
 
 gfc_unit *find_unit(int n) {
-  std::lock_guard<std::mutex> hold(unit_table_lock);
+  std::lock_guard<io_lock> hold(unit_table_lock);
   return lookup(n);
 }
 
 gfc_unit *find_or_create_unit(int n, bool *held_here) {
   *held_here = false;
   if (n < 0) return nullptr;
-  gfc_unit *u = find_unit(n);
+  gfc_unit *u = find_standard(n);
+  if (u == nullptr) u = find_unit(n);
   if (u == nullptr) {
     // Allocated outside the table lock (allocation may report); another
     // thread may have inserted the unit meanwhile.
     gfc_unit *fresh = make_unit(n);
     {
-      std::lock_guard<std::mutex> hold(unit_table_lock);
+      std::lock_guard<io_lock> hold(unit_table_lock);
       u = lookup(n);
       if (u == nullptr) {
         publish(fresh);
