@@ -88,8 +88,11 @@ void st_write(st_parameter_dt *dtp) {
   st_parameter_common *cmp = &dtp->common;
   if ((cmp->flags & 1) == 0) cmp->flags &= ~RETURN_MASK;  // RETURN_ERROR and RETURN_EOR stand
 
+  // The working area is cleared as far as the run-time uses it: the rest of
+  // the block's reserve is never read, and clearing all of it would cost
+  // every statement a string store of its whole size.
   dt_private &p = dt_priv(dtp);
-  memset(dtp->u.opaque, 0, sizeof dtp->u.opaque);
+  p = dt_private{};
   p.mode = WRITING;
   if (has_outcome(dtp)) {
     // Kept from an earlier statement: the statement goes no further, but a

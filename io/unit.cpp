@@ -190,30 +190,39 @@ gfc_unit *find_unit(int n) {
   return lookup(n);
 }
 
-gfc_unit *find_or_create_unit(int n, bool *held_here) {
-  *held_here = false;
-  if (n < 0) return nullptr;
-  gfc_unit *u = find_standard(n);
-  if (u == nullptr) u = find_unit(n);
-  if (u == nullptr) {
-    // Allocated outside the table lock (allocation may report); another
-    // thread may have inserted the unit meanwhile.
-    gfc_unit *fresh = make_unit(n);
-    {
-      std::lock_guard<io_lock> hold(unit_table_lock);
-      u = lookup(n);
-      if (u == nullptr) {
-        publish(fresh);
-        u = fresh;
-        fresh = nullptr;
-      }
+// The table's part of find_or_create_unit: the unit if it is there, else a
+// new one put there.
+gfc_unit *table_unit(int n) QL_INTERNAL(table_unit);
+gfc_unit *table_unit(int n) {
+  gfc_unit *u = find_unit(n);
+  if (u != nullptr) return u;
+  // Allocated outside the table lock (allocation may report); another
+  // thread may have inserted the unit meanwhile.
+  gfc_unit *fresh = make_unit(n);
+  {
+    std::lock_guard<io_lock> hold(unit_table_lock);
+    u = lookup(n);
+    if (u == nullptr) {
+      publish(fresh);
+      u = fresh;
+      fresh = nullptr;
     }
-    if (fresh != nullptr) destroy_unit(fresh);
   }
-  if (unit_held_here(u)) {
-    *held_here = true;
-    return u;
+  if (fresh != nullptr) destroy_unit(fresh);
+  return u;
+}
+
+gfc_unit *find_or_create_unit(int n, bool *held_here) {
+  gfc_unit *u = find_standard(n);
+  if (u == nullptr) {
+    if (n < 0) {
+      *held_here = false;
+      return nullptr;
+    }
+    u = table_unit(n);
   }
+  *held_here = unit_held_here(u);
+  if (*held_here) return u;
   u->lock.lock();
   set_owner(u, &this_thread);
   return u;
