@@ -71,10 +71,11 @@ constexpr standard_unit standard_units[] = {
 };
 constexpr size_t standard_count = sizeof standard_units / sizeof standard_units[0];
 
-// The storage of one standard unit: the connection, its record buffer with
-// the first buffer, and its owned name.
+// The storage of one standard unit: the connection, its stream, its record
+// buffer with the first buffer, and its owned name.
 struct standard_storage {
   gfc_unit unit;
+  unix_stream stream;
   struct fbuf record;
   char name[8];
   char buffer[512];
@@ -144,7 +145,7 @@ void init_units() {
     standard_storage &store = standard_storage_of[i];
     gfc_unit *u = make_unit_in(&store.unit, n);
     if (std.fd != 0) plat_set_binary(std.fd);
-    u->s = fd_to_stream(std.fd);
+    u->s = fd_to_stream_in(std.fd, &store.stream);
     u->flags.action = std.action;
     u->flags.status = STATUS_OLD;
     u->flags.delim = std.delim;
