@@ -10,7 +10,8 @@
 //                  next_record
 //   io/stream      byte streams over descriptors, raw or write-behind
 // and below them the descriptor calls of runtime/platform.h.  io/unit holds
-// the table of connections, which the statement looks its unit up in.
+// the table of connections, which the statement looks its unit up in;
+// io/lock the lock of a unit, of the table and of the locale counter.
 #pragma once
 
 #include "io/lock.h"

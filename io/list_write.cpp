@@ -86,19 +86,25 @@ void list_formatted_write_scalar(st_parameter_dt *dtp, bt type, void *p, int kin
   priv.char_flag = type == BT_CHARACTER;
 }
 
-void list_formatted_write(st_parameter_dt *dtp, bt type, void *p, int kind, size_t size,
-                          size_t nelems) {
-  // Every transfer call passes one element: straight on, without the loop.
-  if (nelems == 1) {
-    if ((dtp->common.flags & RETURN_MASK) == 0) list_formatted_write_scalar(dtp, type, p, kind, size);
-    return;
-  }
+// Several elements of one item, in order, each as an item of its own.
+void list_formatted_write_elements(st_parameter_dt *dtp, bt type, void *p, int kind, size_t size,
+                                   size_t nelems) QL_INTERNAL(list_formatted_write_elements)
+    __attribute__((noinline));
+void list_formatted_write_elements(st_parameter_dt *dtp, bt type, void *p, int kind, size_t size,
+                                   size_t nelems) {
   size_t stride = type == BT_CHARACTER ? static_cast<size_t>(kind) * size : size;
   char *elem = static_cast<char *>(p);
   for (size_t i = 0; i < nelems; i++, elem += stride) {
     if (dtp->common.flags & RETURN_MASK) return;
     list_formatted_write_scalar(dtp, type, elem, kind, size);
   }
+}
+
+void list_formatted_write(st_parameter_dt *dtp, bt type, void *p, int kind, size_t size,
+                          size_t nelems) {
+  // Every transfer call passes one element: straight on, without the loop.
+  if (nelems != 1) return list_formatted_write_elements(dtp, type, p, kind, size, nelems);
+  if ((dtp->common.flags & RETURN_MASK) == 0) list_formatted_write_scalar(dtp, type, p, kind, size);
 }
 
 }  // extern "C"
