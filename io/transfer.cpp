@@ -154,8 +154,7 @@ void st_write_done(st_parameter_dt *dtp) {
   if (!has_outcome(dtp)) {
     p.transfer = nullptr;
     u->current_record = 0;
-    fbuf_seek_end(u);
-    next_record(dtp, 1);
+    next_record(dtp, 1);  // which first moves to the end of the record's content
   } else if (u->current_record != 0) {
     // A failed statement's record is dropped, so that no later write sends
     // its fragment; unsent earlier records in front of it stay.
