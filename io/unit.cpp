@@ -136,24 +136,32 @@ static void destroy_unit(gfc_unit *u) {
   free(u);
 }
 
+// The connection of a standard unit under number n in its static storage,
+// not yet in the table.
+gfc_unit *connect_standard(const standard_unit &std, int n, standard_storage *store)
+    QL_INTERNAL(connect_standard);
+gfc_unit *connect_standard(const standard_unit &std, int n, standard_storage *store) {
+  gfc_unit *u = make_unit_in(&store->unit, n);
+  if (std.fd != 0) plat_set_binary(std.fd);
+  u->s = fd_to_stream_in(std.fd, &store->stream);
+  u->flags.action = std.action;
+  u->flags.status = STATUS_OLD;
+  u->flags.delim = std.delim;
+  u->endfile = std.endfile;
+  static_assert(sizeof store->name > sizeof "stdout");
+  memcpy(store->name, std.name, strlen(std.name) + 1);
+  u->filename = store->name;
+  fbuf_init_fixed(u, &store->record, store->buffer, std.buffer_size);
+  return u;
+}
+
 void init_units() {
   for (size_t i = 0; i < standard_count; ++i) {
     const standard_unit &std = standard_units[i];
     int n = options.*std.number;
     if (n < 0) continue;
     if (find_unit(n) != nullptr) internal_error(nullptr, "insert(): Duplicate key found!");
-    standard_storage &store = standard_storage_of[i];
-    gfc_unit *u = make_unit_in(&store.unit, n);
-    if (std.fd != 0) plat_set_binary(std.fd);
-    u->s = fd_to_stream_in(std.fd, &store.stream);
-    u->flags.action = std.action;
-    u->flags.status = STATUS_OLD;
-    u->flags.delim = std.delim;
-    u->endfile = std.endfile;
-    static_assert(sizeof store.name > sizeof "stdout");
-    memcpy(store.name, std.name, strlen(std.name) + 1);
-    u->filename = store.name;
-    fbuf_init_fixed(u, &store.record, store.buffer, std.buffer_size);
+    gfc_unit *u = connect_standard(std, n, &standard_storage_of[i]);
     std::lock_guard<io_lock> hold(unit_table_lock);
     publish(u);
     __atomic_store_n(&standard_connected[i], u, __ATOMIC_RELEASE);
