@@ -176,7 +176,8 @@ void find_variables(char *const *env, const char *values[]) {
   if (env == nullptr) return;
   for (; *env != nullptr; ++env) {
     const char *entry = *env;
-    if (strncmp(entry, common_prefix, prefix_len) != 0) continue;
+    // The first byte alone turns nearly every entry away, without a call.
+    if (entry[0] != common_prefix[0] || strncmp(entry, common_prefix, prefix_len) != 0) continue;
     const char *rest = entry + prefix_len;
     for (size_t i = 0; i < variable_count; ++i) {
       const char *tail = variable_table[i].name + prefix_len;
