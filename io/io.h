@@ -12,7 +12,8 @@
 //   io/stream      byte streams over descriptors, raw or write-behind
 // and below them the descriptor calls of runtime/platform.h.  io/unit holds
 // the table of connections, which the statement looks its unit up in;
-// io/lock the lock of a unit, of the table and of the locale counter.
+// io/lock the lock of a unit, of the table and of the locale counter;
+// io/decimal_to_binary the conversion of decimal input (quadfmt's values).
 #pragma once
 
 #include "io/lock.h"
