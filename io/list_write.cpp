@@ -81,8 +81,13 @@ void list_formatted_write_scalar(st_parameter_dt *dtp, bt type, void *p, int kin
   }
 
   // A very long record goes out in parts, which bounds the record buffer.
-  // The size is looked at here first, since nearly every record is short.
-  if (u->fbuf->pos >= list_flush_threshold) fbuf_flush_list(u, LIST_WRITING);
+  // When a part cannot be written the statement fails here, so the record
+  // grows no further.  The size is looked at here first, since nearly every
+  // record is short.
+  if (u->fbuf->pos >= list_flush_threshold && fbuf_flush_list(u, LIST_WRITING) != 0) {
+    fbuf_cut(u, 0);
+    write_failed(dtp);
+  }
   priv.char_flag = type == BT_CHARACTER;
 }
 

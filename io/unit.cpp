@@ -14,6 +14,13 @@
 // An error report reads the table without any lock (unit_name): a unit and
 // its name are complete before they are published with a release store, and
 // units leave the table only at process end.
+//
+// After process end (close_units) a statement can still come, from a
+// destructor or an exit handler that runs later.  It gets a connection of its
+// own, made for it alone and released when it ends: a standard unit on its
+// descriptor, any other unit on its file, positioned at the end so that the
+// records written before stay; in both cases unbuffered, so that each record
+// is out when its statement ends.  Such connections never enter the table.
 #include "io/unit.h"
 
 #include "io/fbuf.h"
@@ -34,6 +41,7 @@ namespace {
 
 io_lock unit_table_lock;
 gfc_unit *unit_table;  // guarded by unit_table_lock
+bool units_closed;     // set under unit_table_lock, read without it
 
 // Its address identifies the calling thread as a unit's holder.
 thread_local const char this_thread = 0;
@@ -136,22 +144,28 @@ static void destroy_unit(gfc_unit *u) {
   free(u);
 }
 
-// The connection of a standard unit under number n in its static storage,
-// not yet in the table.
+// The connection of a standard unit under number n, not yet in the table:
+// in its static storage at start-up, on the heap for a statement after
+// process end (store null).
 gfc_unit *connect_standard(const standard_unit &std, int n, standard_storage *store)
     QL_INTERNAL(connect_standard);
 gfc_unit *connect_standard(const standard_unit &std, int n, standard_storage *store) {
-  gfc_unit *u = make_unit_in(&store->unit, n);
+  gfc_unit *u = store != nullptr ? make_unit_in(&store->unit, n) : make_unit(n);
   if (std.fd != 0) plat_set_binary(std.fd);
-  u->s = fd_to_stream_in(std.fd, &store->stream);
+  u->s = store != nullptr ? fd_to_stream_in(std.fd, &store->stream) : fd_to_stream(std.fd);
   u->flags.action = std.action;
   u->flags.status = STATUS_OLD;
   u->flags.delim = std.delim;
   u->endfile = std.endfile;
-  static_assert(sizeof store->name > sizeof "stdout");
-  memcpy(store->name, std.name, strlen(std.name) + 1);
-  u->filename = store->name;
-  fbuf_init_fixed(u, &store->record, store->buffer, std.buffer_size);
+  if (store != nullptr) {
+    static_assert(sizeof store->name > sizeof "stdout");
+    memcpy(store->name, std.name, strlen(std.name) + 1);
+    u->filename = store->name;
+    fbuf_init_fixed(u, &store->record, store->buffer, std.buffer_size);
+  } else {
+    u->filename = fc_strdup(std.name, strlen(std.name));
+    fbuf_init(u, std.buffer_size);
+  }
   return u;
 }
 
@@ -168,6 +182,20 @@ void init_units() {
   }
 }
 
+// A statement's own connection after process end (see the head comment).
+static gfc_unit *make_late_unit(int n) {
+  gfc_unit *u = nullptr;
+  for (const standard_unit &std : standard_units)
+    if (options.*std.number == n) {
+      u = connect_standard(std, n, nullptr);
+      stream_set_unbuffered(u->s);
+      break;
+    }
+  if (u == nullptr) u = make_unit(n);  // open_default_file connects it
+  u->one_statement = true;
+  return u;
+}
+
 void close_units() {
   gfc_unit *list;
   {
@@ -175,7 +203,12 @@ void close_units() {
     list = unit_table;
     __atomic_store_n(&unit_table, nullptr, __ATOMIC_RELEASE);
     for (gfc_unit *&slot : standard_connected) __atomic_store_n(&slot, nullptr, __ATOMIC_RELEASE);
+    __atomic_store_n(&units_closed, true, __ATOMIC_RELAXED);
   }
+  // The first write-out that fails is reported once every unit is closed,
+  // so that the others still get their bytes out.
+  int failed_errno = 0;
+  char failed_unit[160] = "";
   while (list != nullptr) {
     gfc_unit *u = list;
     list = u->next;
@@ -185,12 +218,22 @@ void close_units() {
     // Every statement completes its record or drops it, so no record is
     // left open here; a buffered stream writes out its pending bytes.
     if (u->s != nullptr) {
-      sclose(u->s);
+      if (sclose(u->s) != 0 && failed_errno == 0) {
+        failed_errno = errno != 0 ? errno : EIO;
+        snprintf(failed_unit, sizeof failed_unit, "unit %d (file '%s')", u->unit_number,
+                 u->filename != nullptr ? u->filename : "");
+      }
       u->s = nullptr;
     }
     set_owner(u, nullptr);
     u->lock.unlock();
     destroy_unit(u);
+  }
+  if (failed_errno != 0) {
+    char message[224];
+    snprintf(message, sizeof message, "Cannot write the output of %s at process end", failed_unit);
+    errno = failed_errno;
+    os_error_at_exit(message);
   }
 }
 
@@ -205,6 +248,7 @@ gfc_unit *table_unit(int n) QL_INTERNAL(table_unit);
 gfc_unit *table_unit(int n) {
   gfc_unit *u = find_unit(n);
   if (u != nullptr) return u;
+  if (__atomic_load_n(&units_closed, __ATOMIC_RELAXED)) return make_late_unit(n);
   // Allocated outside the table lock (allocation may report); another
   // thread may have inserted the unit meanwhile.
   gfc_unit *fresh = make_unit(n);
@@ -240,6 +284,11 @@ gfc_unit *find_or_create_unit(int n, bool *held_here) {
 void unlock_unit(gfc_unit *u) {
   set_owner(u, nullptr);
   u->lock.unlock();
+  if (u->one_statement) {
+    // Its records are out already: the stream is unbuffered.
+    if (u->s != nullptr) sclose(u->s);
+    destroy_unit(u);
+  }
 }
 
 bool unit_held_here(const gfc_unit *u) {
@@ -260,6 +309,12 @@ bool open_default_file(st_parameter_common *cmp, gfc_unit *u) {
     return false;
   }
   u->s = s;
+  if (u->one_statement) {
+    // After process end: behind the records written before, not over them.
+    sseek(s, 0, SEEK_END);
+    u->endfile = AT_ENDFILE;
+    stream_set_unbuffered(s);
+  }
   __atomic_store_n(&u->filename, fc_strdup(path, strlen(path)), __ATOMIC_RELEASE);
   fbuf_init(u, 512);
   return true;
