@@ -94,7 +94,6 @@ struct dt_private {
   transfer_fn transfer;
   unit_mode mode;
   unit_sign sign_status;
-  int scale_factor;  // set around each value by the real editing; no rule reads it
   bool first_item;
   bool char_flag;
   bool g0_no_blanks;
