@@ -1,6 +1,19 @@
 #include "complex128.h"
 
-#include <quadmath.h>
+#include <cstring>
+
+namespace {
+
+// |x|: the sign bit cleared, as fabsq does, without the library that has it.
+__float128 magnitude(__float128 x) {
+  unsigned char b[sizeof x];
+  std::memcpy(b, &x, sizeof x);
+  b[sizeof x - 1] &= 0x7F;  // little-endian: the sign bit is in the last byte
+  std::memcpy(&x, b, sizeof x);
+  return x;
+}
+
+}  // namespace
 
 // The smaller part of the divisor is scaled by the larger one, so no
 // intermediate overflows where the quotient does not.  The dividend's real
@@ -9,7 +22,7 @@
 complex128 smith_reciprocal(complex128 c) {
   const __float128 zero = 0, one = 1;
   complex128 r;
-  if (fabsq(c.re) < fabsq(c.im)) {  // ordered: false when either is a NaN
+  if (magnitude(c.re) < magnitude(c.im)) {  // ordered: false when either is a NaN
     __float128 ratio = c.re / c.im;
     __float128 denom = c.re * ratio + c.im;
     __float128 re_num = ratio + zero;
