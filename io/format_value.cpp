@@ -1,10 +1,10 @@
 // One real or complex value edited into the caller's buffer, outside any
 // output statement: the same editing core as a record's items, driven by a
 // statement block on the stack that carries only what editing reads (sign
-// mode, decimal mode, compact editing, scale factor).  No unit, no lock, no
-// locale switch and no heap: the core takes only the digits of its
-// conversions, never their radix character, and reads the settings records
-// only for sign_zero and allow_std, which are fixed after start-up.
+// mode, decimal mode, compact editing).  No unit, no lock, no locale and no
+// heap: the core converts with integer arithmetic of its own, and of the
+// settings records it reads only sign_zero and allow_std, which are fixed
+// after start-up.
 
 #include "io/write.h"
 
@@ -36,8 +36,6 @@ void begin_edit(st_parameter_dt *dt, unsigned flags) {
   priv.current_unit = flags & QUADLIST_DECIMAL_COMMA ? &comma_unit : nullptr;
   // Not the settings' optional_plus: the caller's flags alone decide.
   priv.sign_status = flags & QUADLIST_PLUS ? SIGN_PLUS : SIGN_SUPPRESS;
-  // One digit before the point in E layout, as for a list item.
-  priv.scale_factor = 1;
 }
 
 // snprintf's contract for a finished text of n characters.
