@@ -67,13 +67,19 @@ class QemuRunner(Runner):
         return subprocess.run([self.tools[name], *args], capture_output=True, text=True,
                               timeout=TIMEOUT).stdout
 
-    def resolve(self, program, frames):
-        """The function names of simple frame lines, from the program's
-        debug information ("??" where none covers the address)."""
+    def resolve(self, side, program, frames):
+        """The function names of simple frame lines of a program of one
+        build, from its debug information ("??" where none covers the
+        address)."""
         pcs = [line.split()[1].decode() for line in frames or []]
         if not pcs:
             return []
-        out = self.tool("addr2line", "-f", "-C", "-e", os.path.join(self.target, program), *pcs)
+        if side == "target":
+            cmd = [self.tools["addr2line"], "-e", os.path.join(self.target, program)]
+        else:
+            cmd = ["addr2line", "-e", os.path.join(self.reference, program)]
+        out = subprocess.run([*cmd, "-f", "-C", *pcs], capture_output=True, text=True,
+                             timeout=TIMEOUT).stdout
         return out.splitlines()[0::2]
 
 
@@ -146,12 +152,18 @@ def test_signals(r):
         r.check(head == want, what + ": report", repr(terr[:300]))
         ok, why = simple_frames_ok(frames)
         r.check(ok, what + ": address backtrace", why)
-        # From the printer through the handler and the interrupted code down
-        # to the program's start.
-        names = r.resolve("bt_child", frames)
+        # The printer and the handler, then (past the signal's return
+        # trampoline, and the C library's raise where the signal is raised)
+        # the interrupted program down to its start, as on the reference.
+        names = r.resolve("target", "bt_child", frames)
+        ref_names = r.resolve("reference", "bt_child", split_backtrace(rerr)[1])
+        own = [i for i, n in enumerate(ref_names)
+               if n == "main" or n.startswith("(anonymous namespace)::")]
+        tail = ref_names[own[0]:] if own else ["?"]
         r.check(names[:2] == ["quadlisti_show_backtrace", "quadlisti_backtrace_handler"]
-                and "main" in names and names[-1] == "_start",
-                what + ": the frames are the handler's, down to the start", repr(names))
+                and names[-len(tail):] == tail and tail[-1] == "_start",
+                what + ": the frames are the handler's, then the program's down to the start",
+                "%s %r\n%s %r" % (r.name, names, r.ref_name, ref_names))
 
 
 def test_full_backtrace(r):

@@ -60,9 +60,13 @@ void ill() { __asm__ volatile("ud2"); }
 void trap() { __asm__ volatile("int3"); }
 #elif defined(__aarch64__)
 void segv() { __asm__ volatile("str wzr, [%0]" : : "r"(0L) : "memory"); }
-// Integer division by zero gives 0 here and floating-point traps are not
-// implemented, so no instruction makes SIGFPE: it is raised.
-void fpe() { raise(SIGFPE); }
+// Integer division by zero gives 0 here and trapping floating-point
+// exceptions are optional (and not emulated), so no instruction makes
+// SIGFPE: it is raised, from a frame of its own (no tail call).
+void fpe() {
+  raise(SIGFPE);
+  __asm__ volatile("");
+}
 void ill() { __asm__ volatile("udf #0"); }
 void trap() { __asm__ volatile("brk #0"); }
 #endif
