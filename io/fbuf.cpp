@@ -1,10 +1,14 @@
 // The record buffer: a record is assembled here and handed to the stream in
 // one write when it is complete.  The buffer grows to whole multiples of its
-// size and is reused from record to record without shrinking.
+// size and is reused from record to record without shrinking.  The record
+// operations on top of it (write_block for the editing, next_record for the
+// statement's end) call down into the stream only.
 #include "io/fbuf.h"
 
-#include "io/unix.h"
+#include "io/stream.h"
 #include "runtime/error.h"
+#include "runtime/memory.h"
+#include "runtime/options.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -79,6 +83,42 @@ void fbuf_cut(gfc_unit *u, size_t at) {
   if (f == nullptr) return;
   if (at < f->act) f->act = at;
   if (f->pos > f->act) f->pos = f->act;
+}
+
+// ---- records ---------------------------------------------------------------
+
+char *write_block(st_parameter_dt *dtp, size_t length) {
+  gfc_unit *u = dt_priv(dtp).current_unit;
+  int64_t n = static_cast<int64_t>(length);
+  if (u->bytes_left < n) {
+    // The standard units never break a record.
+    if ((u->unit_number == options.stdout_unit || u->unit_number == options.stderr_unit) &&
+        u->recl == default_recl) {
+      u->bytes_left = u->recl;
+    } else {
+      generate_error(&dtp->common, LIBERROR_EOR, nullptr);
+      return nullptr;
+    }
+  }
+  u->bytes_left -= n;
+  return fbuf_alloc(u, length);
+}
+
+void next_record(st_parameter_dt *dtp, int) {
+  gfc_unit *u = dt_priv(dtp).current_unit;
+  fbuf_seek_end(u);
+  if (u->flags.cc != CC_NONE) {
+    char *p = fbuf_alloc(u, 2);
+    p[0] = '\r';
+    p[1] = '\n';
+  }
+  // A failed write keeps the unsent bytes in front of the next record, so a
+  // passing failure loses nothing.  A descriptor that keeps failing (closed,
+  // full, a pipe without reader) would make them grow with every record, so
+  // past unsent_limit the backlog is dropped whole, at this record boundary.
+  if (fbuf_flush(u, WRITING) != 0 && u->fbuf->pos > unsent_limit) fbuf_cut(u, 0);
+  u->current_record = 0;
+  smarkeor(u->s);
 }
 
 }  // extern "C"

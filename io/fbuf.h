@@ -1,4 +1,4 @@
-// The record buffer of a unit (io/fbuf.cpp).
+// The record buffer of a unit and the records assembled in it (io/fbuf.cpp).
 #pragma once
 
 #include "io/io.h"
@@ -21,4 +21,10 @@ int fbuf_flush_list(gfc_unit *u, fbuf_mode mode) QL_INTERNAL(fbuf_flush_list);
 void fbuf_seek_end(gfc_unit *u) QL_INTERNAL(fbuf_seek_end);
 // Drops content from byte `at` on (a failed statement's partial record).
 void fbuf_cut(gfc_unit *u, size_t at) QL_INTERNAL(fbuf_cut);
+
+// Reserves length bytes in the statement's current record; null after
+// reporting an error.  The editing writes every byte of a record through it.
+char *write_block(st_parameter_dt *dtp, size_t length) QL_INTERNAL(write_block);
+// Completes the open record: terminator, one stream write, markeor.
+void next_record(st_parameter_dt *dtp, int done) QL_INTERNAL(next_record);
 }

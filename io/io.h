@@ -1,7 +1,16 @@
 // The output-statement machinery: types shared by statements, units, record
-// buffers, streams and editing.  Data flows one way:
-//   statement (transfer) -> item (list_formatted_write) -> editing (write)
-//   -> record buffer (fbuf) -> stream (unix) -> descriptor (platform).
+// buffers, streams and editing.  Data flows one way, each layer calling only
+// the ones below it; in order of use:
+//   io/transfer    the statement: st_write, the transfer calls, st_write_done
+//   io/list_write  the items of a record: leading blank, separators,
+//                  character items
+//   io/write, io/write_float, io/decimal128
+//                  editing of real and complex items into fields
+//   io/fbuf        the record buffer and the records in it: write_block,
+//                  next_record
+//   io/stream      byte streams over descriptors, raw or write-behind
+// and below them the descriptor calls of runtime/platform.h.  io/unit holds
+// the table of connections, which the statement looks its unit up in.
 #pragma once
 
 #include "runtime/libquadlist.h"
@@ -29,7 +38,6 @@ enum unit_share { SHARE_UNSPECIFIED, SHARE_DENYRW, SHARE_DENYNONE };
 enum unit_cc { CC_LIST, CC_FORTRAN, CC_NONE };
 enum unit_endfile { NO_ENDFILE, AT_ENDFILE, AFTER_ENDFILE };
 enum unit_mode { READING, WRITING };
-enum unit_advance { ADVANCE_YES, ADVANCE_NO };
 
 // What fbuf_flush_list is asked to do (fbuf_flush takes the unit_mode WRITING).
 enum fbuf_mode { LIST_WRITING, FORMATTED_WRITING };
@@ -81,11 +89,9 @@ using transfer_fn = void (*)(st_parameter_dt *, bt, void *, int, size_t, size_t)
 struct dt_private {
   gfc_unit *current_unit;
   transfer_fn transfer;
-  int64_t item_count;
   unit_mode mode;
-  unit_advance advance_status;
   unit_sign sign_status;
-  int scale_factor;
+  int scale_factor;  // set around each value by the real editing; no rule reads it
   bool first_item;
   bool char_flag;
   bool g0_no_blanks;
@@ -109,11 +115,7 @@ struct gfc_unit {
   unit_mode mode;
   unit_delim delim_status;
   unit_decimal decimal_status;
-  unit_round round_status;
   int current_record;
-  int64_t last_record;
-  int previous_nonadvancing_write;
-  int64_t saved_pos;
   struct fbuf *fbuf;  // "struct": the member shares the type's name
   // Start of the open record in the record buffer; bytes before it are earlier
   // records that a failed write left unsent.  A failed statement's partial

@@ -1,8 +1,9 @@
 // List formatting: the items of a record, with the record's leading blank,
 // the separators between items and the editing of character items.  Reals
 // and complex values are edited by io/write.cpp.
+#include "io/list_write.h"
+
 #include "io/fbuf.h"
-#include "io/transfer.h"
 #include "io/write.h"
 #include "runtime/error.h"
 #include "runtime/options.h"
@@ -11,7 +12,6 @@
 
 extern "C" {
 
-void write_separator(st_parameter_dt *dtp) QL_INTERNAL(write_separator);
 void write_separator(st_parameter_dt *dtp) {
   size_t len = static_cast<size_t>(options.separator_len);
   char *p = write_block(dtp, len);
@@ -86,7 +86,6 @@ void list_formatted_write(st_parameter_dt *dtp, bt type, void *p, int kind, size
   char *elem = static_cast<char *>(p);
   for (size_t i = 0; i < nelems; i++, elem += stride) {
     if (dtp->common.flags & RETURN_MASK) return;
-    dt_priv(dtp).item_count++;
     list_formatted_write_scalar(dtp, type, elem, kind, size);
   }
 }

@@ -7,11 +7,10 @@
 #include "io/transfer.h"
 
 #include "io/fbuf.h"
+#include "io/list_write.h"
+#include "io/stream.h"
 #include "io/unit.h"
-#include "io/unix.h"
-#include "io/write.h"
 #include "runtime/error.h"
-#include "runtime/options.h"
 #include "runtime/real_formats.h"
 
 #include <clocale>
@@ -105,9 +104,7 @@ void st_write(st_parameter_dt *dtp) {
   }
 
   p.first_item = true;
-  p.advance_status = ADVANCE_YES;
   u->decimal_status = u->flags.decimal;
-  u->round_status = u->flags.round;
   p.sign_status = u->flags.sign;
   u->delim_status = u->flags.delim;
   p.transfer = list_formatted_write;
@@ -133,34 +130,14 @@ void st_write(st_parameter_dt *dtp) {
   p.locale_switched = true;
 }
 
-void next_record(st_parameter_dt *dtp, int) {
-  gfc_unit *u = dt_priv(dtp).current_unit;
-  fbuf_seek_end(u);
-  if (u->flags.cc != CC_NONE) {
-    char *p = fbuf_alloc(u, 2);
-    p[0] = '\r';
-    p[1] = '\n';
-  }
-  // A failed write keeps the unsent bytes in front of the next record, so a
-  // passing failure loses nothing.  A descriptor that keeps failing (closed,
-  // full, a pipe without reader) would make them grow with every record, so
-  // past unsent_limit the backlog is dropped whole, at this record boundary.
-  if (fbuf_flush(u, WRITING) != 0 && u->fbuf->pos > unsent_limit) fbuf_cut(u, 0);
-  u->current_record = 0;
-  u->last_record++;
-  smarkeor(u->s);
-}
-
 void st_write_done(st_parameter_dt *dtp) {
   dt_private &p = dt_priv(dtp);
   gfc_unit *u = p.current_unit;
   if (u == nullptr) return;
   if (!has_outcome(dtp)) {
     p.transfer = nullptr;
-    u->previous_nonadvancing_write = 0;
     u->current_record = 0;
     fbuf_seek_end(u);
-    u->saved_pos = 0;
     next_record(dtp, 1);
   } else if (u->current_record != 0) {
     // A failed statement's record is dropped, so that no later write sends
@@ -182,29 +159,9 @@ void st_write_done(st_parameter_dt *dtp) {
   unlock_unit(u);
 }
 
-char *write_block(st_parameter_dt *dtp, size_t length) {
-  gfc_unit *u = dt_priv(dtp).current_unit;
-  int64_t n = static_cast<int64_t>(length);
-  if (u->bytes_left < n) {
-    // The standard units never break a record.
-    if ((u->unit_number == options.stdout_unit || u->unit_number == options.stderr_unit) &&
-        u->recl == default_recl) {
-      u->bytes_left = u->recl;
-    } else {
-      generate_error(&dtp->common, LIBERROR_EOR, nullptr);
-      return nullptr;
-    }
-  }
-  u->bytes_left -= n;
-  return fbuf_alloc(u, length);
-}
-
 // ---- items ----------------------------------------------------------------
 
-// Hands one item to the statement's handler, unless the statement already
-// failed.  (On the stack while an item is edited, hence not file-local.)
-void transfer_item(st_parameter_dt *dtp, bt type, const void *p, int kind, size_t size)
-    QL_INTERNAL(transfer_item);
+// On the stack while an item is edited, hence not file-local.
 void transfer_item(st_parameter_dt *dtp, bt type, const void *p, int kind, size_t size) {
   dt_private &priv = dt_priv(dtp);
   if (has_outcome(dtp) || priv.transfer == nullptr) return;

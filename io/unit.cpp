@@ -5,11 +5,16 @@
 // the start of a statement to its end.  No error is ever raised while the
 // table lock is held: an error ends the process, and the exit handler that
 // closes the units takes that lock again.
+//
+// An error report reads the table without any lock (unit_name): a unit and
+// its name are complete before they are published with a release store, and
+// units leave the table only at process end.
 #include "io/unit.h"
 
 #include "io/fbuf.h"
-#include "io/unix.h"
+#include "io/stream.h"
 #include "runtime/error.h"
+#include "runtime/memory.h"
 #include "runtime/options.h"
 #include "runtime/platform.h"
 
@@ -31,6 +36,12 @@ gfc_unit *lookup(int n) {
   for (gfc_unit *u = unit_table; u != nullptr; u = u->next)
     if (u->unit_number == n) return u;
   return nullptr;
+}
+
+// Puts a complete unit at the head of the table (the table lock is held).
+void publish(gfc_unit *u) {
+  u->next = unit_table;
+  __atomic_store_n(&unit_table, u, __ATOMIC_RELEASE);
 }
 
 // A unit is read by its holder and by the recursion check of any thread.
@@ -95,8 +106,7 @@ void init_units() {
     u->filename = fc_strdup(std.name, strlen(std.name));
     fbuf_init(u, std.buffer_size);
     std::lock_guard<std::mutex> hold(unit_table_lock);
-    u->next = unit_table;
-    unit_table = u;
+    publish(u);
   }
 }
 
@@ -105,7 +115,7 @@ void close_units() {
   {
     std::lock_guard<std::mutex> hold(unit_table_lock);
     list = unit_table;
-    unit_table = nullptr;
+    __atomic_store_n(&unit_table, nullptr, __ATOMIC_RELEASE);
   }
   while (list != nullptr) {
     gfc_unit *u = list;
@@ -113,16 +123,9 @@ void close_units() {
     // When the process ends from inside a statement (an error report), this
     // thread already holds the unit; waiting for it would never end.
     if (!unit_held_here(u)) u->lock.lock();
+    // Every statement completes its record or drops it, so no record is
+    // left open here; a buffered stream writes out its pending bytes.
     if (u->s != nullptr) {
-      if (u->previous_nonadvancing_write) {
-        if (u->unit_number != options.stdout_unit && u->unit_number != options.stderr_unit) {
-          fbuf_seek_end(u);
-          char *p = fbuf_alloc(u, 2);
-          p[0] = '\r';
-          p[1] = '\n';
-        }
-        fbuf_flush(u, WRITING);
-      }
       sclose(u->s);
       u->s = nullptr;
     }
@@ -149,8 +152,8 @@ gfc_unit *find_or_create_unit(int n, bool *held_here) {
       std::lock_guard<std::mutex> hold(unit_table_lock);
       u = lookup(n);
       if (u == nullptr) {
-        fresh->next = unit_table;
-        unit_table = u = fresh;
+        publish(fresh);
+        u = fresh;
         fresh = nullptr;
       }
     }
@@ -188,21 +191,15 @@ bool open_default_file(st_parameter_common *cmp, gfc_unit *u) {
     return false;
   }
   u->s = s;
-  u->filename = fc_strdup(path, strlen(path));
+  __atomic_store_n(&u->filename, fc_strdup(path, strlen(path)), __ATOMIC_RELEASE);
   fbuf_init(u, 512);
   return true;
 }
 
-char *filename_from_unit(int n) {
-  // Called while an error is being reported: a failed copy just means the
-  // report names no file, rather than a second failure.
-  std::lock_guard<std::mutex> hold(unit_table_lock);
-  gfc_unit *u = lookup(n);
-  if (u == nullptr || u->filename == nullptr) return nullptr;
-  size_t len = strlen(u->filename);
-  char *copy = static_cast<char *>(malloc(len + 1));
-  if (copy != nullptr) memcpy(copy, u->filename, len + 1);
-  return copy;
+const char *unit_name(int n) {
+  for (gfc_unit *u = __atomic_load_n(&unit_table, __ATOMIC_ACQUIRE); u != nullptr; u = u->next)
+    if (u->unit_number == n) return __atomic_load_n(&u->filename, __ATOMIC_ACQUIRE);
+  return nullptr;
 }
 
 }  // extern "C"

@@ -29,6 +29,8 @@ bool unit_held_here(const gfc_unit *u) QL_INTERNAL(unit_held_here);
 // on (it has a status variable or an error branch).
 bool open_default_file(st_parameter_common *cmp, gfc_unit *u) QL_INTERNAL(open_default_file);
 
-// A copy of the name of the file connected to unit n (free() it), or null.
-char *filename_from_unit(int n) QL_INTERNAL(filename_from_unit);
+// The name of the file connected to unit n, or null: the error layer's
+// lookup for the locus line.  It takes no lock and allocates nothing; the
+// name stays valid until the unit is released at process end.
+const char *unit_name(int n) QL_INTERNAL(unit_name);
 }

@@ -4,6 +4,7 @@
 
 #include "io/write.h"
 
+#include "io/fbuf.h"
 #include "runtime/error.h"
 
 #include <cstring>
@@ -14,13 +15,8 @@ void write_real(st_parameter_dt *dtp, const char *source, int kind) {
   char buffer[edit_buffer_size];
   char result[edit_buffer_size];
   size_t len;
-  dt_private &priv = dt_priv(dtp);
-  // Scale factor 1 puts one digit before the point in E layout.
-  int saved_scale = priv.scale_factor;
-  priv.scale_factor = 1;
   get_float_string(dtp, &f, source, kind, 1, buffer, conversion_size(f), result, &len);
   if (char *p = write_block(dtp, len)) std::memcpy(p, result, len);
-  priv.scale_factor = saved_scale;
 }
 
 void write_complex(st_parameter_dt *dtp, const char *source, int kind, size_t size) {
@@ -30,8 +26,6 @@ void write_complex(st_parameter_dt *dtp, const char *source, int kind, size_t si
   gfc_unit *u = priv.current_unit;
   const char separator = u && u->decimal_status == DECIMAL_COMMA ? ';' : ',';
 
-  int saved_scale = priv.scale_factor;
-  priv.scale_factor = 1;
   priv.g0_no_blanks = true;  // compact editing: the parts carry no blanks
   // "(re,im)" is assembled in `pair`; each part is at most w characters.
   char buffer[edit_buffer_size];
@@ -53,6 +47,5 @@ void write_complex(st_parameter_dt *dtp, const char *source, int kind, size_t si
     std::memcpy(p + blanks, pair, used);
   }
 
-  priv.scale_factor = saved_scale;
   priv.g0_no_blanks = false;
 }

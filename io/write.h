@@ -34,11 +34,6 @@ inline bool list_edit_params(int kind, fnode *f) {
 constexpr size_t conversion_size(const fnode &f) { return size_t(f.w + 1) + size_t(f.d + 1) + 2; }
 
 extern "C" {
-// Reserves length bytes in the current record; null after reporting an error.
-char *write_block(st_parameter_dt *dtp, size_t length) QL_INTERNAL(write_block);
-
-void write_character(st_parameter_dt *dtp, const char *source, int kind, size_t length, int mode)
-    QL_INTERNAL(write_character);
 void write_real(st_parameter_dt *dtp, const char *source, int kind) QL_INTERNAL(write_real);
 void write_complex(st_parameter_dt *dtp, const char *source, int kind, size_t size)
     QL_INTERNAL(write_complex);

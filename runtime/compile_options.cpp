@@ -1,12 +1,11 @@
 // The compiled-in run-time options: defaults at start-up, then the values the
 // program's `main` registers with set_options.
+#include "runtime/compile_options.h"
+
 #include "runtime/backtrace.h"
-#include "runtime/options.h"
 #include "runtime/platform.h"
 
 #include <csignal>
-
-compile_options_t compile_options;
 
 extern "C" {
 

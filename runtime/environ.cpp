@@ -7,12 +7,6 @@
 
 #include <cstdlib>
 
-// Zero until init_variables fills it (static storage, constant-initialised,
-// so it is valid even for initialisers that run before this file's).
-extern "C" {
-constinit options_t options{};
-}
-
 namespace {
 
 constexpr int32_t int32_max = 2147483647;

@@ -1,6 +1,6 @@
 // The environment variables read once at start-up into `options`
-// (runtime/environ.cpp).  init_variables, declared in runtime/options.h, walks
-// the table; the rest is here for the tests of the parsing rules.
+// (runtime/environ.cpp).  init_variables walks the table; the rest is here for
+// the tests of the parsing rules.
 #pragma once
 
 #include "runtime/options.h"
@@ -18,6 +18,9 @@ struct variable {
 };
 
 extern "C" {
+// Start-up: fills `options` from the environment.
+void init_variables() QL_INTERNAL(init_variables);
+
 // Twelve entries in reading order, then one with a null name.
 extern const variable variable_table[] QL_INTERNAL(variable_table);
 

@@ -9,7 +9,6 @@
 
 #include "runtime/error.h"
 
-#include "io/unit.h"
 #include "runtime/backtrace.h"
 #include "runtime/options.h"
 #include "runtime/platform.h"
@@ -24,6 +23,10 @@ extern "C" {
 // One piece to descriptor 2.  An interrupted write that moved nothing is
 // repeated; a short write is accepted as it is.
 ptrdiff_t estr_put(const void *buf, size_t n) QL_INTERNAL(estr_put);
+// The end of a statement error that nothing handles: the report, then exit
+// status 2.  On the stack of the backtrace that follows, hence not file-local.
+void statement_failure(st_parameter_common *cmp, const char *message)
+    QL_INTERNAL(statement_failure) QL_NORETURN;
 }
 
 namespace {
@@ -40,14 +43,35 @@ bool backtrace_wanted() {
   return options.backtrace == 1 || (options.backtrace == -1 && compile_options.backtrace == 1);
 }
 
+// The unit layer's name lookup, registered at start-up; null before that.
+unit_name_lookup unit_name_of = nullptr;
+
 // The per-thread "a terminating report is in progress" flag.  A trivially
 // initialised thread_local is zero from the first instruction of every
 // thread, static initialisation included, so it needs no key and no set-up.
 thread_local bool error_in_progress = false;
 
+// Every report but the operating-system ones: the locus line of the
+// statement (if any), then `where` (if any), the label, the text and a line
+// end.  It returns before any backtrace is printed, so it never stands on the
+// stack of one.
+void write_report(st_parameter_common *cmp, const char *where, const char *label,
+                  const char *text) {
+  show_locus(cmp);
+  str_piece report[4];
+  int n = 0;
+  if (where != nullptr) report[n++] = piece(where);
+  report[n++] = piece(label);
+  report[n++] = piece(text);
+  report[n++] = piece("\n");
+  estr_writev(report, n);
+}
+
 }  // namespace
 
 extern "C" {
+
+void set_unit_name_lookup(unit_name_lookup lookup) { unit_name_of = lookup; }
 
 ptrdiff_t estr_put(const void *buf, size_t n) {
   ptrdiff_t r;
@@ -114,11 +138,10 @@ const char *translate_error(int code) {
 void show_locus(st_parameter_common *cmp) {
   if (!options.locus || cmp == nullptr || cmp->filename == nullptr) return;
   if (cmp->unit > 0) {
-    char *name = filename_from_unit(cmp->unit);
+    const char *name = unit_name_of != nullptr ? unit_name_of(cmp->unit) : nullptr;
     if (name != nullptr) {
       st_printf("At line %d of file %s (unit = %d, file = '%s')\n", cmp->line, cmp->filename,
                 cmp->unit, name);
-      free(name);
     } else {
       st_printf("At line %d of file %s (unit = %d)\n", cmp->line, cmp->filename, cmp->unit);
     }
@@ -188,18 +211,17 @@ void generate_error(st_parameter_common *cmp, int family, const char *message) {
   if (cmp->flags & branch) return;
   if (cmp->flags & HAS_IOSTAT) return;
 
+  statement_failure(cmp, message);
+}
+
+void statement_failure(st_parameter_common *cmp, const char *message) {
   recursion_check();
-  show_locus(cmp);
-  const str_piece report[] = {piece("Fortran runtime error: "), piece(message), piece("\n")};
-  estr_writev(report, 3);
+  write_report(cmp, nullptr, "Fortran runtime error: ", message);
   exit_error(2);
 }
 
 void generate_warning(st_parameter_common *cmp, const char *message) {
-  if (message == nullptr) message = " ";
-  show_locus(cmp);
-  const str_piece report[] = {piece("Fortran runtime warning: "), piece(message), piece("\n")};
-  estr_writev(report, 3);
+  write_report(cmp, nullptr, "Fortran runtime warning: ", message != nullptr ? message : " ");
 }
 
 notification notification_std(int std) {
@@ -212,19 +234,10 @@ notification notification_std(int std) {
 bool notify_std(st_parameter_common *cmp, int std, const char *message) {
   switch (notification_std(std)) {
     case NOTIFICATION_SILENT: return true;
-    case NOTIFICATION_WARNING: {
-      show_locus(cmp);
-      const str_piece report[] = {piece("Fortran runtime warning: "), piece(message), piece("\n")};
-      estr_writev(report, 3);
-      return false;
-    }
+    case NOTIFICATION_WARNING: generate_warning(cmp, message); return false;
     case NOTIFICATION_ERROR: break;
   }
-  recursion_check();
-  show_locus(cmp);
-  const str_piece report[] = {piece("Fortran runtime error: "), piece(message), piece("\n")};
-  estr_writev(report, 3);
-  exit_error(2);
+  statement_failure(cmp, message);
 }
 
 void os_error(const char *message) {
@@ -257,20 +270,13 @@ void os_error_at(const char *where, const char *format, ...) {
 
 namespace {
 
-// The report line of the formatted reports: `where` (if any), the label, the
-// formatted text cut to the buffer, a line end.  Nothing at all is written
-// when formatting fails.  It returns before any backtrace is printed, so it
-// never stands on the stack of one.
+// The formatted reports: the text formatted into a fixed buffer (cut to it),
+// then written like the others.  Nothing at all is written when formatting
+// fails.
 void write_formatted(const char *where, const char *label, const char *format, va_list ap) {
   char text[st_printf_buffer];
   if (vsnprintf(text, sizeof text, format, ap) < 0) return;
-  str_piece report[4];
-  int n = 0;
-  if (where != nullptr) report[n++] = piece(where);
-  report[n++] = piece(label);
-  report[n++] = piece(text);
-  report[n++] = piece("\n");
-  estr_writev(report, n);
+  write_report(nullptr, where, label, text);
 }
 
 }  // namespace
@@ -304,9 +310,7 @@ void runtime_warning_at(const char *where, const char *format, ...) {
 
 void internal_error(st_parameter_common *cmp, const char *message) {
   recursion_check();
-  show_locus(cmp);
-  const str_piece report[] = {piece("Internal Error: "), piece(message), piece("\n")};
-  estr_writev(report, 3);
+  write_report(cmp, nullptr, "Internal Error: ", message);
   exit_error(3);
 }
 

@@ -73,6 +73,14 @@ void internal_error(st_parameter_common *cmp, const char *message) QL_INTERNAL(i
     QL_NORETURN;
 
 void show_locus(st_parameter_common *cmp) QL_INTERNAL(show_locus);
+
+// The name of the file connected to unit n, or null, for the locus line.  It
+// runs while a report is written, so it may take no lock and allocate
+// nothing.  The unit layer registers its lookup at start-up; until then the
+// locus line names no file.
+using unit_name_lookup = const char *(*)(int n);
+void set_unit_name_lookup(unit_name_lookup lookup) QL_INTERNAL(set_unit_name_lookup);
+
 void recursion_check() QL_INTERNAL(recursion_check);
 void exit_error(int status) QL_INTERNAL(exit_error) QL_NORETURN;
 void sys_abort() QL_INTERNAL(sys_abort) QL_NORETURN;
@@ -82,12 +90,4 @@ void sys_abort() QL_INTERNAL(sys_abort) QL_NORETURN;
 // exit handlers, so these have nothing to create or delete.
 void init_recursion_key() QL_INTERNAL(init_recursion_key);
 void free_recursion_key() QL_INTERNAL(free_recursion_key);
-
-// Allocation that reports exhaustion through os_error with status 1.
-void *xmalloc(size_t n) QL_INTERNAL(xmalloc);
-void *xcalloc(size_t nmemb, size_t size) QL_INTERNAL(xcalloc);
-void *xrealloc(void *ptr, size_t size) QL_INTERNAL(xrealloc);
-void *xmallocarray(size_t nmemb, size_t size) QL_INTERNAL(xmallocarray);
-// A zero-terminated copy of a name of `len` bytes without its padding blanks.
-char *fc_strdup(const char *src, size_t len) QL_INTERNAL(fc_strdup);
 }

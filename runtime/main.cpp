@@ -7,9 +7,12 @@
 // flushed and closed.  The C streams are flushed after that by the C library
 // itself, so text a program printed through stdio after its last statement
 // still comes last.
+#include "runtime/main.h"
+
 #include "io/unit.h"
+#include "runtime/compile_options.h"
+#include "runtime/environ.h"
 #include "runtime/error.h"
-#include "runtime/options.h"
 #include "runtime/platform.h"
 
 int32_t argc_save;
@@ -26,6 +29,8 @@ void init() {
   plat_init();
   init_variables();
   init_units();
+  // The locus line of a report names the unit's file through this lookup.
+  set_unit_name_lookup(unit_name);
   // options.fpe would select floating-point traps to enable; no setting
   // fills it, so it stays 0 and the floating-point unit is left as the
   // process start-up set it (all exceptions masked).

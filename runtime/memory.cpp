@@ -2,6 +2,8 @@
 // names).  There is no way to continue without the memory, so exhaustion is
 // an operating-system failure: os_error with status 1.
 
+#include "runtime/memory.h"
+
 #include "runtime/error.h"
 
 #include <cerrno>

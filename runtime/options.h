@@ -1,6 +1,7 @@
-// The two process-wide option records: the compiled-in options that `main`
-// registers through set_options, and the settings read from the environment.
-// Both are written during start-up only and read without locks afterwards.
+// The two process-wide option records (runtime/options.cpp): the compiled-in
+// options that `main` registers through set_options, and the settings read
+// from the environment.  Both are written during start-up only and read
+// without locks afterwards.
 #pragma once
 
 #include "runtime/libquadlist.h"
@@ -33,17 +34,4 @@ struct options_t {
 extern "C" {
 extern compile_options_t compile_options QL_INTERNAL(compile_options);
 extern options_t options QL_INTERNAL(options);
-
-extern int32_t argc_save QL_INTERNAL(argc_save);
-extern char **argv_save QL_INTERNAL(argv_save);
-
-// runtime/compile_options.cpp
-void init_compile_options() QL_INTERNAL(init_compile_options);
-
-// runtime/environ.cpp: fills `options` from the environment.
-void init_variables() QL_INTERNAL(init_variables);
-
-// runtime/main.cpp: the run-time's static initialiser and finaliser.
-void init() QL_INTERNAL(init);
-void cleanup() QL_INTERNAL(cleanup);
 }

@@ -12,8 +12,6 @@
 struct plat_file_info {
   bool valid;        // false: the descriptor is not open
   bool regular;      // a regular file (gets a write-behind buffer)
-  uint64_t device;   // identity of the file, for the stream
-  uint64_t inode;
   int64_t size;      // length of a regular file, else 0
 };
 

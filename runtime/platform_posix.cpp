@@ -18,8 +18,6 @@ plat_file_info plat_fstat(int fd) {
   if (fstat(fd, &st) != 0) return info;
   info.valid = true;
   info.regular = S_ISREG(st.st_mode);
-  info.device = static_cast<uint64_t>(st.st_dev);
-  info.inode = static_cast<uint64_t>(st.st_ino);
   info.size = info.regular ? static_cast<int64_t>(st.st_size) : 0;
   return info;
 }

@@ -30,17 +30,6 @@ plat_file_info plat_fstat(int fd) {
   info.valid = true;
   info.regular = (st.st_mode & _S_IFMT) == _S_IFREG;
   info.size = info.regular ? st.st_size : 0;
-  // _fstat64 reports inode 0 for every file and the drive as device, which
-  // would make any two files on a drive look alike.  The volume serial number
-  // and the file index are the file's real identity.
-  info.device = static_cast<uint64_t>(st.st_dev);
-  info.inode = 0;
-  HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
-  BY_HANDLE_FILE_INFORMATION fi;
-  if (info.regular && h != INVALID_HANDLE_VALUE && GetFileInformationByHandle(h, &fi)) {
-    info.device = fi.dwVolumeSerialNumber;
-    info.inode = (static_cast<uint64_t>(fi.nFileIndexHigh) << 32) | fi.nFileIndexLow;
-  }
   return info;
 }
 

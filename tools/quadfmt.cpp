@@ -1,24 +1,11 @@
-// quadfmt: writes list-formatted records of any character, real or complex
-// items given as tokens (see quadfmt_parse.h), through the run-time's own
-// output statements on unit 6.
-//
-//   quadfmt ITEM...   one record whose items are the arguments
-//   quadfmt           one record per line of standard input, its items the
-//                     line's blank-separated tokens
-//
-// A bad token is reported on standard error with its line (or argument)
-// number, its line gives no record, and the exit status becomes 1; every
-// other line is still written.
-//
-// Standard input is read in blocks, each read taking whatever has arrived,
-// so a line is written as soon as it is in, also while the input is still
-// open; lines are found with memchr.  They stream through a fixed buffer.  A
-// line that fits in it is checked whole before its record begins.  A longer line is written as it is
-// read: a long character token goes out as several character items, which
-// touch just like one item would, so neither line nor token is ever held
-// whole.  Such a line is still checked as far as the buffer reaches before
-// its record begins; a bad token beyond that point is reported and left out
-// of the record that is already under way.
+// quadfmt: writes list-formatted records of character, real and complex
+// items given as tokens (quadfmt_parse.h) through the run-time's output
+// statements on unit 6: one record of the arguments, or without arguments
+// one record per line of standard input.  A bad token is reported with its
+// line or argument number, its line gives no record and the exit status
+// becomes 1.  Input streams through a fixed buffer: a line longer than the
+// buffer is written as it is read, its long tokens as several touching
+// character items.
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>

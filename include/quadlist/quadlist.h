@@ -65,9 +65,10 @@ typedef struct st_parameter_common {
   int32_t *iostat;
 } st_parameter_common;
 
-/* The parameter block of one output statement.  The caller fills `common`;
-   the fields behind it select specifiers that list output never reads and
-   stay zero.  `u` is the run-time's working area, cleared by st_write.  */
+/* The parameter block of one output statement.  The caller fills `common`.
+   The fields from `rec` to `sign_len` are placeholders: they select
+   specifiers that list output never reads, keep the block's layout and stay
+   zero.  `u` is the run-time's working area, cleared by st_write.  */
 typedef struct st_parameter_dt {
   st_parameter_common common;
   int64_t rec;

@@ -254,8 +254,8 @@ TEST(Editing, ZeroLayoutFollowsTheAllowStdBits) {
 }
 
 // Items of several types in one record: separators, and a real item after a
-// complex one gets its blanks again; the statement's scale factor and compact
-// flag are as before each item.
+// complex one gets its blanks again; the statement's compact flag is off
+// after each item.
 TEST(Editing, StatementStateIsRestoredAfterEachItem) {
   child_run r = run_in_child([] {
     const binary128_t third = binary128_t(1) / 3;
@@ -263,12 +263,11 @@ TEST(Editing, StatementStateIsRestoredAfterEachItem) {
     const float tenth = 0.1f;
     st_parameter_dt dt;
     start(&dt, 1);
-    dt_priv(&dt).scale_factor = 7;
     transfer_complex128_write(&dt, pair, 16);
-    bool kept = dt_priv(&dt).scale_factor == 7 && !dt_priv(&dt).g0_no_blanks;
+    bool kept = !dt_priv(&dt).g0_no_blanks;
     transfer_real128_write(&dt, &third, 16);
     transfer_real_write(&dt, &tenth, 4);
-    kept = kept && dt_priv(&dt).scale_factor == 7 && !dt_priv(&dt).g0_no_blanks;
+    kept = kept && !dt_priv(&dt).g0_no_blanks;
     transfer_character_write(&dt, "x", 1);
     st_write_done(&dt);
     if (!kept) std::fputs("state changed\r\n", stdout);

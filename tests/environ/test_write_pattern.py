@@ -96,31 +96,54 @@ class WritePattern(unittest.TestCase):
         self.assertEqual(out, records)
         self.assertEqual(writes, {1: want_writes})
 
-    def test_default_buffer_fills_to_half_before_writing(self):
-        # 103-byte records: 40 of them are the first to reach 4096 bytes.
-        self.check({}, [100] * 60, [40 * 103, 20 * 103])
-
-    def test_buffer_size_settings(self):
+    def test_write_behind_rule(self):
+        # (settings, unit 6 on its own file fort.6, lengths, writes).  On its
+        # own file unit 6 is not preconnected: only the setting for all units
+        # unbuffers it.
         sizes = [len(record_bytes(n)) for n in self.MIXED]
+        fort6 = {"GFORTRAN_STDOUT_UNIT": "7"}
         cases = [
-            ({}, buffered_writes(sizes, 8192)),
-            ({"GFORTRAN_FORMATTED_BUFFER_SIZE": "1000"}, buffered_writes(sizes, 1000)),
-            ({"GFORTRAN_FORMATTED_BUFFER_SIZE": "65536"}, buffered_writes(sizes, 65536)),
-            ({"GFORTRAN_FORMATTED_BUFFER_SIZE": "0"}, buffered_writes(sizes, 8192)),
-            ({"GFORTRAN_FORMATTED_BUFFER_SIZE": "-5"}, buffered_writes(sizes, 8192)),
-            ({"GFORTRAN_FORMATTED_BUFFER_SIZE": "1000x"}, buffered_writes(sizes, 8192)),
-            ({"GFORTRAN_UNBUFFERED_ALL": "y"}, sizes),
-            ({"GFORTRAN_UNBUFFERED_PRECONNECTED": "1"}, sizes),
-            ({"GFORTRAN_UNBUFFERED_ALL": "true"}, buffered_writes(sizes, 8192)),
-            ({"GFORTRAN_UNBUFFERED_ALL": "n", "GFORTRAN_FORMATTED_BUFFER_SIZE": "1000"},
+            # 103-byte records: 40 of them are the first to reach 4096 bytes.
+            ({}, False, [100] * 60, [40 * 103, 20 * 103]),
+            ({}, False, self.MIXED, buffered_writes(sizes, 8192)),
+            ({"GFORTRAN_FORMATTED_BUFFER_SIZE": "1000"}, False, self.MIXED,
+             buffered_writes(sizes, 1000)),
+            ({"GFORTRAN_FORMATTED_BUFFER_SIZE": "65536"}, False, self.MIXED,
+             buffered_writes(sizes, 65536)),
+            ({"GFORTRAN_FORMATTED_BUFFER_SIZE": "0"}, False, self.MIXED,
+             buffered_writes(sizes, 8192)),
+            ({"GFORTRAN_FORMATTED_BUFFER_SIZE": "-5"}, False, self.MIXED,
+             buffered_writes(sizes, 8192)),
+            ({"GFORTRAN_FORMATTED_BUFFER_SIZE": "1000x"}, False, self.MIXED,
+             buffered_writes(sizes, 8192)),
+            ({"GFORTRAN_UNBUFFERED_ALL": "y"}, False, self.MIXED, sizes),
+            ({"GFORTRAN_UNBUFFERED_PRECONNECTED": "1"}, False, self.MIXED, sizes),
+            ({"GFORTRAN_UNBUFFERED_ALL": "true"}, False, self.MIXED,
+             buffered_writes(sizes, 8192)),
+            ({"GFORTRAN_UNBUFFERED_ALL": "n", "GFORTRAN_FORMATTED_BUFFER_SIZE": "1000"}, False,
+             self.MIXED, buffered_writes(sizes, 1000)),
+            (fort6, True, self.MIXED, buffered_writes(sizes, 8192)),
+            (dict(fort6, GFORTRAN_UNBUFFERED_PRECONNECTED="y"), True, self.MIXED,
+             buffered_writes(sizes, 8192)),
+            (dict(fort6, GFORTRAN_UNBUFFERED_ALL="y"), True, self.MIXED, sizes),
+            (dict(fort6, GFORTRAN_FORMATTED_BUFFER_SIZE="1000"), True, self.MIXED,
              buffered_writes(sizes, 1000)),
         ]
         # The cases must tell the settings apart.
-        self.assertNotEqual(cases[0][1], cases[1][1])
-        self.assertNotEqual(cases[0][1], sizes)
-        for env, want in cases:
+        self.assertNotEqual(cases[1][3], cases[2][3])
+        self.assertNotEqual(cases[1][3], sizes)
+        for env, on_fort6, lengths, want in cases:
             with self.subTest(env=env):
-                self.check(env, self.MIXED, want)
+                writes, out, fort6_bytes = run(lengths, env)
+                records = b"".join(record_bytes(n) for n in lengths)
+                if on_fort6:
+                    self.assertEqual(out, b"")
+                    self.assertEqual(fort6_bytes, records)
+                    self.assertEqual(list(writes.values()), [want])
+                    self.assertNotIn(1, writes)
+                else:
+                    self.assertEqual(out, records)
+                    self.assertEqual(writes, {1: want})
 
     def test_pipe_gets_one_write_per_record(self):
         lengths = [100] * 50 + [5000]
@@ -128,24 +151,6 @@ class WritePattern(unittest.TestCase):
             with self.subTest(env=env):
                 self.check(env, lengths, [len(record_bytes(n)) for n in lengths],
                            to_file=False)
-
-    def test_fort6_is_not_preconnected(self):
-        # Unit 6 on its own file: only the setting for all units unbuffers it.
-        sizes = [len(record_bytes(n)) for n in self.MIXED]
-        cases = [
-            ({}, buffered_writes(sizes, 8192)),
-            ({"GFORTRAN_UNBUFFERED_PRECONNECTED": "y"}, buffered_writes(sizes, 8192)),
-            ({"GFORTRAN_UNBUFFERED_ALL": "y"}, sizes),
-            ({"GFORTRAN_FORMATTED_BUFFER_SIZE": "1000"}, buffered_writes(sizes, 1000)),
-        ]
-        for env, want in cases:
-            with self.subTest(env=env):
-                env = dict(env, GFORTRAN_STDOUT_UNIT="7")
-                writes, out, fort6 = run(self.MIXED, env)
-                self.assertEqual(out, b"")
-                self.assertEqual(fort6, b"".join(record_bytes(n) for n in self.MIXED))
-                self.assertEqual(list(writes.values()), [want])
-                self.assertNotIn(1, writes)
 
 
 if __name__ == "__main__":

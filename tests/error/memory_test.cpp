@@ -3,6 +3,7 @@
 #include "child.h"
 
 #include "runtime/error.h"
+#include "runtime/memory.h"
 #include "runtime/options.h"
 
 #include <gtest/gtest.h>

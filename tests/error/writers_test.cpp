@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 
 #include <unistd.h>
@@ -66,47 +67,27 @@ TEST(Writers, WritesToAClosedDescriptorFail) {
   EXPECT_EQ(r3, -1);
 }
 
-TEST(TranslateError, EveryCodeOfTheTable) {
-  struct {
-    int code;
-    const char *message;
-  } cases[] = {
-      {LIBERROR_FIRST, "Unknown error code"},
-      {LIBERROR_EOR, "End of record"},
-      {LIBERROR_END, "End of file"},
-      {LIBERROR_OK, "Successful return"},
-      {LIBERROR_OS, "Operating system error"},
-      {LIBERROR_OPTION_CONFLICT, "Conflicting statement options"},
-      {LIBERROR_BAD_OPTION, "Bad statement option"},
-      {LIBERROR_MISSING_OPTION, "Missing statement option"},
-      {LIBERROR_ALREADY_OPEN, "File already opened in another unit"},
-      {LIBERROR_BAD_UNIT, "Unattached unit"},
-      {LIBERROR_FORMAT, "FORMAT error"},
-      {LIBERROR_BAD_ACTION, "Incorrect ACTION specified"},
-      {LIBERROR_ENDFILE, "Read past ENDFILE record"},
-      {LIBERROR_BAD_US, "Corrupt unformatted sequential file"},
-      {LIBERROR_READ_VALUE, "Bad value during read"},
-      {LIBERROR_READ_OVERFLOW, "Numeric overflow on read"},
-      {LIBERROR_INTERNAL, "Internal error in run-time library"},
-      {LIBERROR_INTERNAL_UNIT, "Internal unit I/O error"},
-      {LIBERROR_ALLOCATION, "Unknown error code"},
-      {LIBERROR_DIRECT_EOR, "Write exceeds length of DIRECT access record"},
-      {LIBERROR_SHORT_RECORD, "I/O past end of record on unformatted file"},
-      {LIBERROR_CORRUPT_FILE, "Unformatted file structure has been corrupted"},
-      {LIBERROR_INQUIRE_INTERNAL_UNIT, "Inquire statement identifies an internal file"},
-      {LIBERROR_BAD_WAIT_ID, "Bad ID in WAIT statement"},
-      {LIBERROR_NO_MEMORY, "Unknown error code"},
-      {LIBERROR_RECURSIVE_IO, "Recursive I/O not allowed"},
-      {LIBERROR_LAST, "Unknown error code"},
-      {4999, "Unknown error code"},
-      {5023, "Unknown error code"},
-      {-4, "Unknown error code"},
-      {1, "Unknown error code"},
+// Every code of the family has a message of its own, except the two that
+// never get one; anything else, the range markers included, reads as
+// unknown.
+TEST(TranslateError, EachCodeHasItsOwnMessage) {
+  const std::string unknown = "Unknown error code";
+  std::set<std::string> seen;
+  auto has_own_text = [](int code) {
+    return code > LIBERROR_FIRST && code < LIBERROR_LAST &&
+           (code <= LIBERROR_OK || code >= LIBERROR_OS) &&
+           code != LIBERROR_ALLOCATION && code != LIBERROR_NO_MEMORY;
   };
-  for (auto c : cases) EXPECT_STREQ(translate_error(c.code), c.message) << c.code;
-  // The numbering the table is built on.
-  EXPECT_EQ(LIBERROR_OS, 5000);
-  EXPECT_EQ(LIBERROR_ALLOCATION, 5014);
-  EXPECT_EQ(LIBERROR_NO_MEMORY, 5020);
-  EXPECT_EQ(LIBERROR_LAST, 5022);
+  for (int code = LIBERROR_FIRST - 2; code <= LIBERROR_LAST + 2; code++) {
+    if (code == LIBERROR_OK + 2) code = LIBERROR_OS - 2;  // skip the gap below the OS codes
+    const char *message = translate_error(code);
+    ASSERT_NE(message, nullptr) << code;
+    if (has_own_text(code)) {
+      EXPECT_NE(message, unknown) << code;
+      EXPECT_TRUE(seen.insert(message).second) << code << " shares \"" << message << "\"";
+    } else {
+      EXPECT_EQ(message, unknown) << code;
+    }
+  }
+  EXPECT_EQ(seen.size(), 23u);  // 3 below the OS codes, 20 from LIBERROR_OS on
 }

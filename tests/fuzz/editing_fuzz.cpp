@@ -297,11 +297,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 
   std::string want;
   if (!complex_item) {
-    dt_priv(&dt).scale_factor = 1;
     std::string field = core_field(&dt, f, parts[0], 1);
     check_field(parts[0], s, f, false, 1, field);
     want = field;
-    dt_priv(&dt).scale_factor = 7;
     write_real(&dt, item, kind);
   } else {
     dt_priv(&dt).g0_no_blanks = true;
@@ -310,15 +308,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     std::string pair = "(" + re + "," + im + ")";
     want = std::string(2 * size_t(f.w) + 3 - pair.size(), ' ') + pair;
     dt_priv(&dt).g0_no_blanks = false;
-    dt_priv(&dt).scale_factor = 7;
     write_complex(&dt, item, kind, 2 * item_size);
     FUZZ_CHECK(!dt_priv(&dt).g0_no_blanks, "compact editing left on");
   }
-  // The item in the record is the field as the core made it, and the
-  // statement's scale factor is back.
+  // The item in the record is the field as the core made it.
   std::string got(u.fbuf->buf, u.fbuf->pos);
   FUZZ_CHECK(got == want, "item [%s], wanted [%s]", got.c_str(), want.c_str());
-  FUZZ_CHECK(dt_priv(&dt).scale_factor == 7, "scale factor %d", dt_priv(&dt).scale_factor);
   FUZZ_CHECK((dt.common.flags & RETURN_MASK) == 0, "statement failed");
   fbuf_destroy(&u);
   return 0;

@@ -8,7 +8,7 @@
 // the field's rule makes of the text.  An independent reading of each rule
 // computes the expected record.
 #include "fuzz_check.h"
-#include "runtime/options.h"
+#include "runtime/environ.h"
 
 #include <cstdint>
 #include <cstring>

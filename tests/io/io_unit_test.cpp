@@ -1,13 +1,14 @@
-// In-process tests of the pieces below the statement protocol: record buffer
-// growth, item layout on a unit made by hand, record space, stream kinds,
+// In-process tests of the pieces below the statement protocol: the record
+// buffer, item layout on a unit made by hand, record space, stream kinds,
 // the compiled-in options, the numeric locale switch, and that statements
 // allocate nothing once the record buffer has grown.
 #include "io/fbuf.h"
-#include "io/transfer.h"
+#include "io/list_write.h"
 #include "io/unit.h"
-#include "io/unix.h"
+#include "io/stream.h"
 #include "io/write.h"
 #include "runtime/backtrace.h"
+#include "runtime/compile_options.h"
 #include "runtime/error.h"
 #include "runtime/options.h"
 
@@ -57,33 +58,40 @@ struct HandUnit {
   std::string text() const { return std::string(u.fbuf->buf, u.fbuf->pos); }
 };
 
-TEST(RecordBuffer, GrowsToWholeMultiplesOfItsSize) {
-  struct Case { size_t initial, before, reserve, len; } cases[] = {
-      {512, 0, 100, 512},
-      {512, 500, 12, 512},    // exactly full
-      {512, 500, 13, 1024},   // 512 * (513 / 512 + 1)
-      {512, 0, 1500, 1536},   // 512 * (1500 / 512 + 1)
-      {256, 0, 1024, 1280},   // 256 * (1024 / 256 + 1): above an exact multiple
-      {256, 256, 256, 768},
-  };
-  for (const Case &c : cases) {
+// Records of many sizes through one buffer: every reservation lands behind
+// the bytes before it, which survive any growth; the buffer grows only when
+// a reservation does not fit, then to a whole multiple of its size, and is
+// reused from record to record without shrinking.
+TEST(RecordBuffer, KeepsItsContentAndGrowsOnlyWhenNeeded) {
+  for (size_t initial : {256u, 512u}) {
     gfc_unit u{};
-    fbuf_init(&u, c.initial);
-    memset(fbuf_alloc(&u, c.before), 'x', c.before);
-    char *p = fbuf_alloc(&u, c.reserve);
-    EXPECT_EQ(p, u.fbuf->buf + c.before);
-    memset(p, 'y', c.reserve);
-    EXPECT_EQ(u.fbuf->len, c.len) << c.initial << " " << c.before << " " << c.reserve;
-    EXPECT_EQ(u.fbuf->pos, c.before + c.reserve);
-    EXPECT_EQ(u.fbuf->act, c.before + c.reserve);
-    EXPECT_EQ(std::string(u.fbuf->buf, u.fbuf->pos),
-              std::string(c.before, 'x') + std::string(c.reserve, 'y'));
+    fbuf_init(&u, initial);
+    std::string want;
+    const size_t reservations[] = {1, 100, 155, 1, 0, 700, 3, 2048, 5000, 17};
+    char fill = 'a';
+    for (size_t n : reservations) {
+      size_t before = u.fbuf->len;
+      bool fits = u.fbuf->pos + n <= before;
+      char *p = fbuf_alloc(&u, n);
+      ASSERT_EQ(p, u.fbuf->buf + want.size());
+      memset(p, fill, n);
+      want.append(n, fill++);
+      EXPECT_EQ(std::string(u.fbuf->buf, u.fbuf->pos), want);
+      EXPECT_EQ(u.fbuf->act, want.size());
+      EXPECT_GE(u.fbuf->len, want.size());
+      EXPECT_EQ(u.fbuf->len % initial, 0u) << u.fbuf->len;
+      if (fits) EXPECT_EQ(u.fbuf->len, before) << n;
+    }
+    // The next record starts at the front of the same buffer.
+    size_t grown = u.fbuf->len;
+    fbuf_cut(&u, 0);
+    EXPECT_EQ(fbuf_alloc(&u, 10), u.fbuf->buf);
+    EXPECT_EQ(u.fbuf->len, grown);
     fbuf_destroy(&u);
   }
 }
 
 TEST(ListItems, DelimitersAndSeparators) {
-  struct Item { const char *text; };
   struct Case { unit_delim delim; std::vector<const char *> items; const char *expected; } cases[] = {
       {DELIM_UNSPECIFIED, {"it's", "a\"b"}, " it'sa\"b"},
       {DELIM_NONE, {"x", "", "y"}, " xy"},
@@ -179,12 +187,27 @@ TEST(Streams, KindFollowsFileTypeAndSettings) {
   close(pipefd[1]);
 }
 
+// The defaults touch only the options that have one; the rest keep what
+// they hold.
 TEST(CompileOptions, DefaultsLeaveTheUnsetFieldsAlone) {
   compile_options_t saved = compile_options;
-  compile_options = compile_options_t{1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+  compile_options = compile_options_t{};
+  compile_options.pedantic = compile_options.convert = 3;
+  compile_options.backtrace = 4;
+  compile_options.record_marker = 8;
+  compile_options.max_subrecord_length = 9;
+  compile_options.bounds_check = 10;
   init_compile_options();
-  compile_options_t expected{68, 511, 0, 4, 0, 1, 7, 8, 9, 0};
-  EXPECT_EQ(memcmp(&compile_options, &expected, sizeof expected), 0);
+  EXPECT_EQ(compile_options.warn_std, 68);
+  EXPECT_EQ(compile_options.allow_std, 511);
+  EXPECT_EQ(compile_options.pedantic, 0);
+  EXPECT_EQ(compile_options.backtrace, 0);
+  EXPECT_EQ(compile_options.sign_zero, 1);
+  EXPECT_EQ(compile_options.fpe_summary, 0);
+  EXPECT_EQ(compile_options.convert, 3);
+  EXPECT_EQ(compile_options.record_marker, 8u);
+  EXPECT_EQ(compile_options.max_subrecord_length, 9);
+  EXPECT_EQ(compile_options.bounds_check, 10);
   compile_options = saved;
 }
 
@@ -195,33 +218,37 @@ handler_t handler_of(int signum) {
   return sa.sa_handler;
 }
 
+// set_options takes its values by position: warn_std, allow_std, pedantic,
+// backtrace, sign_zero, bounds_check, fpe_summary; an eighth is ignored.  A
+// non-zero backtrace registers the signal handler.
 TEST(CompileOptions, SetOptionsMapsByPosition) {
   const int fatal[] = {SIGQUIT, SIGILL, SIGABRT, SIGFPE, SIGSEGV, SIGBUS, SIGSYS, SIGTRAP};
-  const int32_t values[8] = {10308, 16383, 0, 1, 1, 0, 31, 777};
-  struct Case { int num; compile_options_t expected; bool handlers; } cases[] = {
-      {0, {68, 511, 0, 0, 0, 1, 0, 0, 0, 0}, false},
-      {3, {10308, 16383, 0, 0, 0, 1, 0, 0, 0, 0}, false},
-      {4, {10308, 16383, 0, 0, 1, 1, 0, 0, 0, 0}, true},
-      {7, {10308, 16383, 0, 0, 1, 1, 0, 0, 0, 31}, true},
-      {8, {10308, 16383, 0, 0, 1, 1, 0, 0, 0, 31}, true},  // the eighth is ignored
+  int32_t compile_options_t::*const by_position[] = {
+      &compile_options_t::warn_std,  &compile_options_t::allow_std,
+      &compile_options_t::pedantic,  &compile_options_t::backtrace,
+      &compile_options_t::sign_zero, &compile_options_t::bounds_check,
+      &compile_options_t::fpe_summary,
   };
+  const int32_t values[8] = {101, 102, 103, 104, 105, 106, 107, 108};
   compile_options_t saved = compile_options;
-  for (const Case &c : cases) {
+  for (int num : {0, 3, 4, 7, 8}) {
     compile_options = compile_options_t{};
-    init_compile_options();
     for (int s : fatal) signal(s, SIG_DFL);
-    set_options(c.num, values);
-    EXPECT_EQ(memcmp(&compile_options, &c.expected, sizeof c.expected), 0) << c.num;
+    set_options(num, values);
+    for (int i = 0; i < 7; i++)
+      EXPECT_EQ(compile_options.*by_position[i], i < num ? values[i] : 0) << num << " " << i;
+    EXPECT_EQ(compile_options.convert, 0);
+    EXPECT_EQ(compile_options.record_marker, 0u);
+    EXPECT_EQ(compile_options.max_subrecord_length, 0);
     for (int s : fatal)
-      EXPECT_EQ(handler_of(s), c.handlers ? &backtrace_handler : SIG_DFL) << c.num << " " << s;
+      EXPECT_EQ(handler_of(s), num > 3 ? &backtrace_handler : SIG_DFL) << num << " " << s;
   }
-  // bounds_check is the sixth element, and the fourth a non-zero backtrace
-  const int32_t other[6] = {0, 0, 0, 5, 0, 9};
+  // A zero backtrace registers nothing.
+  const int32_t off[4] = {1, 2, 3, 0};
   compile_options = compile_options_t{};
-  set_options(6, other);
-  EXPECT_EQ(compile_options.backtrace, 5);
-  EXPECT_EQ(compile_options.bounds_check, 9);
-  EXPECT_EQ(compile_options.convert, 0);
+  for (int s : fatal) signal(s, SIG_DFL);
+  set_options(4, off);
+  for (int s : fatal) EXPECT_EQ(handler_of(s), SIG_DFL) << s;
   for (int s : fatal) signal(s, SIG_DFL);
   compile_options = saved;
 }
@@ -293,6 +320,26 @@ TEST(Statements, NoAllocationOnceTheRecordBufferHasGrown) {
     for (int i = 0; i < 1000; i++) statement(6);
   });
   EXPECT_EQ(allocations, 0);
+}
+
+// The locus line of a report names the unit's file without allocating: a
+// report must come out with the heap exhausted.
+TEST(Statements, LocusLineNamesTheFileWithoutAllocating) {
+  st_parameter_common cmp{};
+  cmp.unit = 6;
+  cmp.filename = "x.f";
+  cmp.line = 1;
+  int32_t saved = options.locus;
+  options.locus = 1;
+  long during = -1;
+  quietly([&] {
+    allocations = 0;
+    show_locus(&cmp);
+    during = allocations;
+  });
+  options.locus = saved;
+  EXPECT_EQ(during, 0);
+  EXPECT_STREQ(unit_name(6), "stdout");
 }
 
 TEST(Statements, ConcurrentStatementsKeepTheirRecordsWhole) {

@@ -247,24 +247,47 @@ class FailedWrites(Case):
     R = [record(b"one"), record(b"two"), record(b"three")]
     ARGS = ["a:one", "/", "a:two", "/", "a:three", "/"]
 
-    def test_pipe(self):
+    def test_failed_and_partial_writes(self):
         r1, r2, r3 = (len(r) for r in self.R)
+        sizes = [1000] * 5 + [5000, 3000]
+        file_args = []
+        for n in sizes:
+            file_args += ["n:%d" % (n - 3), "/"]
+        file_records = [record(counter_text(n - 3)) for n in sizes]
         cases = [
-            # plan, writes (requested, result), bytes on the pipe
-            ("2:fail", [(r1, r1), (r2, -1), (r2 + r3, r2 + r3)], self.R),
+            # to a file?, args, plan, writes (requested, result), records that arrive
+            (False, self.ARGS, "2:fail", [(r1, r1), (r2, -1), (r2 + r3, r2 + r3)], self.R),
             # 3 bytes go out, then the write fails: the rest goes ahead of
             # the next record, nothing twice
-            ("2:part=3,3:fail", [(r1, r1), (r2, 3), (r2 - 3, -1), (r2 - 3 + r3, r2 - 3 + r3)], self.R),
-            ("1:part=2", [(r1, 2), (r1 - 2, r1 - 2), (r2, r2), (r3, r3)], self.R),  # short write
-            ("1:intr", [(r1, -1), (r1, r1), (r2, r2), (r3, r3)], self.R),         # interrupted
-            ("3:fail", [(r1, r1), (r2, r2), (r3, -1)], self.R[:2]),             # dropped at exit
-            ("1:fail,2:fail", [(r1, -1), (r1 + r2, -1), (r1 + r2 + r3, r1 + r2 + r3)], self.R),
+            (False, self.ARGS, "2:part=3,3:fail",
+             [(r1, r1), (r2, 3), (r2 - 3, -1), (r2 - 3 + r3, r2 - 3 + r3)], self.R),
+            (False, self.ARGS, "1:part=2", [(r1, 2), (r1 - 2, r1 - 2), (r2, r2), (r3, r3)],
+             self.R),  # short write
+            (False, self.ARGS, "1:intr", [(r1, -1), (r1, r1), (r2, r2), (r3, r3)],
+             self.R),  # interrupted
+            (False, self.ARGS, "3:fail", [(r1, r1), (r2, r2), (r3, -1)],
+             self.R[:2]),  # dropped at exit
+            (False, self.ARGS, "1:fail,2:fail",
+             [(r1, -1), (r1 + r2, -1), (r1 + r2 + r3, r1 + r2 + r3)], self.R),
+            # the write-out of 5000 pending bytes fails: they stay pending and
+            # go out before the next record, which does not fit behind them
+            (True, file_args, "1:fail", [(5000, -1), (5000, 5000), (5000, 5000), (3000, 3000)],
+             file_records),
+            # 100 of them go out, then the write fails: 4900 stay pending
+            (True, file_args, "1:part=100,2:fail",
+             [(5000, 100), (4900, -1), (4900, 4900), (5000, 5000), (3000, 3000)], file_records),
+            # a record written directly fails: it goes out with the next one
+            (True, file_args, "2:fail", [(5000, 5000), (5000, -1), (8000, 8000)], file_records),
         ]
-        for plan, expected_writes, expected in cases:
-            with self.subTest(plan=plan):
-                p, writes = run_seam_pipe(self.ARGS, plan=plan)
+        for to_file, args, plan, expected_writes, expected in cases:
+            with self.subTest(plan=plan, to_file=to_file):
+                if to_file:
+                    p, data, writes = run_to_file(args, seam=True, plan=plan)
+                else:
+                    p, writes = run_seam_pipe(args, plan=plan)
+                    data = p.stdout
                 self.assertClean(p)
-                self.assertEqual(p.stdout, b"".join(expected))
+                self.assertEqual(data, b"".join(expected))
                 self.assertEqual(writes, expected_writes)
 
     def test_backlog_of_a_failing_descriptor_is_bounded(self):
@@ -283,28 +306,6 @@ class FailedWrites(Case):
         self.assertEqual(writes, [(r1, -1), (r1 + r2 - 2, -1), (r1 + r2, -1),
                                   (r1 + r2 + r3 - 2, -1), (r1 + r2 + r3, -1), (r4, r4)])
         self.assertEqual(p.stdout, record(counter_text(counts[3])))
-
-    def test_regular_file(self):
-        sizes = [1000] * 5 + [5000, 3000]
-        args = []
-        for n in sizes:
-            args += ["n:%d" % (n - 3), "/"]
-        expected = b"".join(record(counter_text(n - 3)) for n in sizes)
-        cases = [
-            # the write-out of 5000 pending bytes fails: they stay pending and
-            # go out before the next record, which does not fit behind them
-            ("1:fail", [(5000, -1), (5000, 5000), (5000, 5000), (3000, 3000)]),
-            # 100 of them go out, then the write fails: 4900 stay pending
-            ("1:part=100,2:fail", [(5000, 100), (4900, -1), (4900, 4900), (5000, 5000), (3000, 3000)]),
-            # a record written directly fails: it goes out with the next one
-            ("2:fail", [(5000, 5000), (5000, -1), (8000, 8000)]),
-        ]
-        for plan, expected_writes in cases:
-            with self.subTest(plan=plan):
-                p, data, writes = run_to_file(args, seam=True, plan=plan)
-                self.assertClean(p)
-                self.assertEqual(data, expected)
-                self.assertEqual(writes, expected_writes)
 
 
 class FailedStatement(Case):

@@ -140,15 +140,6 @@ void check_fstat_kinds() {
 
   errno = 0;
   check(plat_write(p[1], "x", 1) == -1 && errno == EBADF, "write to a closed descriptor: EBADF");
-
-  // Files are told apart by identity; one file opened twice is the same.
-  int a = plat_open_rw("id_a.txt"), b = plat_open_rw("id_b.txt"), a2 = plat_open_rw("id_a.txt");
-  plat_file_info ia = plat_fstat(a), ib = plat_fstat(b), ia2 = plat_fstat(a2);
-  check(ia.device != ib.device || ia.inode != ib.inode, "two files have different identities");
-  check(ia.device == ia2.device && ia.inode == ia2.inode, "one file opened twice: same identity");
-  plat_close(a);
-  plat_close(b);
-  plat_close(a2);
 }
 
 void check_close_standard() {

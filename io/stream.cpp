@@ -8,9 +8,9 @@
 // Failed writes: a write that sent some bytes and then failed reports the
 // count it sent, so that the caller can drop exactly those bytes and keep the
 // rest; nothing is ever sent twice.  A write that sent nothing reports -1.
-#include "io/unix.h"
+#include "io/stream.h"
 
-#include "runtime/error.h"
+#include "runtime/memory.h"
 #include "runtime/options.h"
 #include "runtime/platform.h"
 
@@ -60,7 +60,7 @@ ptrdiff_t raw_write(stream *st, const void *buf, ptrdiff_t n) {
   if (n <= 0) return 0;
   ptrdiff_t w = write_all(s->fd, static_cast<const char *>(buf), static_cast<size_t>(n));
   if (w > 0) {
-    s->physical_offset = s->logical_offset = s->physical_offset + w;
+    s->logical_offset += w;
     if (s->logical_offset > s->file_length) s->file_length = s->logical_offset;
   }
   return w;
@@ -69,7 +69,7 @@ ptrdiff_t raw_write(stream *st, const void *buf, ptrdiff_t n) {
 static int64_t raw_seek(stream *st, int64_t offset, int whence) {
   unix_stream *s = as_unix(st);
   int64_t r = plat_seek(s->fd, offset, whence);
-  if (r >= 0) s->physical_offset = s->logical_offset = r;
+  if (r >= 0) s->logical_offset = r;
   return r;
 }
 
@@ -105,15 +105,13 @@ int buf_writeout(unix_stream *s) {
   if (s->ndirty == 0) return 0;
   ptrdiff_t w = write_all(s->fd, s->buffer, static_cast<size_t>(s->ndirty));
   if (w <= 0) return -1;
-  s->physical_offset += w;
   s->buffer_offset += w;
   if (w < s->ndirty) {
     memmove(s->buffer, s->buffer + w, static_cast<size_t>(s->ndirty - w));
     s->ndirty -= w;
-    s->active = s->ndirty;
     return -1;
   }
-  s->ndirty = s->active = 0;
+  s->ndirty = 0;
   return 0;
 }
 
@@ -128,8 +126,8 @@ ptrdiff_t buf_write(stream *st, const void *buf, ptrdiff_t n) {
     if (n > half) {
       ptrdiff_t w = write_all(s->fd, static_cast<const char *>(buf), static_cast<size_t>(n));
       if (w <= 0) return -1;
-      s->physical_offset += w;
-      s->buffer_offset = s->logical_offset = s->physical_offset;
+      // Nothing is pending, so buffer_offset is the descriptor's position.
+      s->buffer_offset = s->logical_offset = s->buffer_offset + w;
       if (s->logical_offset > s->file_length) s->file_length = s->logical_offset;
       return w;
     }
@@ -137,7 +135,6 @@ ptrdiff_t buf_write(stream *st, const void *buf, ptrdiff_t n) {
   if (s->ndirty == 0) s->buffer_offset = s->logical_offset;
   memcpy(s->buffer + s->ndirty, buf, static_cast<size_t>(n));
   s->ndirty += n;
-  s->active = s->ndirty;
   s->logical_offset += n;
   if (s->logical_offset > s->file_length) s->file_length = s->logical_offset;
   return n;
@@ -157,7 +154,7 @@ static int64_t buf_seek(stream *st, int64_t offset, int whence) {
   unix_stream *s = as_unix(st);
   if (buf_writeout(s) != 0) return -1;
   int64_t r = plat_seek(s->fd, offset, whence);
-  if (r >= 0) s->physical_offset = s->logical_offset = s->buffer_offset = r;
+  if (r >= 0) s->logical_offset = s->buffer_offset = r;
   return r;
 }
 
@@ -174,7 +171,7 @@ static int buf_trunc(stream *st, int64_t length) {
   int64_t physical = length < s->buffer_offset ? length : s->buffer_offset;
   if (plat_truncate(s->fd, physical) != 0) return -1;
   if (s->buffer_offset + s->ndirty > length)
-    s->ndirty = s->active = length > s->buffer_offset ? length - s->buffer_offset : 0;
+    s->ndirty = length > s->buffer_offset ? length - s->buffer_offset : 0;
   s->file_length = length;
   return 0;
 }
@@ -201,12 +198,10 @@ stream *fd_to_stream(int fd) {
   if (!info.valid) fd = -1;
   unix_stream *s = static_cast<unix_stream *>(xcalloc(1, sizeof(unix_stream)));
   s->fd = fd;
-  s->st_dev = info.device;
-  s->st_ino = info.inode;
   s->file_length = info.size;
   if (info.valid) {
     int64_t at = plat_seek(fd, 0, SEEK_CUR);
-    if (at > 0) s->physical_offset = s->logical_offset = s->buffer_offset = at;
+    if (at > 0) s->logical_offset = s->buffer_offset = at;
   }
   bool buffered = info.valid && info.regular && !options.all_unbuffered &&
                   !(options.unbuffered_preconnected && fd <= 2);

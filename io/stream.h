@@ -1,4 +1,4 @@
-// Byte streams over descriptors (io/unix.cpp): a raw stream that writes
+// Byte streams over descriptors (io/stream.cpp): a raw stream that writes
 // straight to the descriptor and a buffered stream with a write-behind buffer.
 #pragma once
 
@@ -23,15 +23,12 @@ struct stream {
 struct unix_stream {
   stream st;
   int fd;
-  int64_t buffer_offset;    // file position of buffer[0]
-  int64_t physical_offset;  // the descriptor's own position
-  int64_t logical_offset;   // position of the next byte the caller writes
+  int64_t buffer_offset;   // file position of buffer[0], where the descriptor is
+  int64_t logical_offset;  // position of the next byte the caller writes
   int64_t file_length;
-  uint64_t st_dev, st_ino;
   char *buffer;
   int64_t buffer_size;
   int64_t ndirty;  // pending bytes in buffer
-  int64_t active;  // valid bytes in buffer
   int unbuffered;
 };
 
