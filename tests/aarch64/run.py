@@ -197,8 +197,8 @@ def main():
     ap.add_argument("--target", required=True, help="folder of the aarch64 programs")
     ap.add_argument("--reference", required=True, help="folder of this machine's programs")
     ap.add_argument("--seed", type=int, default=20240601)
-    ap.add_argument("--count", type=int, default=3000, help="random patterns per kind")
-    ap.add_argument("--decimals", type=int, default=2000,
+    ap.add_argument("--count", type=int, default=20000, help="random patterns per kind")
+    ap.add_argument("--decimals", type=int, default=8000,
                     help="random decimal numbers per kind")
     ap.add_argument("-v", "--verbose", action="store_true")
     args = ap.parse_args()
