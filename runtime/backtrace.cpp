@@ -59,6 +59,19 @@ bool is_runtime_symbol(const char *name) {
   return name[0] == '_' || (name[0] == 'i' && name[1] == '_');
 }
 
+// The saved context, created first if there is none yet.
+backtrace_state *saved_state(backtrace_error_callback on_error) {
+  backtrace_state *lbstate = lbstate_saved.load(std::memory_order_acquire);
+  if (lbstate == nullptr) {
+    lbstate = backtrace_create_state(nullptr, 1, on_error, nullptr);
+    if (lbstate != nullptr) lbstate_saved.store(lbstate, std::memory_order_release);
+  }
+  return lbstate;
+}
+
+int ignore_frame(void *, uintptr_t) { return 0; }
+void ignore_error(void *, const char *, int) {}
+
 const char message_head[] = "\nCould not print backtrace: ";
 
 // The longest line st_printf writes whole.
@@ -107,12 +120,8 @@ void backtrace_handler(int signum) {
 void show_backtrace(bool in_signal_handler) {
   mystate state = {0, false, in_signal_handler};
 
-  backtrace_state *lbstate = lbstate_saved.load(std::memory_order_acquire);
-  if (lbstate == nullptr) {
-    lbstate = backtrace_create_state(nullptr, 1, error_callback, nullptr);
-    if (lbstate == nullptr) return;  // a later backtrace tries again
-    lbstate_saved.store(lbstate, std::memory_order_release);
-  }
+  backtrace_state *lbstate = saved_state(error_callback);
+  if (lbstate == nullptr) return;  // a later backtrace tries again
 
   if (!in_signal_handler) {
     backtrace_full(lbstate, 0, full_callback, error_callback, &state);
@@ -125,6 +134,24 @@ void show_backtrace(bool in_signal_handler) {
 }
 
 void backtrace() { show_backtrace(false); }
+
+// The handler's walk is the simple one, which reads no debug information:
+// what must be ready is the context (libbacktrace takes its memory from mmap,
+// never from the heap) and the unwinder.  In a static program the unwinder
+// finds the frame tables through the list that start-up registered, and its
+// first lookup sorts them into an array it allocates; a signal arriving in
+// the middle of malloc or free would then call malloc again, inside the
+// heap's own lock.  One walk now leaves only lookups for later walks.  (A
+// dynamically linked program gets its tables through the dynamic linker's
+// list of loaded objects instead, which the unwinder reads without
+// allocating; the run-time's link options give static programs the same
+// path, so that for them too this walk is cheap and only a safeguard for
+// programs linked without those options.)
+void prepare_backtrace() {
+  backtrace_state *lbstate = saved_state(ignore_error);
+  if (lbstate == nullptr) return;
+  backtrace_simple(lbstate, 0, ignore_frame, ignore_error, nullptr);
+}
 
 int full_callback(void *data, uintptr_t pc, const char *filename, int lineno,
                   const char *function) {

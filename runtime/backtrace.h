@@ -25,6 +25,12 @@ extern volatile sig_atomic_t fatal_error_in_progress QL_INTERNAL(fatal_error_in_
 // form with names and positions, falling back to the simple form.
 void show_backtrace(bool in_signal_handler) QL_INTERNAL(show_backtrace);
 
+// Makes everything the signal handler's walk needs ready before any signal:
+// the walker's context, and the unwinder's own tables, which it sets up
+// (through the heap) on its first walk.  Called when the handlers are
+// registered.  A failure is silent; the handler then tries again itself.
+void prepare_backtrace() QL_INTERNAL(prepare_backtrace);
+
 // The handler registered for the fatal signals: report, simple backtrace,
 // then the signal's default action.
 void backtrace_handler(int signum) QL_INTERNAL(backtrace_handler);

@@ -5,7 +5,22 @@
 #include "runtime/backtrace.h"
 #include "runtime/platform.h"
 
-#include <csignal>
+namespace {
+
+// The fatal-signal handlers, in reporting order.  Everything their backtrace
+// needs is made ready first, so that a signal arriving inside the heap's code
+// finds a handler that makes no heap call.  A signal the platform lacks
+// is -1; a registration the platform refuses is skipped all the same.
+void register_signal_handlers() {
+  prepare_backtrace();
+  const plat_signals s = plat_signal_numbers();
+  const int fatal[] = {s.sigquit, s.sigill, s.sigabrt, s.sigfpe,
+                       s.sigsegv, s.sigbus, s.sigsys,  s.sigtrap};
+  for (int signum : fatal)
+    if (signum != -1) plat_catch_signal(signum, backtrace_handler);
+}
+
+}  // namespace
 
 extern "C" {
 
@@ -29,14 +44,7 @@ void set_options(int num, const int32_t opts[]) {
   };
   for (int i = 0; i < num && i < 7; i++) compile_options.*fields[i] = opts[i];
 
-  if (compile_options.backtrace == 0) return;
-  // The fatal signals, in reporting order.  A signal the platform lacks is
-  // -1; a registration the platform refuses is skipped all the same.
-  const plat_signals s = plat_signal_numbers();
-  const int fatal[] = {s.sigquit, s.sigill, s.sigabrt, s.sigfpe,
-                       s.sigsegv, s.sigbus, s.sigsys,  s.sigtrap};
-  for (int signum : fatal)
-    if (signum != -1) signal(signum, backtrace_handler);
+  if (compile_options.backtrace != 0) register_signal_handlers();
 }
 
 }  // extern "C"

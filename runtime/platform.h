@@ -44,13 +44,20 @@ int plat_open_rw(const char *path) QL_INTERNAL(plat_open_rw);
 int plat_truncate(int fd, int64_t length) QL_INTERNAL(plat_truncate);
 int64_t plat_seek(int fd, int64_t offset, int whence) QL_INTERNAL(plat_seek);
 
-// Start-up: make a write to a pipe without a reader fail with EPIPE instead of
-// ending the process, so that lost records are dropped silently; where
-// descriptors have a text mode, put standard error into binary mode before
-// any report can be written.
+// Start-up: where descriptors have a text mode, put standard error into
+// binary mode before any report can be written.  No signal disposition is
+// touched: a write to a pipe without a reader does what the program's own
+// SIGPIPE disposition says.
 void plat_init() QL_INTERNAL(plat_init);
 
 plat_signals plat_signal_numbers() QL_INTERNAL(plat_signal_numbers);
+
+// Registers a fatal-signal handler.  Where the platform has alternate signal
+// stacks, the handler runs on one, so that it can report an overflow of the
+// ordinary stack: the calling thread gets such a stack (mapped on the first
+// call, kept for the rest of the run) unless it already has one.  A
+// registration the platform refuses is skipped.
+void plat_catch_signal(int signum, void (*handler)(int)) QL_INTERNAL(plat_catch_signal);
 
 // The platform's text for an error number, thread-safe, into buf.
 const char *plat_strerror(int errnum, char *buf, size_t size) QL_INTERNAL(plat_strerror);

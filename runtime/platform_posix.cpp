@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -48,22 +49,66 @@ int64_t plat_seek(int fd, int64_t offset, int whence) {
   return static_cast<int64_t>(lseek(fd, static_cast<off_t>(offset), whence));
 }
 
-// A write to a pipe without reader raises SIGPIPE, whose default action ends
-// the process.  Lost records are to be dropped silently and the program to
-// end normally, so the write must fail with EPIPE instead.  A disposition the
-// program's environment chose on purpose (a handler, or ignoring) is kept.
-void plat_init() {
-  struct sigaction old;
-  if (sigaction(SIGPIPE, nullptr, &old) == 0 && old.sa_handler == SIG_DFL &&
-      !(old.sa_flags & SA_SIGINFO))
-    signal(SIGPIPE, SIG_IGN);
-}
+// Nothing to prepare: descriptors need no mode switch, and every signal
+// disposition stays as the program set it (SIGPIPE included: behind a pipe
+// without reader a program ends by it, or gets EPIPE where it ignores it).
+void plat_init() {}
 
 plat_signals plat_signal_numbers() {
   static const plat_signals numbers = {
       SIGQUIT, SIGILL, SIGABRT, SIGFPE, SIGSEGV, SIGBUS, SIGSYS, SIGTRAP,
   };
   return numbers;
+}
+
+namespace {
+
+// Room for the report: the unwinder's context and frame state for the walk,
+// st_printf's buffer and the C library's formatting, with plenty to spare.
+constexpr size_t handler_stack_size = 64 * 1024;
+
+// Gives the calling thread an alternate signal stack, unless it has one
+// (ours from an earlier registration, or the program's own).  An
+// inaccessible page below the stack turns an overflow of the handler itself
+// into a SIGSEGV with no stack left to handle it, which ends the process,
+// instead of a write into whatever mapping lies below.
+void ensure_signal_stack() {
+  stack_t current;
+  if (sigaltstack(nullptr, &current) != 0 || !(current.ss_flags & SS_DISABLE)) return;
+  const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  size_t size = handler_stack_size;
+#ifdef _SC_SIGSTKSZ
+  // What the kernel's signal frame takes on this processor (large with the
+  // wider vector registers).
+  long frame = sysconf(_SC_SIGSTKSZ);
+  if (frame > 0) size += static_cast<size_t>(frame);
+#endif
+  size = (size + page - 1) / page * page;
+  int flags = MAP_PRIVATE | MAP_ANONYMOUS;
+#ifdef MAP_STACK
+  flags |= MAP_STACK;
+#endif
+  void *base = mmap(nullptr, page + size, PROT_READ | PROT_WRITE, flags, -1, 0);
+  if (base == MAP_FAILED) return;  // the handler runs on the ordinary stack
+  mprotect(base, page, PROT_NONE);
+  stack_t stack{};
+  stack.ss_sp = static_cast<char *>(base) + page;
+  stack.ss_size = size;
+  if (sigaltstack(&stack, nullptr) != 0) munmap(base, page + size);
+}
+
+}  // namespace
+
+// As signal() registers, with the alternate stack: the handler stays
+// installed, interrupted system calls restart, and the signal is blocked
+// while its handler runs.
+void plat_catch_signal(int signum, void (*handler)(int)) {
+  ensure_signal_stack();
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_ONSTACK | SA_RESTART;
+  sigaction(signum, &action, nullptr);
 }
 
 // strerror_r comes in two shapes: the XSI one returns a status and fills buf,

@@ -56,7 +56,7 @@ int plat_truncate(int fd, int64_t length) {
 int64_t plat_seek(int fd, int64_t offset, int whence) { return _lseeki64(fd, offset, whence); }
 
 // A write to a pipe whose reader is gone fails with EPIPE here without any
-// signal.  Standard error goes into binary mode at once, not only when its
+// signal, whatever the program does.  Standard error goes into binary mode at once, not only when its
 // unit is connected: an error report can come before that (a clash of unit
 // numbers while the units are created) or with no unit on standard error at
 // all, and its lines must still end in a single line feed.
@@ -70,6 +70,9 @@ plat_signals plat_signal_numbers() {
   };
   return numbers;
 }
+
+// There are no alternate signal stacks: a plain registration.
+void plat_catch_signal(int signum, void (*handler)(int)) { signal(signum, handler); }
 
 // strerror of this C run-time writes into a per-thread buffer, so copying its
 // text right away is thread-safe.

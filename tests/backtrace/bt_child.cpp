@@ -8,6 +8,15 @@
 //   wait            registers the handlers, says "ready" and waits for a signal
 //   record          writes one record to unit 6, then SIGSEGV
 //   reentry         a fatal signal while a report is marked in progress
+//   doublefree      registers the handlers, starts a second thread that keeps
+//                   allocating, then frees a block twice: the C library finds
+//                   the corruption and aborts from inside free, holding its
+//                   heap lock
+//   overflow        registers the handlers and recurses without bound
+//   sigpipe         registers the handlers, tells SIGPIPE's disposition
+//                   ("SIGPIPE default", "SIGPIPE ignored" or "SIGPIPE caught")
+//                   and execs cat on /proc/self/status, whose SigIgn line
+//                   shows what a program it starts inherits
 // Before a signal it writes the addresses of show_backtrace and
 // backtrace_handler on standard output, so the driver can place the first
 // frames of the simple backtrace.
@@ -16,6 +25,7 @@
 #include "runtime/backtrace.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -23,6 +33,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+// Set in a thread whose heap calls are no concern of heap_watch.cpp.
+// Volatile: the compiler knows that malloc and free read no memory of the
+// program's and would otherwise drop a store that only they could see.
+thread_local volatile bool heap_unwatched = false;
 
 namespace {
 
@@ -112,6 +127,48 @@ void write_record(const char *text) {
   st_write_done(&dt);
 }
 
+// Keeps the heap busy from a second thread; only the main thread's abort
+// ends the process.
+void *allocate_forever(void *) {
+  heap_unwatched = true;
+  for (unsigned i = 0;; ++i) {
+    void *volatile p = malloc(16 + i % 4096);
+    free(p);
+  }
+  return nullptr;
+}
+
+int double_free() {
+  pthread_t thread;
+  if (pthread_create(&thread, nullptr, allocate_forever, nullptr) != 0) return 91;
+  // Too big for the per-thread cache, so both frees take the arena's lock;
+  // the second block keeps the first from merging into the top chunk.
+  char *volatile block = static_cast<char *>(malloc(4096));
+  char *volatile fence = static_cast<char *>(malloc(64));
+  free(block);
+  free(block);
+  free(fence);
+  return 94;
+}
+
+// Each level holds a page of its own, written so that the stack really grows.
+__attribute__((noinline)) int recurse(int depth) {
+  volatile char page[4096];
+  page[0] = static_cast<char>(depth);
+  page[sizeof page - 1] = static_cast<char>(depth);
+  return recurse(depth + 1) + page[0];
+}
+
+int tell_sigpipe() {
+  struct sigaction sa;
+  if (sigaction(SIGPIPE, nullptr, &sa) != 0) return 91;
+  say(sa.sa_handler == SIG_DFL ? "SIGPIPE default\n"
+      : sa.sa_handler == SIG_IGN ? "SIGPIPE ignored\n"
+                                 : "SIGPIPE caught\n");
+  execl("/bin/cat", "cat", "/proc/self/status", static_cast<char *>(nullptr));
+  return 92;
+}
+
 }  // namespace
 
 namespace bt_child {
@@ -151,6 +208,9 @@ int main(int argc, char **argv) {
     raise(SIGSEGV);
     return 94;
   }
+  if (!strcmp(mode, "doublefree")) return double_free();
+  if (!strcmp(mode, "overflow")) return recurse(0);
+  if (!strcmp(mode, "sigpipe")) return tell_sigpipe();
   if (!strcmp(mode, "reentry")) {
     fatal_error_in_progress = 1;
     raise(SIGQUIT);

@@ -1,7 +1,9 @@
-// Whole programs: fatal signals hitting bt_child, its full backtrace (also
-// with the debug information or the symbols stripped), and the error exit of
-// the demonstration.  Each child's standard output and error are read through
-// pipes (or standard output goes to a file), and how it ended is checked.
+// Whole programs: fatal signals hitting bt_child (also inside the heap and on
+// an overflowed stack), its full backtrace (also with the debug information
+// or the symbols stripped), the error exit of the demonstration, and the
+// SIGPIPE disposition the run-time leaves alone.  Each child's standard
+// output and error are read through pipes (or standard output goes to a
+// file), and how it ended is checked.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -34,6 +36,9 @@ struct RunOptions {
   std::string stdout_file;        // standard output to this file instead of a pipe
   std::string cwd;                // working directory of the child
   int signal_when_ready = 0;      // sent once the child has written "ready\n"
+  bool ignore_sigpipe = false;    // the child starts with SIGPIPE ignored, else at its default
+  bool no_reader = false;         // standard output: a pipe whose reader is already gone
+  int seconds = 30;               // the child is killed after this long
 };
 
 extern "C" char **environ;
@@ -46,6 +51,8 @@ Outcome run(const std::string &program, const std::vector<std::string> &args,
     ADD_FAILURE() << "pipe: " << std::strerror(errno);
     return r;
   }
+  // Closed before the child exists, so that its first write finds no reader.
+  if (opt.no_reader) close(out[0]);
   std::vector<std::string> envs;
   for (char **e = environ; *e; ++e)
     if (std::strncmp(*e, "GFORTRAN_", 9) != 0) envs.emplace_back(*e);
@@ -60,6 +67,12 @@ Outcome run(const std::string &program, const std::vector<std::string> &args,
   if (pid == 0) {
     rlimit no_core = {0, 0};  // the default actions of these signals dump core
     setrlimit(RLIMIT_CORE, &no_core);
+    // A stack of a known size however the tests were started, so that an
+    // unbounded recursion ends soon.
+    rlimit stack = {8 << 20, 8 << 20};
+    setrlimit(RLIMIT_STACK, &stack);
+    // The child starts as from a shell, whatever this process inherited.
+    signal(SIGPIPE, opt.ignore_sigpipe ? SIG_IGN : SIG_DFL);
     if (!opt.cwd.empty() && chdir(opt.cwd.c_str()) != 0) _exit(126);
     int null_in = open("/dev/null", O_RDONLY);
     dup2(null_in, 0);
@@ -70,18 +83,19 @@ Outcome run(const std::string &program, const std::vector<std::string> &args,
       dup2(out[1], 1);
     }
     dup2(err[1], 2);
-    close(out[0]), close(out[1]), close(err[0]), close(err[1]);
+    if (!opt.no_reader) close(out[0]);
+    close(out[1]), close(err[0]), close(err[1]);
     execve(program.c_str(), argv.data(), envp.data());
     _exit(127);
   }
   close(out[1]);
   close(err[1]);
 
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(opt.seconds);
   bool signalled = false;
-  pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+  pollfd fds[2] = {{opt.no_reader ? -1 : out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
   std::string *dest[2] = {&r.out, &r.err};
-  int open_fds = 2;
+  int open_fds = opt.no_reader ? 1 : 2;
   while (open_fds > 0) {
     if (opt.signal_when_ready && !signalled && r.out.find("ready\n") != std::string::npos) {
       kill(pid, opt.signal_when_ready);
@@ -215,6 +229,107 @@ TEST(FatalSignal, ReportThenDefaultAction) {
 TEST(FatalSignal, SecondSignalDuringReport) {
   Outcome r = run(child, {"reentry"});
   EXPECT_EQ(how(r.status), signalled(SIGQUIT));
+  EXPECT_EQ(r.err, "");
+}
+
+// bt_child as built, and its static copy whose unwinder works from frame
+// tables registered at start-up (not built under the sanitizers).
+std::vector<std::string> children_of_every_link() {
+  std::vector<std::string> v{child};
+  if (std::string(BT_CHILD_REGISTERED) != "") v.push_back(BT_CHILD_REGISTERED);
+  return v;
+}
+
+void abort_inside_the_heap(const std::string &program) {
+  const std::string head =
+      "\nProgram received signal SIGABRT: Process abort signal.\n" + report_head;
+  RunOptions opt;
+  opt.seconds = 10;
+  Outcome r = run(program, {"doublefree"}, opt);
+  ASSERT_FALSE(r.timed_out) << r.err;
+  ASSERT_EQ(how(r.status), signalled(SIGABRT)) << r.err;
+  // The C library's own complaint comes first, on a line of its own.
+  size_t at = r.err.find(head);
+  ASSERT_NE(at, std::string::npos) << r.err;
+  EXPECT_EQ(at, r.err.find('\n') + 1) << r.err;
+  std::vector<unsigned long> pcs = simple_frames(r.err.substr(at + head.size()));
+  ASSERT_GE(pcs.size(), 4u) << r.err;
+  expect_inside(pcs[0], addresses(r.out)["show_backtrace"], "show_backtrace");
+}
+
+// A fatal signal that arrives inside the C library's heap code, with the
+// heap's lock held and a second thread allocating, is still reported and
+// ends the process by the signal: the handler makes no heap call (bt_child
+// would say so on standard error, or hang on the lock), and what the
+// unwinder sets up on its first walk is ready before any signal.  Repeated,
+// since a hang or a corrupted heap need not show on every run.
+TEST(FatalSignal, InsideTheHeapEveryTime) {
+  if (BT_SANITIZED) GTEST_SKIP() << "the sanitizers' allocator reports the double free itself";
+  for (const std::string &program : children_of_every_link())
+    for (int attempt = 0; attempt < 50; ++attempt) {
+      SCOPED_TRACE(program + ", run " + std::to_string(attempt));
+      abort_inside_the_heap(program);
+      if (HasFailure()) break;  // one report of a fault is enough
+    }
+}
+
+// An overflow of the main thread's stack still gets its report, from the
+// alternate signal stack, with the frames of the recursion below the
+// handler's.
+TEST(FatalSignal, StackOverflow) {
+  if (BT_SANITIZED) GTEST_SKIP() << "the sanitizers watch for stack overflows themselves";
+  const std::string head =
+      "\nProgram received signal SIGSEGV: Segmentation fault - invalid memory reference.\n" +
+      report_head;
+  for (const std::string &program : children_of_every_link()) {
+    SCOPED_TRACE(program);
+    Outcome r = run(program, {"overflow"});
+    EXPECT_EQ(how(r.status), signalled(SIGSEGV));
+    if (r.err.substr(0, head.size()) != head) {
+      ADD_FAILURE() << "no report: " << r.err.substr(0, 512);
+      continue;
+    }
+    std::vector<unsigned long> pcs = simple_frames(r.err.substr(head.size()));
+    // 8 MiB of stack in frames of a page and more.
+    EXPECT_GT(pcs.size(), 1000u);
+    if (pcs.size() < 2) continue;
+    auto at = addresses(r.out);
+    expect_inside(pcs[0], at["show_backtrace"], "show_backtrace");
+    expect_inside(pcs[1], at["backtrace_handler"], "backtrace_handler");
+  }
+}
+
+// Linking the run-time leaves SIGPIPE as the program found it, for the
+// program and for the programs it starts.
+TEST(Signals, SigpipeDispositionKept) {
+  const struct {
+    bool ignore;
+    const char *told;
+  } cases[] = {{false, "SIGPIPE default\n"}, {true, "SIGPIPE ignored\n"}};
+  static const std::regex sigign("^SigIgn:\\s*([0-9a-f]+)$", std::regex::multiline);
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.told);
+    RunOptions opt;
+    opt.ignore_sigpipe = c.ignore;
+    Outcome r = run(child, {"sigpipe"}, opt);
+    EXPECT_EQ(how(r.status), "exit 0") << r.err;
+    EXPECT_NE(r.out.find(c.told), std::string::npos) << r.out;
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(r.out, m, sigign)) << r.out;
+    unsigned long long ignored = std::stoull(m[1], nullptr, 16);
+    EXPECT_EQ((ignored >> (SIGPIPE - 1)) & 1, c.ignore ? 1u : 0u) << m[0];
+  }
+}
+
+// Into a pipe whose reader has gone, the demonstration ends like any filter:
+// by SIGPIPE, without a word.
+TEST(Signals, DemonstrationBehindAClosedPipe) {
+  const std::string demo = QUADDEMO;
+  if (demo.empty()) GTEST_SKIP() << "quaddemo is not part of this build";
+  RunOptions opt;
+  opt.no_reader = true;
+  Outcome r = run(demo, {}, opt);
+  EXPECT_EQ(how(r.status), signalled(SIGPIPE));
   EXPECT_EQ(r.err, "");
 }
 

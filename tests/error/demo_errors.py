@@ -138,9 +138,11 @@ class UndeliveredRecords(unittest.TestCase):
         r, w = os.pipe()
         os.close(r)
         try:
-            # The child gets SIGPIPE at its default action, as from a shell.
-            self.check_silent(stdout=w, preexec_fn=lambda: signal.signal(signal.SIGPIPE,
-                                                                         signal.SIG_DFL))
+            # The child gets SIGPIPE at its default action, as from a shell,
+            # and ends by it like any filter.
+            p = run(stdout=w, preexec_fn=lambda: signal.signal(signal.SIGPIPE, signal.SIG_DFL))
+            self.assertEqual(p.stderr, b"")
+            self.assertEqual(p.returncode, -signal.SIGPIPE)
         finally:
             os.close(w)
 

@@ -8,6 +8,7 @@ QL_SEAM_LOG) linked ahead of the library.
 """
 import errno
 import os
+import signal
 import subprocess
 import sys
 import tempfile
@@ -228,7 +229,8 @@ class Delivery(Case):
             r, w = os.pipe()
             os.close(r)
             try:
-                self.assertClean(run(args, stdout=w))
+                # Like any filter: ended by SIGPIPE, without a word.
+                self.assertClean(run(args, stdout=w), status=-signal.SIGPIPE)
             finally:
                 os.close(w)
         with self.subTest("descriptor 1 closed"):
