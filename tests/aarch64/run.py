@@ -108,21 +108,31 @@ def test_executables(r):
 # ---------------------------------------------------------------- signals
 
 # bt_child's way of ending (see tests/backtrace/bt_child.cpp), the report's
-# signal line (None: no report), the signal that must end the process.
+# signal line (None: no report), the signal that must end the process, and
+# whether the frames below the handler must name the same functions as on
+# the reference (not for a stack overflow, whose depth is the stack's size).
 SIGNAL_CASES = [
-    (["fault", "segv"], b"SIGSEGV: Segmentation fault - invalid memory reference", signal.SIGSEGV),
-    (["fault", "ill"], b"SIGILL: Illegal instruction", signal.SIGILL),
-    (["fault", "trap"], b"SIGTRAP: Trace/breakpoint trap", signal.SIGTRAP),
+    (["fault", "segv"], b"SIGSEGV: Segmentation fault - invalid memory reference", signal.SIGSEGV,
+     True),
+    (["fault", "ill"], b"SIGILL: Illegal instruction", signal.SIGILL, True),
+    (["fault", "trap"], b"SIGTRAP: Trace/breakpoint trap", signal.SIGTRAP, True),
     (["fault", "fpe"], b"SIGFPE: Floating-point exception - erroneous arithmetic operation",
-     signal.SIGFPE),
-    (["fault", "bus"], b"SIGBUS: Access to an undefined portion of a memory object", signal.SIGBUS),
-    (["fault", "abrt"], b"SIGABRT: Process abort signal", signal.SIGABRT),
-    (["fault", "sys"], b"SIGSYS: Bad system call", signal.SIGSYS),
-    (["record"], b"SIGSEGV: Segmentation fault - invalid memory reference", signal.SIGSEGV),
+     signal.SIGFPE, True),
+    (["fault", "bus"], b"SIGBUS: Access to an undefined portion of a memory object", signal.SIGBUS,
+     True),
+    (["fault", "abrt"], b"SIGABRT: Process abort signal", signal.SIGABRT, True),
+    (["fault", "sys"], b"SIGSYS: Bad system call", signal.SIGSYS, True),
+    (["record"], b"SIGSEGV: Segmentation fault - invalid memory reference", signal.SIGSEGV, True),
+    # abort from inside free while another thread allocates: no heap call
+    # in the report (heap_watch.cpp would break the frame lines)
+    (["doublefree"], b"SIGABRT: Process abort signal", signal.SIGABRT, True),
+    # the report runs on the alternate signal stack
+    (["overflow"], b"SIGSEGV: Segmentation fault - invalid memory reference", signal.SIGSEGV,
+     False),
     # not registered: the default action, no report
-    (["fault", "int"], None, signal.SIGINT),
+    (["fault", "int"], None, signal.SIGINT, False),
     # a signal while a report is in progress is raised again at once
-    (["reentry"], None, signal.SIGQUIT),
+    (["reentry"], None, signal.SIGQUIT, False),
 ]
 
 
@@ -133,7 +143,7 @@ def after_addresses(out):
 
 
 def test_signals(r):
-    for args, line, signum in SIGNAL_CASES:
+    for args, line, signum, same_frames in SIGNAL_CASES:
         what = "signal, bt_child " + " ".join(args)
         rs, rout, rerr, _ = r.run("reference", "bt_child", args)
         ts, tout, terr, tfiles = r.run("target", "bt_child", args)
@@ -149,21 +159,25 @@ def test_signals(r):
             r.check(terr == b"", what + ": no report", repr(terr[:200]))
             continue
         want = b"\nProgram received signal " + line + b".\n\nBacktrace for this error:\n"
-        r.check(head == want, what + ": report", repr(terr[:300]))
+        # (after whatever the C library said before it aborted)
+        r.check(head.endswith(want), what + ": report", repr(terr[:300]))
         ok, why = simple_frames_ok(frames)
         r.check(ok, what + ": address backtrace", why)
         # The printer and the handler, then (past the signal's return
-        # trampoline, and the C library's raise where the signal is raised)
-        # the interrupted program down to its start, as on the reference.
+        # trampoline, and the C library's raise where only this build raises
+        # the signal) the interrupted program down to its start, as on the
+        # reference.
         names = r.resolve("target", "bt_child", frames)
-        ref_names = r.resolve("reference", "bt_child", split_backtrace(rerr)[1])
-        own = [i for i, n in enumerate(ref_names)
-               if n == "main" or n.startswith("(anonymous namespace)::")]
-        tail = ref_names[own[0]:] if own else ["?"]
-        r.check(names[:2] == ["quadlisti_show_backtrace", "quadlisti_backtrace_handler"]
-                and names[-len(tail):] == tail and tail[-1] == "_start",
-                what + ": the frames are the handler's, then the program's down to the start",
-                "%s %r\n%s %r" % (r.name, names, r.ref_name, ref_names))
+        r.check(names[:2] == ["quadlisti_show_backtrace", "quadlisti_backtrace_handler"],
+                what + ": the first frames are the printer's and the handler's", repr(names[:4]))
+        if same_frames:
+            ref_names = r.resolve("reference", "bt_child", split_backtrace(rerr)[1])
+            own = [i for i, n in enumerate(ref_names)
+                   if n == "main" or n.startswith("(anonymous namespace)::")]
+            tail = ref_names[own[0]:] if own else []
+            r.check("_start" in tail and names[-len(tail):] == tail,
+                    what + ": then the program's frames down to the start, as on " + r.ref_name,
+                    "%s %r\n%s %r" % (r.name, names, r.ref_name, ref_names))
 
 
 def test_full_backtrace(r):
