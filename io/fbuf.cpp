@@ -108,9 +108,13 @@ void next_record(st_parameter_dt *dtp, int) {
   gfc_unit *u = dt_priv(dtp).current_unit;
   fbuf_seek_end(u);
   if (u->flags.cc != CC_NONE) {
-    char *p = fbuf_alloc(u, 2);
-    p[0] = '\r';
-    p[1] = '\n';
+    if (u->flags.record_end == RECORD_END_LF) {
+      *fbuf_alloc(u, 1) = '\n';
+    } else {
+      char *p = fbuf_alloc(u, 2);
+      p[0] = '\r';
+      p[1] = '\n';
+    }
   }
   // A failed write keeps the unsent bytes in front of the next record, so a
   // passing failure loses nothing.  A descriptor that keeps failing (closed,

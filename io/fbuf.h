@@ -25,6 +25,7 @@ void fbuf_cut(gfc_unit *u, size_t at) QL_INTERNAL(fbuf_cut);
 // Reserves length bytes in the statement's current record; null after
 // reporting an error.  The editing writes every byte of a record through it.
 char *write_block(st_parameter_dt *dtp, size_t length) QL_INTERNAL(write_block);
-// Completes the open record: terminator, one stream write, markeor.
+// Completes the open record: terminator (CR LF, or LF alone when the unit
+// says so), one stream write, markeor.
 void next_record(st_parameter_dt *dtp, int done) QL_INTERNAL(next_record);
 }

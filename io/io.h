@@ -2,6 +2,7 @@
 // buffers, streams and editing.  Data flows one way, each layer calling only
 // the ones below it; in order of use:
 //   io/transfer    the statement: st_write, the transfer calls, st_write_done
+//                  (io/flush: the FLUSH statement, straight to the stream)
 //   io/list_write  the items of a record: leading blank, separators,
 //                  character items
 //   io/write, io/write_float, io/decimal128
@@ -38,6 +39,8 @@ enum unit_share { SHARE_UNSPECIFIED, SHARE_DENYRW, SHARE_DENYNONE };
 enum unit_cc { CC_LIST, CC_FORTRAN, CC_NONE };
 enum unit_endfile { NO_ENDFILE, AT_ENDFILE, AFTER_ENDFILE };
 enum unit_mode { READING, WRITING };
+// What a record ends with: carriage return and line feed, or line feed alone.
+enum unit_record_end { RECORD_END_CRLF, RECORD_END_LF };
 
 // What fbuf_flush_list is asked to do (fbuf_flush takes the unit_mode WRITING).
 enum fbuf_mode { LIST_WRITING, FORMATTED_WRITING };
@@ -58,6 +61,7 @@ struct unit_flags {
   unit_async async;
   unit_share share;
   unit_cc cc;
+  unit_record_end record_end;  // with cc CC_LIST
 };
 
 struct stream;

@@ -189,6 +189,31 @@ int buf_close(stream *st) {
 const stream_vtable buf_vtable = {no_read, buf_write, buf_seek, buf_tell, buf_size,
                                   buf_trunc, buf_flush, buf_close, buf_markeor};
 
+// Gives a stream a write-behind buffer also where its descriptor is not a
+// regular file, for a program that writes the buffer out itself before it
+// waits for anything (quadfmt on a pipe).  The settings still decide: no
+// buffer when they ask for none, their size when they name one.  A buffer
+// only ever grows.
+bool stream_gather(stream *st, int64_t size) {
+  unix_stream *s = as_unix(st);
+  if (s->fd < 0 || options.all_unbuffered || (options.unbuffered_preconnected && s->fd <= 2))
+    return false;
+  if (options.formatted_buffer_size > 0) size = options.formatted_buffer_size;
+  if (s->st.vptr == &buf_vtable) {
+    if (size <= s->buffer_size) return true;
+    if (buf_writeout(s) != 0) return false;
+    s->buffer = static_cast<char *>(xrealloc(s->buffer, static_cast<size_t>(size)));
+  } else {
+    s->buffer = static_cast<char *>(xmalloc(static_cast<size_t>(size)));
+    s->buffer_offset = s->logical_offset;
+    s->ndirty = 0;
+    s->unbuffered = 0;
+    s->st.vptr = &buf_vtable;
+  }
+  s->buffer_size = size;
+  return true;
+}
+
 // ---- construction ---------------------------------------------------------
 
 stream *fd_to_stream(int fd) {

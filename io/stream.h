@@ -52,4 +52,9 @@ stream *fd_to_stream(int fd) QL_INTERNAL(fd_to_stream);
 stream *open_external(const char *path) QL_INTERNAL(open_external);
 // The descriptor under a stream (-1 when it has none).
 int stream_fd(stream *s) QL_INTERNAL(stream_fd);
+// Turns a stream into a buffered one with a write-behind buffer of at least
+// `size` bytes, whatever its descriptor; the owner then flushes it before it
+// waits.  False when the settings ask for no buffer (or the stream has no
+// descriptor), and the stream stays as it was.
+bool stream_gather(stream *s, int64_t size) QL_INTERNAL(stream_gather);
 }

@@ -77,7 +77,7 @@ gfc_unit *make_unit(int n) {
   u->flags = unit_flags{ACCESS_SEQUENTIAL, ACTION_READWRITE, FORM_FORMATTED, STATUS_UNKNOWN,
                         BLANK_NULL, DELIM_UNSPECIFIED, PAD_YES, POSITION_ASIS,
                         DECIMAL_POINT, ENCODING_DEFAULT, ROUND_PROCDEFINED, SIGN_PROCDEFINED,
-                        ASYNC_NO, SHARE_UNSPECIFIED, CC_LIST};
+                        ASYNC_NO, SHARE_UNSPECIFIED, CC_LIST, RECORD_END_CRLF};
   u->recl = default_recl;
   u->endfile = NO_ENDFILE;
   u->mode = READING;
@@ -194,6 +194,38 @@ bool open_default_file(st_parameter_common *cmp, gfc_unit *u) {
   __atomic_store_n(&u->filename, fc_strdup(path, strlen(path)), __ATOMIC_RELEASE);
   fbuf_init(u, 512);
   return true;
+}
+
+// The unit, locked, for a setting made before the program's first statement
+// on it; created without a stream if need be, as a statement would.
+static gfc_unit *unit_for_setting(int n) {
+  bool held_here;
+  gfc_unit *u = find_or_create_unit(n, &held_here);
+  return held_here ? nullptr : u;
+}
+
+bool set_unit_decimal(int n, unit_decimal decimal) {
+  gfc_unit *u = unit_for_setting(n);
+  if (u == nullptr) return false;
+  u->flags.decimal = decimal;
+  unlock_unit(u);
+  return true;
+}
+
+bool set_unit_record_end(int n, unit_record_end end) {
+  gfc_unit *u = unit_for_setting(n);
+  if (u == nullptr) return false;
+  u->flags.record_end = end;
+  unlock_unit(u);
+  return true;
+}
+
+bool gather_unit_output(int n, int64_t buffer_size) {
+  gfc_unit *u = unit_for_setting(n);
+  if (u == nullptr) return false;
+  bool done = u->s != nullptr && u->flags.action != ACTION_READ && stream_gather(u->s, buffer_size);
+  unlock_unit(u);
+  return done;
 }
 
 const char *unit_name(int n) {

@@ -29,6 +29,17 @@ bool unit_held_here(const gfc_unit *u) QL_INTERNAL(unit_held_here);
 // on (it has a status variable or an error branch).
 bool open_default_file(st_parameter_common *cmp, gfc_unit *u) QL_INTERNAL(open_default_file);
 
+// Settings a program makes for unit n before its first statement on it
+// (quadfmt's command-line options).  The unit is created without a stream
+// when it does not exist yet; false for a negative number that names none.
+bool set_unit_decimal(int n, unit_decimal decimal) QL_INTERNAL(set_unit_decimal);
+bool set_unit_record_end(int n, unit_record_end end) QL_INTERNAL(set_unit_record_end);
+// Lets unit n gather many records into one write whatever its descriptor
+// (stream_gather); the program then ends each burst with a FLUSH statement
+// (st_flush) before it waits.  False when the unit has no stream yet or the
+// settings ask for no buffer.
+bool gather_unit_output(int n, int64_t buffer_size) QL_INTERNAL(gather_unit_output);
+
 // The name of the file connected to unit n, or null: the error layer's
 // lookup for the locus line.  It takes no lock and allocates nothing; the
 // name stays valid until the unit is released at process end.

@@ -1,6 +1,7 @@
 // The two process-wide option records (runtime/options.cpp): the compiled-in
 // options that `main` registers through set_options, and the settings read
-// from the environment.  Both are written during start-up only and read
+// from the environment.  Both are written during start-up only (`options`
+// also by a program's own settings made before its first statement) and read
 // without locks afterwards.
 #pragma once
 
@@ -34,4 +35,10 @@ struct options_t {
 extern "C" {
 extern compile_options_t compile_options QL_INTERNAL(compile_options);
 extern options_t options QL_INTERNAL(options);
+
+// A program's own choice in place of the environment's, made once after
+// start-up and before its first statement (quadfmt's command-line options).
+// The separator text is not copied: it must stay valid for the whole run.
+void set_list_separator(const char *text, int32_t len) QL_INTERNAL(set_list_separator);
+void set_optional_plus(int32_t on) QL_INTERNAL(set_optional_plus);
 }

@@ -4,23 +4,35 @@ input, bad input, run-time settings, and streaming in bounded memory.
 usage: quadfmt_test.py QUADFMT PEAK_RSS [unittest arguments]
 """
 import errno
+import fcntl
 import os
+import pty
 import re
 import select
+import shutil
+import signal
 import subprocess
 import sys
 import tempfile
+import threading
+import time
+import tty
 import unittest
 
 QUADFMT = None
 PEAK_RSS = None
 
 
-def run(args=(), stdin=b"", env=None, cwd=None):
+def environment(env=None):
+    """The environment without the run-time's settings, plus `env`."""
     full_env = {k: v for k, v in os.environ.items() if not k.startswith("GFORTRAN_")}
     full_env.update(env or {})
-    return subprocess.run([QUADFMT, *args], input=stdin, capture_output=True, env=full_env,
-                          cwd=cwd, timeout=60)
+    return full_env
+
+
+def run(args=(), stdin=b"", env=None, cwd=None):
+    return subprocess.run([QUADFMT, *args], input=stdin, capture_output=True,
+                          env=environment(env), cwd=cwd, timeout=60)
 
 
 def record(items):
@@ -94,13 +106,6 @@ class Records(unittest.TestCase):
         self.assertEqual(by_args.stdout, by_line.stdout)
         self.assertEqual(by_args.stdout, record(items_of(tokens, fields_of(tokens))))
 
-    def test_help(self):
-        r = run(["--help"])
-        self.assertEqual(r.returncode, 0)
-        self.assertTrue(r.stdout.startswith(b"usage: quadfmt"), r.stdout)
-        for word in [b"a:TEXT", b"r16:V", b"c16:V,V", b"0x"]:
-            self.assertIn(word, r.stdout)
-
     def test_each_record_leaves_as_soon_as_its_line_is_read(self):
         p = subprocess.Popen([QUADFMT], stdin=subprocess.PIPE, stdout=subprocess.PIPE)
         try:
@@ -117,6 +122,49 @@ class Records(unittest.TestCase):
             p.stdin.close()
             self.assertEqual(p.wait(timeout=10), 0)
             p.stdout.close()
+
+    def test_records_are_gathered_into_few_writes(self):
+        # Counted with strace: 10,000 records of 6 bytes into a pipe take a
+        # handful of writes, unless the settings ask for no buffer.
+        if shutil.which("strace") is None:
+            self.skipTest("strace not found")
+        lines = b"".join(b"a:%04d\n" % i for i in range(10_000))
+        cases = [({}, lambda n: n <= 10), ({"GFORTRAN_FORMATTED_BUFFER_SIZE": "600"}, lambda n: n >= 100),
+                 ({"GFORTRAN_UNBUFFERED_ALL": "y"}, lambda n: n == 10_000),
+                 ({"GFORTRAN_UNBUFFERED_PRECONNECTED": "y"}, lambda n: n == 10_000)]
+        with tempfile.TemporaryDirectory() as tmp:
+            src, log = os.path.join(tmp, "in"), os.path.join(tmp, "log")
+            with open(src, "wb") as f:
+                f.write(lines)
+            for env, expected in cases:
+                with self.subTest(env=env), open(src, "rb") as f:
+                    r = subprocess.run(["strace", "-qq", "-e", "trace=write", "-o", log, QUADFMT],
+                                       stdin=f, capture_output=True, env=environment(env), timeout=60)
+                    self.assertEqual(r.stdout, b"".join(b" %04d\r\n" % i for i in range(10_000)))
+                    with open(log) as f:
+                        writes = sum(1 for l in f if l.startswith("write(1,"))
+                    self.assertTrue(expected(writes), f"{writes} writes")
+
+    def test_records_reach_a_file_before_quadfmt_waits(self):
+        # Into a file the records are gathered too, but all of them are in the
+        # file before quadfmt waits for the next line.
+        with tempfile.TemporaryDirectory() as tmp:
+            out = os.path.join(tmp, "out")
+            with open(out, "wb") as f:
+                p = subprocess.Popen([QUADFMT], stdin=subprocess.PIPE, stdout=f)
+            try:
+                lines = b"".join(b"a:%d\n" % i for i in range(1000))
+                want = b"".join(b" %d\r\n" % i for i in range(1000))
+                p.stdin.write(lines)
+                p.stdin.flush()
+                deadline = time.monotonic() + 10
+                while os.path.getsize(out) < len(want) and time.monotonic() < deadline:
+                    time.sleep(0.01)
+                with open(out, "rb") as f:
+                    self.assertEqual(f.read(), want)
+            finally:
+                p.stdin.close()
+                self.assertEqual(p.wait(timeout=10), 0)
 
 
 class EditCases(unittest.TestCase):
@@ -209,6 +257,31 @@ class BadInput(unittest.TestCase):
         self.assertEqual((r.returncode, r.stdout), (1, b""))
         self.assertEqual(r.stderr.decode(), f"quadfmt: standard input: {os.strerror(errno.EISDIR)}\n")
 
+    def test_bytes_outside_printable_ascii_are_escaped(self):
+        # Nothing of a bad token reaches the terminal raw: no escape
+        # sequence, no bell, no stray UTF-8.
+        cases = [
+            (b"r8:\x1b]0;x\x07", r"r8:\x1B]0;x\x07", "not a number"),
+            (b"\xc3\xa9:1", r"\xC3\xA9:1", self.UNKNOWN),
+            (b"r4:1\x00", r"r4:1\x00", "not a number"),
+            (b"a\x7f", r"a\x7F", self.UNKNOWN),
+        ]
+        for token, shown, text in cases:
+            with self.subTest(token=token):
+                r = run(stdin=token + b"\n")
+                self.assertEqual((r.returncode, r.stdout), (1, b""))
+                self.assertEqual(r.stderr.decode("ascii"), self.message("line", 1, shown, text))
+        r = run([b"r8:1\nx".decode()])
+        self.assertEqual(r.stderr.decode("ascii"), self.message("argument", 1, r"r8:1\x0Ax", "not a number"))
+
+    def test_untyped_token_is_an_unknown_type_whatever_its_length(self):
+        for length in [100, 40_000, 300_000, 1_000_000]:
+            with self.subTest(length=length):
+                token = "x" * length
+                r = run(stdin=(token + " a:x\na:next\n").encode())
+                self.assertEqual((r.returncode, r.stdout), (1, b" next\r\n"))
+                self.assertEqual(r.stderr.decode(), self.message("line", 1, token[:80] + "...", self.UNKNOWN))
+
     def test_long_bad_token_is_shortened_in_the_message(self):
         token = "r8:1" + "x" * 200
         r = run(stdin=(token + "\n").encode())
@@ -239,16 +312,289 @@ class Settings(unittest.TestCase):
             with open(os.path.join(tmp, "fort.6"), "rb") as f:
                 self.assertEqual(f.read(), b" moved\r\n")
 
-    def test_statement_error_names_the_input_line(self):
+    def test_failed_statement_stops_with_its_message(self):
         # Unit 6 connected read-only to standard input: the first statement
-        # fails.  Line 1 is bad and issues no statement, so line 2 fails.
-        r = run(stdin=b"bad\na:x\n",
-                env={"GFORTRAN_STDIN_UNIT": "6", "GFORTRAN_STDOUT_UNIT": "7",
-                     "GFORTRAN_ERROR_BACKTRACE": "0"})
-        self.assertEqual(r.returncode, 2)
-        err = r.stderr.decode()
-        self.assertRegex(err, r"(?m)^At line 2 of file <stdin>")
-        self.assertIn("Fortran runtime error: Cannot write to file opened for READ\n", err)
+        # fails, and quadfmt stops there with the run-time's text.  Line 1 is
+        # bad and issues no statement, so line 2 fails; line 3 is never read.
+        r = run(stdin=b"bad\na:x\nbad too\n",
+                env={"GFORTRAN_STDIN_UNIT": "6", "GFORTRAN_STDOUT_UNIT": "7"})
+        self.assertEqual((r.returncode, r.stdout), (1, b""))
+        self.assertEqual(r.stderr.decode(),
+                         "quadfmt: line 1: 'bad': " + BadInput.UNKNOWN + "\n"
+                         "quadfmt: write error: Cannot write to file opened for READ\n")
+
+
+def project_version():
+    top = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "CMakeLists.txt")
+    with open(top, encoding="utf-8") as f:
+        return re.search(r"project\(quadlist\s+VERSION\s+([0-9.]+)", f.read()).group(1)
+
+
+class Options(unittest.TestCase):
+    ONE = "  1.00000000    "  # binary32 1 as a list field
+
+    def test_help(self):
+        for flag in ["-h", "--help"]:
+            with self.subTest(flag=flag):
+                r = run([flag, "a:not written"])
+                self.assertEqual((r.returncode, r.stderr), (0, b""))
+                self.assertTrue(r.stdout.startswith(b"usage: quadfmt"), r.stdout)
+                for word in [b"a:TEXT", b"r16:V", b"c16:V,V", b"0x", b"--file", b"--plus",
+                             b"--separator", b"--decimal-comma", b"--lf", b"--version"]:
+                    self.assertIn(word, r.stdout)
+
+    def test_version_is_the_projects(self):
+        r = run(["--version"])
+        self.assertEqual((r.returncode, r.stdout, r.stderr),
+                         (0, f"quadfmt {project_version()}\n".encode(), b""))
+
+    def test_settings(self):
+        # The fields of r4:1 and c4:1,-0.5 (a complex field of kind 4 is 35
+        # characters, its text to the right).
+        one, plus_one, comma_one = self.ONE, " +1.00000000    ", "  1,00000000    "
+        pair = "(1.00000000,-0.500000000)".rjust(35)
+        plus_pair = "(+1.00000000,-0.500000000)".rjust(35)
+        comma_pair = "(1,00000000;-0,500000000)".rjust(35)
+        cases = [
+            # (arguments, environment, the record of a:x r4:1 c4:1,-0.5)
+            ([], {}, f" x {one} {pair}\r\n"),
+            (["--plus"], {}, f" x {plus_one} {plus_pair}\r\n"),
+            (["--plus"], {"GFORTRAN_OPTIONAL_PLUS": "n"}, f" x {plus_one} {plus_pair}\r\n"),
+            (["--separator=, "], {}, f" x, {one}, {pair}\r\n"),
+            (["--separator", ";"], {"GFORTRAN_LIST_SEPARATOR": " , "}, f" x;{one};{pair}\r\n"),
+            (["--decimal-comma"], {}, f" x {comma_one} {comma_pair}\r\n"),
+            (["--lf"], {}, f" x {one} {pair}\n"),
+            (["--lf", "--plus", "--separator=,"], {"GFORTRAN_OPTIONAL_PLUS": "0"},
+             f" x,{plus_one},{plus_pair}\n"),
+        ]
+        for args, env, want in cases:
+            for how in ["arguments", "line"]:
+                with self.subTest(args=args, env=env, how=how):
+                    if how == "arguments":
+                        r = run(args + ["a:x", "r4:1", "c4:1,-0.5"], env=env)
+                    else:
+                        r = run(args, stdin=b"a:x r4:1 c4:1,-0.5\n", env=env)
+                    self.assertEqual((r.returncode, r.stdout.decode(), r.stderr), (0, want, b""))
+
+    def test_lf_reaches_a_moved_output_unit(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            r = run(["--lf"], stdin=b"a:moved\n", env={"GFORTRAN_STDOUT_UNIT": "7"}, cwd=tmp)
+            self.assertEqual((r.returncode, r.stdout), (0, b""))
+            with open(os.path.join(tmp, "fort.6"), "rb") as f:
+                self.assertEqual(f.read(), b" moved\n")
+
+    def test_double_dash_ends_the_options(self):
+        r = run(["--plus", "--", "r4:1", "--lf"])
+        self.assertEqual(r.returncode, 1)
+        self.assertEqual(r.stderr.decode(), f"quadfmt: argument 4: '--lf': {BadInput.UNKNOWN}\n")
+        r = run(["--", "r4:1"])
+        self.assertEqual((r.returncode, r.stdout), (0, f" {self.ONE}\r\n".encode()))
+
+    def test_options_may_follow_items(self):
+        r = run(["a:x", "--plus", "r4:1"])
+        self.assertEqual((r.returncode, r.stdout), (0, b" x  +1.00000000    \r\n"))
+
+    def test_files(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            def make(name, text):
+                path = os.path.join(tmp, name)
+                with open(path, "wb") as f:
+                    f.write(text)
+                return path
+            one, two = make("one", b"a:1\na:2"), make("two", b"a:3\n")
+            missing = os.path.join(tmp, "missing")
+            cases = [
+                (["-f", one], b"", 0, b" 1\r\n 2\r\n", ""),
+                (["--file", one, "-f", two], b"", 0, b" 1\r\n 2\r\n 3\r\n", ""),
+                ([f"--file={two}", f"-f{one}"], b"", 0, b" 3\r\n 1\r\n 2\r\n", ""),
+                (["-f", two, "-f", "-", "-f", two], b"a:in\n", 0, b" 3\r\n in\r\n 3\r\n", ""),
+                (["-f", missing, "-f", two], b"", 1, b" 3\r\n",
+                 f"quadfmt: {missing}: {os.strerror(errno.ENOENT)}\n"),
+                (["-f", tmp, "-f", two], b"", 1, b" 3\r\n",
+                 f"quadfmt: {tmp}: {os.strerror(errno.EISDIR)}\n"),
+            ]
+            for args, stdin, status, out, err in cases:
+                with self.subTest(args=args):
+                    r = run(args, stdin=stdin)
+                    self.assertEqual((r.returncode, r.stdout, r.stderr.decode()), (status, out, err))
+
+            # Messages and the locus name the file.
+            bad = make("bad", b"a:ok\nr8:x\n")
+            r = run(["-f", bad])
+            self.assertEqual((r.returncode, r.stdout), (1, b" ok\r\n"))
+            self.assertEqual(r.stderr.decode(), f"quadfmt: {bad}: line 2: 'r8:x': not a number\n")
+
+    def test_usage_errors(self):
+        cases = [
+            (["-x"], "unknown option '-x'"),
+            (["--bogus", "a:x"], "unknown option '--bogus'"),
+            (["a:x", "-"], None),  # "-" alone is an item, and a bad one
+            (["--plus=1"], "unknown option '--plus=1'"),
+            (["--help=1"], "unknown option '--help=1'"),
+            (["-\x1b[2J"], r"unknown option '-\x1B[2J'"),
+            (["-f"], "option requires an argument: '-f'"),
+            (["--file"], "option requires an argument: '--file'"),
+            (["--separator"], "option requires an argument: '--separator'"),
+            (["--separator="], "invalid separator ''"),
+            (["--separator=a\tb"], r"invalid separator 'a\x09b'"),
+            (["a:x", "-f", "-"], "items as arguments and --file cannot be combined"),
+        ]
+        for args, text in cases:
+            with self.subTest(args=args):
+                r = run(args, stdin=b"a:never\n")
+                self.assertEqual(r.stdout, b"")
+                if text is None:
+                    self.assertEqual(r.returncode, 1)
+                    self.assertEqual(r.stderr.decode(), f"quadfmt: argument 2: '-': {BadInput.UNKNOWN}\n")
+                    continue
+                self.assertEqual(r.returncode, 2)
+                self.assertEqual(r.stderr.decode(),
+                                 f"quadfmt: {text}\nTry 'quadfmt --help' for more information.\n")
+
+
+class Input(unittest.TestCase):
+    """Reading: a failed read, a non-blocking standard input."""
+
+    def run_on_pty(self, chunks, args=()):
+        """quadfmt reading the master side of a pseudo-terminal while `chunks`
+        go in on the other side, which is then closed: the reads after the
+        last chunk fail with EIO."""
+        master, slave = pty.openpty()
+        tty.setraw(slave)  # no echo, no line editing, no translation
+        def feed():
+            for c in chunks:
+                os.write(slave, c)
+            os.close(slave)
+        writer = threading.Thread(target=feed)
+        try:
+            p = subprocess.Popen([QUADFMT, *args], stdin=master, stdout=subprocess.PIPE,
+                                 stderr=subprocess.PIPE)
+            writer.start()
+            out, err = p.communicate(timeout=60)
+        finally:
+            writer.join()
+            os.close(master)
+        return p.returncode, out, err
+
+    def test_read_error_drops_the_unfinished_line(self):
+        eio = f"quadfmt: standard input: {os.strerror(errno.EIO)}\n".encode()
+        cases = [
+            ([b"a:one\nr8:1 a:tw"], b" one\r\n"),
+            ([b"a:one\n", b"a:two\n"], b" one\r\n two\r\n"),
+            # a line longer than the input buffer, whose record is under way
+            ([b"a:one\na:", b"x" * 300_000, b" r4:1"], b" one\r\n"),
+        ]
+        for chunks, want in cases:
+            with self.subTest(chunks=[c[:20] for c in chunks]):
+                self.assertEqual(self.run_on_pty(chunks), (1, want, eio))
+
+    def test_read_error_in_a_record_that_went_out_in_part(self):
+        # Past the early write-out size a long record is under way on the
+        # output: what went out ends as a line of its own, and the records
+        # of the next input do not join it.
+        with tempfile.TemporaryDirectory() as tmp:
+            after = os.path.join(tmp, "after")
+            with open(after, "wb") as f:
+                f.write(b"a:next\n")
+            status, out, err = self.run_on_pty([b"a:" + b"x" * 900_000, b" r4:1"],
+                                               ["-f", "-", "-f", after])
+        self.assertEqual((status, err), (1, f"quadfmt: standard input: {os.strerror(errno.EIO)}\n".encode()))
+        self.assertTrue(out.endswith(b"\r\n next\r\n"), out[-40:])
+        part = out[:-len(b"\r\n next\r\n")]
+        self.assertGreater(len(part), 2 ** 19)
+        self.assertTrue(part == b" " + b"x" * (len(part) - 1), "the part is not the record's start")
+
+    def test_nonblocking_input_is_waited_for(self):
+        # The read end of the pipe is non-blocking: quadfmt must wait for
+        # each piece, and a token split across pieces stays one token.
+        pieces = [b"a:x r8:", b"1", b".5 c4:1,", b"2\na", b":y\n"]
+        rfd, wfd = os.pipe()
+        fcntl.fcntl(rfd, fcntl.F_SETFL, fcntl.fcntl(rfd, fcntl.F_GETFL) | os.O_NONBLOCK)
+        p = subprocess.Popen([QUADFMT], stdin=rfd, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        os.close(rfd)
+        for piece in pieces:
+            time.sleep(0.05)
+            os.write(wfd, piece)
+        os.close(wfd)
+        out, err = p.communicate(timeout=60)
+        want = run(stdin=b"".join(pieces))
+        self.assertEqual((p.returncode, err), (0, b""))
+        self.assertEqual(out, want.stdout)
+        self.assertEqual(out.count(b"\r\n"), 2)
+
+
+# Until the run-time reports failed writes on every path, a write that fails
+# inside a statement goes unnoticed: only the FLUSH statement that quadfmt
+# issues before it waits and at the end sees the failure.  The tests marked
+# with this wait for that run-time change.
+AWAITS_WRITE_POLICY = unittest.expectedFailure
+
+
+class Delivery(unittest.TestCase):
+    """Failed writes and closed pipes."""
+
+    NOSPC = f"quadfmt: write error: {os.strerror(errno.ENOSPC)}\n".encode()
+    BADF = f"quadfmt: write error: {os.strerror(errno.EBADF)}\n".encode()
+
+    def run_into(self, stdout, args=(), stdin=b"a:x\n" * 10, env=None):
+        return subprocess.run([QUADFMT, *args], input=stdin, stdout=stdout,
+                              stderr=subprocess.PIPE, env=environment(env), timeout=60)
+
+    def test_full_device_gathered(self):
+        # The default on a device: records gathered, the failure seen when
+        # they are written out.
+        for args, stdin in [((), b"a:x\n" * 10), (("a:x",), b""), ((), b"a:x\n" * 100_000)]:
+            with self.subTest(args=args, lines=stdin.count(b"\n")):
+                with open("/dev/full", "wb") as full:
+                    r = self.run_into(full, args, stdin)
+                self.assertEqual((r.returncode, r.stderr), (1, self.NOSPC))
+
+    @AWAITS_WRITE_POLICY
+    def test_full_device_record_by_record(self):
+        with open("/dev/full", "wb") as full:
+            r = self.run_into(full, env={"GFORTRAN_UNBUFFERED_ALL": "y"})
+        self.assertEqual((r.returncode, r.stderr), (1, self.NOSPC))
+
+    @AWAITS_WRITE_POLICY
+    def test_closed_standard_output(self):
+        r = subprocess.run(["sh", "-c", '"$0" >&-', QUADFMT], input=b"a:x\n",
+                           stderr=subprocess.PIPE, timeout=60)
+        self.assertEqual((r.returncode, r.stderr), (1, self.BADF))
+
+    def head_1(self, env=None, ignore_sigpipe=False):
+        """`yes r8:1 | quadfmt | head -1`: quadfmt's status, its standard
+        error and what head printed.  Times out unless quadfmt ends at once."""
+        yes = subprocess.Popen(["yes", "r8:1"], stdout=subprocess.PIPE)
+        q = subprocess.Popen([QUADFMT], stdin=yes.stdout, stdout=subprocess.PIPE,
+                             stderr=subprocess.PIPE, env=environment(env),
+                             preexec_fn=(lambda: signal.signal(signal.SIGPIPE, signal.SIG_IGN))
+                             if ignore_sigpipe else None)
+        yes.stdout.close()
+        head = subprocess.Popen(["head", "-1"], stdin=q.stdout, stdout=subprocess.PIPE)
+        q.stdout.close()
+        try:
+            printed = head.communicate(timeout=5)[0]
+            status = q.wait(timeout=5)  # "at once"
+            err = q.stderr.read()
+        finally:
+            for p in (yes, q, head):
+                if p.poll() is None:
+                    p.kill()
+                    p.wait()
+            q.stderr.close()
+        return status, err, printed
+
+    def test_behind_a_closed_pipe_quadfmt_ends_at_once_by_sigpipe(self):
+        # Gathered records, and one write per record.
+        for env in [{}, {"GFORTRAN_UNBUFFERED_ALL": "y"}]:
+            with self.subTest(env=env):
+                self.assertEqual(self.head_1(env),
+                                 (-signal.SIGPIPE, b"", b"   1.0000000000000000     \r\n"))
+
+    @AWAITS_WRITE_POLICY
+    def test_sigpipe_ignored_ends_silently_with_status_1(self):
+        status, err, printed = self.head_1(ignore_sigpipe=True)
+        self.assertEqual((status, err, printed), (1, b"", b"   1.0000000000000000     \r\n"))
 
 
 class Streaming(unittest.TestCase):
@@ -291,6 +637,32 @@ class Streaming(unittest.TestCase):
         self.assertLessEqual(text_kb, small_kb + 4096)  # far below the 10 MB of the line
         self.assertLessEqual(tokens_kb, small_kb + 4096)
 
+    def test_long_line_arriving_in_pieces(self):
+        # The record of the line before reaches the reader while the long
+        # line is still coming; then the long line's record, whole.
+        p = subprocess.Popen([QUADFMT], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                             stderr=subprocess.PIPE)
+        try:
+            p.stdin.write(b"a:first\na:" + b"x" * 300_000)
+            p.stdin.flush()
+            want, got = b" first\r\n", b""
+            while len(got) < len(want):
+                ready, _, _ = select.select([p.stdout], [], [], 10)
+                self.assertTrue(ready, "no record for the first line while the second is coming")
+                got += os.read(p.stdout.fileno(), len(want) - len(got))
+            self.assertEqual(got, want)
+            time.sleep(0.1)
+            p.stdin.write(b"yz r4:1\n")
+            p.stdin.close()
+            rest, err = p.stdout.read(), p.stderr.read()
+        finally:
+            p.wait(timeout=60)
+            p.stdout.close()
+            p.stderr.close()
+        self.assertEqual((p.returncode, err), (0, b""))
+        self.assertTrue(rest == b" " + b"x" * 300_000 + b"yz " + Options.ONE.encode() + b"\r\n",
+                        rest[-40:])
+
     def test_bad_token_deep_in_a_long_line(self):
         # Past the first part of a long line the record is already under way:
         # the bad token is reported and left out, the rest is written.
@@ -328,5 +700,5 @@ class Streaming(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    QUADFMT, PEAK_RSS = sys.argv[1], sys.argv[2]
+    QUADFMT, PEAK_RSS = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     unittest.main(argv=[sys.argv[0], *sys.argv[3:]], verbosity=2)

@@ -1,0 +1,110 @@
+// quadfmt's output statements.
+#include "tools/quadfmt_output.h"
+
+#include <cerrno>
+
+#include <unistd.h>
+
+// The run-time's FLUSH statement, its unit hooks and the error entry that
+// lets a statement fail.
+#include "io/flush.h"
+#include "io/unit.h"
+#include "runtime/error.h"
+#include "runtime/options.h"
+
+#include "tools/quadfmt_messages.h"
+
+namespace quadfmt {
+
+namespace {
+
+// Write-behind buffer of the output when it gathers records.
+constexpr int64_t gather_size = 64 * 1024;
+
+}  // namespace
+
+// The end of the program after a failed statement.  Nothing more goes out:
+// the records still held for the output are dropped with the process
+// (_exit), rather than tried once more at exit and the failure reported a
+// second time, in the run-time's words.  A pipe whose reader has gone ends
+// the program silently, also when SIGPIPE is ignored and the write fails with
+// EPIPE instead.
+[[noreturn]] void write_failed(int iostat, const char *iomsg, size_t len) {
+  while (len > 0 && iomsg[len - 1] == ' ') --len;  // the text comes blank-padded
+  if (iostat != EPIPE) message().text("quadfmt: write error: ").shown(iomsg, len).write();
+  _exit(1);
+}
+
+statement::statement(const char *source, long line) {
+  dt_.common.flags = LIST_FORMAT;
+  dt_.common.unit = output_unit;
+  dt_.common.filename = source;
+  dt_.common.line = static_cast<int32_t>(line);
+  status_.attach(&dt_.common);
+  st_write(&dt_);
+}
+
+statement::~statement() {
+  st_write_done(&dt_);
+  if (!abandoned_) {
+    status_.check(dt_.common);
+    return;
+  }
+  // A record that grew past the early write-out size may have gone out in
+  // part already: an empty record ends that line, so that the next record
+  // does not join it.
+  if (given_ >= list_flush_threshold) statement end(dt_.common.filename, dt_.common.line);
+}
+
+// An upper bound of what an item adds to the record: the separator and the
+// item, no wider than a complex binary128 field.
+size_t statement::bound(size_t len) {
+  return static_cast<size_t>(options.separator_len) + (len > 100 ? len : 100);
+}
+
+void statement::characters(const char *p, size_t len) {
+  given_ += bound(len);
+  transfer_character_write(&dt_, p, len);
+  status_.check(dt_.common);
+}
+
+void statement::item(const item_t &it) {
+  given_ += bound(it.type == ITEM_CHARACTER ? it.len : 0);
+  switch (it.type) {
+    case ITEM_CHARACTER: transfer_character_write(&dt_, it.text, it.len); break;
+    case ITEM_REAL:
+      if (it.kind == 16)
+        transfer_real128_write(&dt_, it.value, it.kind);
+      else
+        transfer_real_write(&dt_, it.value, it.kind);
+      break;
+    case ITEM_COMPLEX:
+      if (it.kind == 16)
+        transfer_complex128_write(&dt_, it.value, it.kind);
+      else
+        transfer_complex_write(&dt_, it.value, it.kind);
+      break;
+  }
+  status_.check(dt_.common);
+}
+
+void statement::abandon(int error) {
+  abandoned_ = true;
+  errno = error;
+  generate_error(&dt_.common, LIBERROR_OS, nullptr);
+}
+
+void flush_output() {
+  st_parameter_common cmp{};
+  cmp.unit = output_unit;
+  status st;
+  st.attach(&cmp);
+  st_flush(&cmp);
+  st.check(cmp);
+}
+
+void gather_output() {
+  if (!::isatty(1)) gather_unit_output(output_unit, gather_size);
+}
+
+}  // namespace quadfmt

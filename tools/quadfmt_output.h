@@ -1,0 +1,73 @@
+// quadfmt's output: its statements on unit 6, each with a status variable,
+// and the FLUSH statement it issues before it waits (tools/quadfmt_output.cpp).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include <quadlist/quadlist.h>
+
+#include "tools/quadfmt_parse.h"
+
+namespace quadfmt {
+
+// Every statement goes to this unit, preconnected to standard output.
+constexpr int output_unit = 6;
+
+// The end of the program after a failed statement: "quadfmt: write error:
+// TEXT" (nothing for a broken pipe), status 1.
+[[noreturn]] void write_failed(int iostat, const char *iomsg, size_t len);
+
+// The status variable and message of one statement.
+struct status {
+  int32_t iostat = 0;
+  char iomsg[256];
+
+  void attach(st_parameter_common *cmp) {
+    cmp->flags |= HAS_IOSTAT | HAS_IOMSG;
+    cmp->iostat = &iostat;
+    cmp->iomsg = iomsg;
+    cmp->iomsg_len = sizeof iomsg;
+  }
+  // Ends the program if the statement failed.
+  void check(const st_parameter_common &cmp) const {
+    if ((cmp.flags & RETURN_MASK) != RETURN_OK) write_failed(iostat, iomsg, sizeof iomsg);
+  }
+};
+
+// One output statement on unit 6.  Its locus is the input line (or the
+// command line) it comes from.  A failed statement ends the program when it
+// ends (or, for a long line, at the item after the failure).
+class statement {
+ public:
+  statement(const char *source, long line);
+  ~statement();
+  statement(const statement &) = delete;
+  statement &operator=(const statement &) = delete;
+
+  void characters(const char *p, size_t len);
+  void item(const item_t &it);
+
+  // The statement's items can no longer be had (its input failed): it
+  // fails, so that its record is dropped, and the program goes on.  Of a
+  // record so long that part of it may have gone out already, that part is
+  // ended as a line of its own.
+  void abandon(int error);
+
+ private:
+  static size_t bound(size_t len);
+
+  st_parameter_dt dt_{};
+  status status_;
+  bool abandoned_ = false;
+  size_t given_ = 0;  // at least the bytes of the record so far
+};
+
+// Writes out the records the output still holds.
+void flush_output();
+
+// Lets the output gather records into large writes (not on a terminal,
+// which gets each record as it is made).
+void gather_output();
+
+}  // namespace quadfmt
