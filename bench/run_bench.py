@@ -6,6 +6,9 @@
             best of five runs
   bulk      quadfmt against the stdio baseline on a million binary128 values,
             file to file, runs alternating; median wall time; peak memory
+  decimal   instructions (callgrind) per 36-digit decimal text read into
+            binary128 by decimal_to_binary, beside the 36-digit conversion
+            that formats the same values
   start-up  instructions executed from start to exit (callgrind) by quaddemo,
             by a C program printing the same bytes with printf, and by a
             static program writing the 704 precomputed bytes in one call
@@ -39,6 +42,10 @@ CONDITIONS = """\
   on the same million `r16:0x` lines, file to file, runs alternating; median
   wall time.  Values: random sign and significand, binary exponent uniform in
   [-130, 130].  Peak RSS by GNU time.
+- Decimal input: bench/decimal_input.cpp, 4096 texts of 36 random significant
+  digits (decimal exponents within ±30, and within ±4900), each read 16 times;
+  instructions per text (callgrind, the preparation subtracted), beside the
+  digit conversion of the same values near 1.
 - Start-up: instructions executed from process start to exit (callgrind) by
   quaddemo (static), bench/demo_printf.c (the 704 bytes through printf and
   quadmath_snprintf, dynamic and static) and bench/demo_floor.c (one write,
@@ -166,6 +173,30 @@ def callgrind_instructions(exe, env):
     return int(m.group(1))
 
 
+def callgrind_args(exe, args, env):
+    proc = subprocess.run(["valgrind", "--tool=callgrind", "--callgrind-out-file=/dev/null", exe]
+                          + args, env=env, capture_output=True)
+    m = re.search(rb"Collected : (\d+)", proc.stderr)
+    if proc.returncode != 0 or not m:
+        sys.exit(f"callgrind failed on {exe}: {proc.stderr.decode(errors='replace')[-500:]}")
+    return int(m.group(1))
+
+
+def bench_decimal_input(bindir, env):
+    exe = os.path.join(bindir, "decimal_input")
+    if not os.path.exists(exe) or not shutil.which("valgrind"):
+        print("decimal_input or valgrind missing: decimal input rows skipped")
+        return None
+    calls = 4096 * 16
+    result = {}
+    for cls in ("near1", "wide"):
+        base = callgrind_args(exe, ["setup", cls], env)
+        result[f"parse/{cls}"] = (callgrind_args(exe, ["parse", cls], env) - base) / calls
+        if cls == "near1":
+            result["format/near1"] = (callgrind_args(exe, ["format", cls], env) - base) / calls
+    return result
+
+
 def bench_startup(bindir, env):
     # Start-up scans the environment (the C library's tunables, the
     # run-time's twelve settings), so the counts grow with its size, by some
@@ -195,7 +226,7 @@ def fmt_rate(r):
     return f"{r / 1e6:.2f} M/s"
 
 
-def table(items, bulk, startup, lines):
+def table(items, bulk, startup, lines, decimal=None):
     rows = ["| measure | quadlist | alternative | ratio | target |", "|---|---|---|---|---|"]
     if items:
         for k in KINDS:
@@ -214,6 +245,11 @@ def table(items, bulk, startup, lines):
         if bulk["rss_big"] and bulk["rss_small"]:
             rows.append(f"| quadfmt peak RSS, 10000 / {lines} lines | {bulk['rss_small']} / "
                         f"{bulk['rss_big']} KiB | | {bulk['rss_big'] / bulk['rss_small']:.2f} | constant |")
+    if decimal:
+        p, w, f = decimal["parse/near1"], decimal["parse/wide"], decimal["format/near1"]
+        rows.append(f"| decimal input: 36 digits into binary128, instructions per value, near 1 "
+                    f"(±4900) | decimal_to_binary {p:.0f} ({w:.0f}) | formatting the same "
+                    f"value {f:.0f} | {p / f:.2f} | ≤ 2.00 |")
     if startup:
         d = startup["quaddemo"]
         rows.append(f"| start-up to exit, instructions ({startup['env_count']} environment variables) "
@@ -256,8 +292,9 @@ def main():
     items = bench_items(bindir, env, args.min_time)
     bulk = bench_bulk(bindir, workdir, env, args.lines, args.runs)
     startup = bench_startup(bindir, env)
+    decimal = bench_decimal_input(bindir, env)
 
-    result = table(items, bulk, startup, args.lines)
+    result = table(items, bulk, startup, args.lines, decimal)
     stamp = f"{datetime.date.today().isoformat()}, {machine()}"
     print(stamp)
     print(result)

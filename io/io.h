@@ -11,7 +11,8 @@
 //                  next_record
 //   io/stream      byte streams over descriptors, raw or write-behind
 // and below them the descriptor calls of runtime/platform.h.  io/unit holds
-// the table of connections, which the statement looks its unit up in.
+// the table of connections, which the statement looks its unit up in, and
+// io/decimal_to_binary the conversion of decimal input (quadfmt's values).
 #pragma once
 
 #include "runtime/libquadlist.h"

@@ -1,15 +1,11 @@
-// Token parsing of quadfmt: type prefix, bit patterns and decimal numbers.
+// Token parsing of quadfmt: type prefix, bit patterns, decimal numbers,
+// infinity and NaN.
 #include "tools/quadfmt_parse.h"
 
-#include <cctype>
-#include <cfloat>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 
-#include <quadmath.h>
-
-static_assert(LDBL_MANT_DIG == 64, "kind 10 needs the x87 extended format as long double");
+#include "io/decimal_to_binary.h"
 
 namespace {
 
@@ -18,80 +14,184 @@ namespace {
 // places the imaginary part of a complex where the C compiler puts it.
 size_t real_size(int kind) { return kind == 10 ? sizeof(long double) : static_cast<size_t>(kind); }
 
-// The value of each hexadecimal digit character, -1 for any other byte.
-constexpr struct hex_table {
-  signed char value[256];
-  constexpr hex_table() : value{} {
-    for (int c = 0; c < 256; ++c)
-      value[c] = c >= '0' && c <= '9'   ? static_cast<signed char>(c - '0')
-                 : c >= 'a' && c <= 'f' ? static_cast<signed char>(c - 'a' + 10)
-                 : c >= 'A' && c <= 'F' ? static_cast<signed char>(c - 'A' + 10)
-                                        : static_cast<signed char>(-1);
-  }
-} hex;
-
-int hex_value(char c) { return hex.value[static_cast<unsigned char>(c)]; }
-
 bool has_hex_prefix(const char *s, size_t len) {
   return len >= 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X');
 }
 
-// "0x" and the bit pattern, most significant digit first.  The digits map to
-// the bytes of the value from the last one down, so for kind 10 the first
-// four digits (sign and exponent) land in bytes 9 and 8 and the significand
-// in bytes 7 to 0, which is the x87 layout in memory.
+// `n` bytes of v at out, least significant first: the value's memory layout.
+void put_le(unsigned char *out, uint64_t v, int n) {
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  std::memcpy(out, &v, static_cast<size_t>(n));
+#else
+  for (int k = 0; k < n; ++k) out[k] = static_cast<unsigned char>(v >> (8 * k));
+#endif
+}
+
+// Eight hexadecimal digits at s, most significant first, as 32 bits; false
+// when one of them is not a hex digit.  All eight bytes are classified and
+// converted at once, each byte a lane of one 64-bit word.
+inline __attribute__((always_inline)) bool hex8(const char *s, uint32_t *out) {
+  constexpr uint64_t ones = 0x0101010101010101ull;
+  constexpr uint64_t high = 0x80 * ones;
+  uint64_t x;  // s[0] in the low lane
+  std::memcpy(&x, s, 8);
+#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+  x = __builtin_bswap64(x);
+#endif
+  if (x & high) return false;
+  // A lane's top bit is set where the byte lies in the range: adding 0x80 - lo
+  // sets it from lo on, adding 0x80 - (hi + 1) from hi + 1 on; no lane
+  // carries into the next, every byte being below 0x80.
+  const uint64_t digit = (x + (0x80 - '0') * ones) & ~(x + (0x80 - '9' - 1) * ones) & high;
+  const uint64_t lower = x | 0x20 * ones;
+  const uint64_t alpha = (lower + (0x80 - 'a') * ones) & ~(lower + (0x80 - 'f' - 1) * ones) & high;
+  if ((digit | alpha) != high) return false;
+  uint64_t v = (x & 0x0F * ones) + (alpha >> 7) * 9;  // one digit value per lane
+  v = ((v << 4) | (v >> 8)) & 0x00FF00FF00FF00FFull;      // pairs of digits
+  v = ((v << 8) | (v >> 16)) & 0x0000FFFF0000FFFFull;     // groups of four
+  *out = static_cast<uint32_t>((v << 16) | (v >> 32));
+  return true;
+}
+
+// The value of one hexadecimal digit, -1 for any other byte.
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  const char lower = static_cast<char>(c | 0x20);
+  if (lower >= 'a' && lower <= 'f') return lower - 'a' + 10;
+  return -1;
+}
+
+// "0x" and the bit pattern, most significant digit first, eight digits per
+// step.  Kind 10's first four digits are the sign and exponent, which land in
+// bytes 9 and 8 behind the 64-bit significand: the x87 layout in memory.
 parse_status parse_bits(const char *s, size_t len, int kind, unsigned char *out) {
   const size_t digits = static_cast<size_t>(hex_digits(kind));
   if (len != 2 + digits) return PARSE_BAD_HEX;
-  const size_t bytes = digits / 2;
-  for (size_t i = 0; i < bytes; ++i) {
-    const int hi = hex_value(s[2 + 2 * i]);
-    const int lo = hex_value(s[3 + 2 * i]);
-    if (hi < 0 || lo < 0) return PARSE_BAD_HEX;
-    out[bytes - 1 - i] = static_cast<unsigned char>(hi << 4 | lo);
+  s += 2;
+  uint32_t g[4];
+  if (kind == 10) {
+    int top = 0;
+    for (int k = 0; k < 4; ++k) {
+      const int v = hex_value(s[k]);
+      if (v < 0) return PARSE_BAD_HEX;
+      top = top << 4 | v;
+    }
+    if (!hex8(s + 4, &g[0]) || !hex8(s + 12, &g[1])) return PARSE_BAD_HEX;
+    put_le(out, uint64_t(g[0]) << 32 | g[1], 8);
+    put_le(out + 8, static_cast<uint64_t>(top), 2);
+    return PARSE_OK;
+  }
+  const int groups = static_cast<int>(digits / 8);
+  for (int k = 0; k < groups; ++k)
+    if (!hex8(s + 8 * k, &g[k])) return PARSE_BAD_HEX;
+  if (kind == 4) {
+    put_le(out, g[0], 4);
+  } else {
+    put_le(out, uint64_t(g[groups - 2]) << 32 | g[groups - 1], 8);
+    if (kind == 16) put_le(out + 8, uint64_t(g[0]) << 32 | g[1], 8);
   }
   return PARSE_OK;
 }
 
-// A decimal number, converted directly in the kind: binary32 by strtof (not
-// through double, which could round twice), binary128 by strtoflt128.  The
-// whole text must be the number: no leading blank, nothing after it.  The
-// C library would also read hexadecimal floating constants; "0x" is kept for
-// bit patterns, so a signed "0x" form is rejected rather than read.
-parse_status parse_decimal(const char *s, size_t len, int kind, unsigned char *out) {
-  if (len == 0 || std::isspace(static_cast<unsigned char>(s[0]))) return PARSE_BAD_NUMBER;
-  const size_t sign = (s[0] == '+' || s[0] == '-') ? 1 : 0;
-  if (has_hex_prefix(s + sign, len - sign)) return PARSE_BAD_NUMBER;
-  if (len > max_number_length) return PARSE_TOO_LONG;
+bool same_word(const char *s, size_t len, const char *lower_word) {
+  const size_t n = std::strlen(lower_word);
+  if (len != n) return false;
+  for (size_t k = 0; k < n; ++k) {
+    const char c = s[k] >= 'A' && s[k] <= 'Z' ? static_cast<char>(s[k] + ('a' - 'A')) : s[k];
+    if (c != lower_word[k]) return false;
+  }
+  return true;
+}
 
-  char text[max_number_length + 1];
-  std::memcpy(text, s, len);
-  text[len] = '\0';
-  char *end = nullptr;
+// The payload of "nan(...)": the characters read as an unsigned number
+// (0x... hexadecimal, 0... octal, else decimal), as large as it gets when it
+// does not fit in 64 bits; 0 when they are not such a number as a whole.
+uint64_t nan_payload(const char *s, size_t len) {
+  unsigned base = 10;
+  if (len >= 2 && s[0] == '0' && (s[1] | 0x20) == 'x') {
+    base = 16, s += 2, len -= 2;
+    if (len == 0) return 0;
+  } else if (len >= 1 && s[0] == '0') {
+    base = 8;
+  }
+  uint64_t v = 0;
+  bool saturated = false;
+  for (size_t k = 0; k < len; ++k) {
+    const int d = hex_value(s[k]);
+    if (d < 0 || static_cast<unsigned>(d) >= base) return 0;
+    if (v > (UINT64_MAX - static_cast<unsigned>(d)) / base) saturated = true;
+    v = v * base + static_cast<unsigned>(d);
+  }
+  return saturated ? UINT64_MAX : v;
+}
+
+// Infinity ("inf", "infinity") and quiet NaN ("nan", "nan(chars)", chars
+// letters, digits and '_', the payload in the significand below the quiet
+// bit), any case, after an optional sign.  False for any other text.
+bool parse_special(const char *s, size_t len, int kind, unsigned char *out) {
+  bool negative = false;
+  if (len > 0 && (s[0] == '+' || s[0] == '-')) negative = s[0] == '-', ++s, --len;
+  bool nan = false;
+  uint64_t payload = 0;
+  if (same_word(s, len, "inf") || same_word(s, len, "infinity")) {
+  } else if (same_word(s, len, "nan")) {
+    nan = true;
+  } else if (len >= 5 && same_word(s, 4, "nan(") && s[len - 1] == ')') {
+    for (size_t k = 4; k + 1 < len; ++k) {
+      const char c = s[k];
+      const char lower = static_cast<char>(c | 0x20);
+      if (!((c >= '0' && c <= '9') || (lower >= 'a' && lower <= 'z') || c == '_')) return false;
+    }
+    nan = true;
+    payload = nan_payload(s + 4, len - 5);
+  } else {
+    return false;
+  }
+  const uint64_t sign = negative ? 1 : 0;
   switch (kind) {
     case 4: {
-      const float v = std::strtof(text, &end);
-      std::memcpy(out, &v, sizeof v);
+      const uint64_t quiet = nan ? 1u << 22 | (payload & ((1u << 22) - 1)) : 0;
+      put_le(out, sign << 31 | 0xFFull << 23 | quiet, 4);
       break;
     }
     case 8: {
-      const double v = std::strtod(text, &end);
-      std::memcpy(out, &v, sizeof v);
+      const uint64_t fraction = (1ull << 51) - 1;
+      const uint64_t quiet = nan ? 1ull << 51 | (payload & fraction) : 0;
+      put_le(out, sign << 63 | 0x7FFull << 52 | quiet, 8);
       break;
     }
     case 10: {
-      const long double v = std::strtold(text, &end);
-      std::memcpy(out, &v, 10);  // the padding behind the 80 bits stays zero
+      const uint64_t quiet = nan ? 1ull << 62 | (payload & ((1ull << 62) - 1)) : 0;
+      put_le(out, 1ull << 63 | quiet, 8);
+      put_le(out + 8, sign << 15 | 0x7FFF, 2);
       break;
     }
-    default: {
-      const __float128 v = strtoflt128(text, &end);
-      std::memcpy(out, &v, sizeof v);
+    default:
+      put_le(out, payload, 8);
+      put_le(out + 8, sign << 63 | 0x7FFFull << 48 | (nan ? 1ull << 47 : 0), 8);
+      if (!nan) put_le(out, 0, 8);
       break;
-    }
   }
-  // An embedded NUL stops the conversion early and so fails this test too.
-  return end == text + len ? PARSE_OK : PARSE_BAD_NUMBER;
+  return true;
+}
+
+// A decimal number, converted directly in the kind: the whole text must be
+// the number, with no blank before or after it.  "0x" is kept for bit
+// patterns, so a signed "0x" form is rejected rather than read.
+parse_status parse_decimal(const char *s, size_t len, int kind, unsigned char *out) {
+  const size_t sign = len > 0 && (s[0] == '+' || s[0] == '-') ? 1 : 0;
+  if (has_hex_prefix(s + sign, len - sign)) return PARSE_BAD_NUMBER;
+  if (len > max_number_length) return PARSE_TOO_LONG;
+  binary_bits bits;
+  if (!decimal_to_binary(s, len, kind, &bits))
+    return parse_special(s, len, kind, out) ? PARSE_OK : PARSE_BAD_NUMBER;
+  switch (kind) {
+    case 4: put_le(out, bits.low, 4); break;
+    case 8: put_le(out, bits.low, 8); break;
+    case 10: put_le(out, bits.low, 8), put_le(out + 8, bits.high, 2); break;
+    default: put_le(out, bits.low, 8), put_le(out + 8, bits.high, 8); break;
+  }
+  return PARSE_OK;
 }
 
 parse_status parse_value(const char *s, size_t len, int kind, unsigned char *out) {

@@ -6,9 +6,12 @@
 //
 // V is "0x" and the bit pattern in exactly 8, 16, 20 or 32 hexadecimal digits
 // (most significant first; kind 10: the 16 bits of sign and exponent, then the
-// 64-bit significand with its explicit integer bit), or a decimal number as the
-// C library's strtof, strtod, strtold or libquadmath's strtoflt128 reads it,
-// rounded to nearest in the kind itself.
+// 64-bit significand with its explicit integer bit), or a decimal number
+// ([+|-] digits [. digits] [e [+|-] digits], the digits also only after the
+// point) correctly rounded to nearest, ties to even, in the kind itself, or
+// inf, infinity, nan, nan(chars) in any case and with an optional sign
+// (chars: letters, digits and '_'; read as a number, 0x hexadecimal or 0
+// octal, they give the NaN's payload below its quiet bit).
 //
 // The parser works on (pointer, length) so that a token need not be
 // terminated, and it keeps no state: a fuzzer can drive it directly.

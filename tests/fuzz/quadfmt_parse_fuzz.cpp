@@ -4,8 +4,10 @@
 // exact-size heap copy, so any read past it is caught).  The status must be
 // the one the token format calls for, worked out here independently, and an
 // accepted item must hold exactly the value its text names: a bit pattern
-// digit for digit, a decimal number as the C library (or libquadmath) reads it.
+// digit for digit, a decimal number as the exact reference rounds it, and
+// infinity and NaN as the C library (or libquadmath) reads them.
 #include "fuzz_check.h"
+#include "tests/support/decimal_reference.h"
 #include "tools/quadfmt_parse.h"
 
 #include <quadmath.h>
@@ -42,14 +44,27 @@ parse_status expect_value(const std::string &s, int kind, unsigned char *out) {
   size_t sign = s[0] == '+' || s[0] == '-';
   if (hex_prefixed(s.substr(sign))) return PARSE_BAD_NUMBER;
   if (s.size() > max_number_length) return PARSE_TOO_LONG;
-  // s.c_str() stops at an embedded NUL, and so does the conversion.
+  reference::bits b;
+  if (reference::decimal_to_binary(s, kind, &b)) {
+    for (int k = 0; k < 8; ++k) out[k] = static_cast<unsigned char>(b.low >> (8 * k));
+    for (int k = 0; k < 8; ++k) out[8 + k] = static_cast<unsigned char>(b.high >> (8 * k));
+    std::memset(out + (kind == 10 ? 10 : kind), 0, 16 - (kind == 10 ? 10 : kind));
+    return PARSE_OK;
+  }
+  // Infinity and NaN.  s.c_str() stops at an embedded NUL, and so does the
+  // conversion.  libquadmath drops the sign of a NaN; the parser keeps it.
   const char *t = s.c_str();
   char *end;
   switch (kind) {
     case 4: { float v = std::strtof(t, &end); std::memcpy(out, &v, 4); break; }
     case 8: { double v = std::strtod(t, &end); std::memcpy(out, &v, 8); break; }
     case 10: { long double v = std::strtold(t, &end); std::memcpy(out, &v, 10); break; }
-    default: { __float128 v = strtoflt128(t, &end); std::memcpy(out, &v, 16); break; }
+    default: {
+      __float128 v = strtoflt128(t, &end);
+      std::memcpy(out, &v, 16);
+      if (s[0] == '-') out[15] |= 0x80;
+      break;
+    }
   }
   return end == t + s.size() ? PARSE_OK : PARSE_BAD_NUMBER;
 }

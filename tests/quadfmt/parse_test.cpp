@@ -1,6 +1,8 @@
 // quadfmt's token parser: item types, bit patterns, decimal rounding in the
-// kind itself, and every kind of bad token.
+// kind itself, infinity and NaN, and every kind of bad token.
 #include "tools/quadfmt_parse.h"
+
+#include "tests/support/decimal_reference.h"
 
 #include <gtest/gtest.h>
 
@@ -53,6 +55,21 @@ const std::vector<good_case> good_cases = {
     {"r16:6.475175119438025110924438958227646552e-4966", ITEM_REAL, 16,
      "00000000000000000000000000000001", ""},
     {"r8:+1.5E+2", ITEM_REAL, 8, "4062C00000000000", ""},
+    // infinity and NaN, with a payload below the quiet bit; the sign is kept
+    {"r4:nan", ITEM_REAL, 4, "7FC00000", ""},
+    {"r8:-NaN", ITEM_REAL, 8, "FFF8000000000000", ""},
+    {"r8:nan(123)", ITEM_REAL, 8, "7FF800000000007B", ""},
+    {"r8:nan(0x7fffffffffffffffff)", ITEM_REAL, 8, "7FFFFFFFFFFFFFFF", ""},
+    {"r4:nan(010)", ITEM_REAL, 4, "7FC00008", ""},
+    {"r4:NAN(abc_1)", ITEM_REAL, 4, "7FC00000", ""},
+    {"r10:nan(0x10)", ITEM_REAL, 10, "7FFFC000000000000010", ""},
+    {"r16:-nan()", ITEM_REAL, 16, "FFFF8000000000000000000000000000", ""},
+    {"r16:+INFINITY", ITEM_REAL, 16, "7FFF0000000000000000000000000000", ""},
+    {"r10:-inf", ITEM_REAL, 10, "FFFF8000000000000000", ""},
+    // bit patterns with digits of both cases in every group of eight
+    {"r16:0xaBcDeF0123456789AbCdEf0123456789", ITEM_REAL, 16,
+     "ABCDEF0123456789ABCDEF0123456789", ""},
+    {"r10:0xfFfF0123456789aBcDeF", ITEM_REAL, 10, "FFFF0123456789ABCDEF", ""},
     // complex values, real part first
     {"c4:0x3F800000,0x40000000", ITEM_COMPLEX, 4, "3F800000", "40000000"},
     {"c8:0.1,-0.1", ITEM_COMPLEX, 8, "3FB999999999999A", "BFB999999999999A"},
@@ -112,6 +129,17 @@ TEST(QuadfmtParse, BadTokens) {
       {"r4:0x", PARSE_BAD_HEX},
       {"r4:0x3F800000 ", PARSE_BAD_HEX},
       {"c4:0x3F800000,0x1", PARSE_BAD_HEX},
+      {"r16:0x3FFB999999999999999999999999999G", PARSE_BAD_HEX},
+      {"r16:0x3FFB9999999999999999999G99999999", PARSE_BAD_HEX},
+      {"r16:0x3FFB99999999999G9999999999999999", PARSE_BAD_HEX},
+      {"r16:0x3FFB999G999999999999999999999999", PARSE_BAD_HEX},
+      {"r10:0x3FG98000000000000000", PARSE_BAD_HEX},
+      {"r8:0x3FB99999999999\xC3\xA9", PARSE_BAD_HEX},  // bytes above 0x7F
+      {"r4:0x3F80:000", PARSE_BAD_HEX},
+      {"r4:0x3F80/000", PARSE_BAD_HEX},
+      {"r4:0x3F80@000", PARSE_BAD_HEX},
+      {"r4:0x3F80`000", PARSE_BAD_HEX},
+      {"r4:0x3F80g000", PARSE_BAD_HEX},
       {"r8:", PARSE_BAD_NUMBER},
       {"r8:1.5x", PARSE_BAD_NUMBER},
       {"r8:1.5 ", PARSE_BAD_NUMBER},
@@ -127,6 +155,17 @@ TEST(QuadfmtParse, BadTokens) {
       {"c8:1,2,3", PARSE_BAD_NUMBER},
       {"c8:1,x", PARSE_BAD_NUMBER},
       {"r8:" + std::string(max_number_length + 1, '1'), PARSE_TOO_LONG},
+      {std::string(max_number_length + 1, '1'), PARSE_UNKNOWN_TYPE},  // untyped, whatever its length
+      {"r4:nan\b)", PARSE_BAD_NUMBER},  // a control character is no '('
+      {"r8:nan(", PARSE_BAD_NUMBER},
+      {"r8:nan(1 )", PARSE_BAD_NUMBER},
+      {"r8:nan(-1)", PARSE_BAD_NUMBER},
+      {"r8:nan()x", PARSE_BAD_NUMBER},
+      {"r8:infin", PARSE_BAD_NUMBER},
+      {"r8:in", PARSE_BAD_NUMBER},
+      {"r8:+-inf", PARSE_BAD_NUMBER},
+      {"r8:1e", PARSE_BAD_NUMBER},
+      {"r8:.", PARSE_BAD_NUMBER},
   };
   for (const auto &[token, status] : cases) {
     SCOPED_TRACE(token.substr(0, 40));
@@ -144,6 +183,25 @@ TEST(QuadfmtParse, LongExactDecimalIsReadWhole) {
   item_t item;
   ASSERT_EQ(parse_item(token.data(), token.size(), &item), PARSE_OK);
   EXPECT_EQ(std::vector<unsigned char>(item.value, item.value + 4), bytes_of("3F800001", 4));
+}
+
+TEST(QuadfmtParse, TieAtHalfTheSmallestBinary128Subnormal) {
+  // 2^-16495 exactly, its 11530 significant digits: ties to even give 0;
+  // a digit above it gives the smallest subnormal.
+  const std::string half = reference::text(reference::exact_decimal(1, -16495), 1, false);
+  const struct {
+    std::string token;
+    const char *bits;
+  } cases[] = {{"r16:" + half, "00000000000000000000000000000000"},
+               {"r16:-" + half, "80000000000000000000000000000000"},
+               {"r16:" + half.substr(0, half.find('e')) + "1" + half.substr(half.find('e')),
+                "00000000000000000000000000000001"}};
+  for (const auto &c : cases) {
+    item_t item;
+    ASSERT_EQ(parse_item(c.token.data(), c.token.size(), &item), PARSE_OK);
+    EXPECT_EQ(std::vector<unsigned char>(item.value, item.value + 16), bytes_of(c.bits, 16))
+        << c.token.substr(0, 40);
+  }
 }
 
 TEST(QuadfmtParse, BadBitPatternKeepsKindForTheMessage) {

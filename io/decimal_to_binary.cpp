@@ -1,0 +1,621 @@
+// Decimal to binary.  The text gives its first 38 significant digits w (and
+// whether any later one is nonzero) and a decimal exponent q; w x 10^q is
+// computed with a power of ten from a table (10^(20 i), times an exact 10^j
+// for the rest) with a known bound on its error, first on 128 bits, then, if
+// that interval holds a rounding boundary, on 192.  When the interval still
+// cannot decide, the value lies next to the midpoint between two neighbours,
+// and exact integer arithmetic on all the digits that can matter decides on
+// which side of it it lies.
+#include "io/decimal_to_binary.h"
+
+#include "io/decimal_to_binary_table.h"
+#include "io/uint128.h"
+
+#include <cstring>
+
+namespace {
+
+using u128 = uint128;
+
+// w x m + a, modulo 2^128.
+u128 mul_add(u128 w, uint64_t m, uint64_t a) {
+  const u128 low = multiply_64(low64(w), m);
+  return make_uint128(high64(low) + high64(w) * m, low64(low)) + a;
+}
+
+struct format_t {
+  int p;           // significand bits, the integer bit included
+  int emin;        // the smallest normal value is 2^emin
+  int max_biased;  // the biased exponent of infinity
+  int digits;      // significant digits that can decide a rounding (see below)
+};
+
+// A midpoint between two neighbours is h x 2^f with h < 2^(p+1) and
+// f >= emin - p, so it has fewer than (p+1) log10 2 + (p - emin) log10 5 + 1
+// significant digits.  A decimal value that agrees with it on that many
+// digits (plus one, as the leading digits may differ in position) is on the
+// same side as its truncation, or above when a later digit is nonzero.
+constexpr int decisive_digits(int p, int emin) {
+  return static_cast<int>((int64_t(p - emin) * 69898 + int64_t(p + 1) * 30103) / 100000) + 3;
+}
+
+constexpr format_t binary32 = {24, -126, 255, decisive_digits(24, -126)};
+constexpr format_t binary64 = {53, -1022, 2047, decisive_digits(53, -1022)};
+constexpr format_t extended = {64, -16382, 32767, decisive_digits(64, -16382)};
+constexpr format_t binary128 = {113, -16382, 32767, decisive_digits(113, -16382)};
+
+// Every step below is compiled for one kind, so that its widths are constants.
+constexpr format_t format_of(int kind) {
+  return kind == 4 ? binary32 : kind == 8 ? binary64 : kind == 10 ? extended : binary128;
+}
+
+// Decimal exponents outside which every kind gives infinity or zero without
+// further work: a value of 10^4933 or more is above the largest binary128,
+// one below 10^-4968 under half its smallest subnormal.
+constexpr int64_t dexp_max = 4933;
+constexpr int64_t dexp_min = -4967;
+constexpr int w_digits = 38;  // digits of w: 10^38 < 2^127
+
+constexpr uint64_t pow10_u64[20] = {1ull,
+                                    10ull,
+                                    100ull,
+                                    1000ull,
+                                    10000ull,
+                                    100000ull,
+                                    1000000ull,
+                                    10000000ull,
+                                    100000000ull,
+                                    1000000000ull,
+                                    10000000000ull,
+                                    100000000000ull,
+                                    1000000000000ull,
+                                    10000000000000ull,
+                                    100000000000000ull,
+                                    1000000000000000ull,
+                                    10000000000000000ull,
+                                    100000000000000000ull,
+                                    1000000000000000000ull,
+                                    10000000000000000000ull};
+
+static_assert((0 - pow10_first) * pow10_step >= w_digits - dexp_min);
+static_assert((pow10_first + pow10_count) * pow10_step > dexp_max);
+
+bool is_digit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
+
+// What the text says: sign, the first 38 significant digits, whether a later
+// one is nonzero, and the decimal exponent of the leading digit.
+struct scan_t {
+  bool negative;
+  bool zero;           // no nonzero digit at all
+  bool truncated;      // a nonzero digit beyond the first w_digits
+  int nw;              // significant digits in w
+  u128 w;
+  int64_t dexp;        // the value is 0.D1D2... x 10^dexp
+  const char *first;   // the first significant digit
+  const char *digits_end;  // the end of the significand's characters
+};
+
+constexpr int64_t exponent_cap = 1000000000000000;  // beyond any digit count
+
+// Eight bytes of text as one word, the first byte in the low lane.
+uint64_t load8(const char *p) {
+  uint64_t x;
+  std::memcpy(&x, p, 8);
+#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+  x = __builtin_bswap64(x);
+#endif
+  return x;
+}
+
+constexpr uint64_t zeros8 = 0x3030303030303030ull;
+
+// Up to eight bytes from p on (p < end), the bytes from end on zero: one
+// load, from p or ending at end, wherever the text has eight bytes.
+uint64_t load_up_to_8(const char *p, const char *end, const char *text) {
+  const ptrdiff_t left = end - p;
+  if (left >= 8) return load8(p);
+  if (end - text >= 8) return load8(end - 8) >> (8 * (8 - left));
+  uint64_t x = 0;
+  for (ptrdiff_t k = 0; k < left; ++k) x |= uint64_t(static_cast<unsigned char>(p[k])) << (8 * k);
+  return x;
+}
+
+// The lanes of x that hold no digit, each as its top bit.  Adding 0x80 - lo
+// to a lane below 0x80 sets its top bit from lo on, without a carry into
+// the next lane; bytes from 0x80 on are never digits.
+uint64_t non_digit_lanes(uint64_t x) {
+  constexpr uint64_t ones = 0x0101010101010101ull, high = 0x80 * ones;
+  const uint64_t a = x & ~high;
+  const uint64_t digit = (a + (0x80 - '0') * ones) & ~(a + (0x80 - '9' - 1) * ones) & ~x & high;
+  return digit ^ high;
+}
+
+// The value of eight digit characters, the first the most significant: pairs,
+// then groups of four, then the whole, each step one multiplication per lane.
+uint32_t eight_digit_value(uint64_t x) {
+  x -= zeros8;
+  x = x * 10 + (x >> 8);
+  x = ((x & 0x000000FF000000FFull) * (100 + (1000000ull << 32)) +
+       ((x >> 16) & 0x000000FF000000FFull) * (1 + (10000ull << 32))) >> 32;
+  return static_cast<uint32_t>(x);
+}
+
+// The value of the first n (1 to 8) lanes of x, digits: moved to the top
+// lanes behind '0' lanes.
+uint32_t digits_value(uint64_t x, int n) {
+  return eight_digit_value(n == 8 ? x : x << (8 * (8 - n)) | zeros8 >> (8 * n));
+}
+
+bool scan(const char *s, size_t len, scan_t *d) {
+  const char *p = s;
+  const char *const end = s + len;
+  bool negative = false;
+  if (p < end && (*p == '+' || *p == '-')) negative = *p++ == '-';
+
+  int64_t count = 0;        // significant digits
+  int64_t point_shift = 0;  // zeros between the point and the first significant digit
+  int64_t dexp = 0;
+  u128 w = 0;
+  bool truncated = false;
+  const char *first = nullptr;
+  const char *const start = p;
+  while (p < end && *p == '0') ++p;
+  bool any = p != start;  // a digit at all, zeros included
+  int part = 0;
+  if (end - p >= 2 && static_cast<unsigned char>(p[0] - '1') < 9 && p[1] == '.') {
+    // "D." as scientific notation writes it: straight on to the fraction.
+    w = static_cast<unsigned>(p[0] - '0');
+    count = dexp = 1;
+    first = p++;
+    any = true;
+    part = 1;
+  }
+  // The digits before the point, then those after it, eight or sixteen at a
+  // time.
+  for (; part < 2; ++part) {
+    if (part == 1) {
+      if (p == end || *p != '.') break;
+      ++p;
+      if (count == 0) {
+        const char *zeros = p;
+        while (p < end && *p == '0') ++p;
+        point_shift = p - zeros;
+        any |= p != zeros;
+      }
+    }
+    if (count == 0) first = p;
+    const char *const run = p;
+    while (p < end) {
+      // The next eight bytes at once: how many of them are digits, and
+      // their value with '0' lanes in front to make eight.
+      const uint64_t x = load_up_to_8(p, end, s);
+      const uint64_t others = non_digit_lanes(x);
+      if (others == 0 && count <= w_digits - 16 && end - p >= 16) {  // sixteen at once
+        const uint64_t x1 = load8(p + 8);
+        if (non_digit_lanes(x1) == 0) {
+          const uint64_t v = uint64_t(eight_digit_value(x)) * 100000000u + eight_digit_value(x1);
+          // While w is below 10^3 the result fits in 64 bits.
+          w = count <= 3 ? u128(low64(w) * 10000000000000000u + v)
+                         : mul_add(w, 10000000000000000u, v);
+          p += 16;
+          count += 16;
+          continue;
+        }
+      }
+      const int n = others ? __builtin_ctzll(others) >> 3 : 8;
+      if (n == 0) break;
+      if (count + n <= w_digits) {
+        w = mul_add(w, pow10_u64[n], digits_value(x, n));
+      } else if (count >= w_digits) {
+        const uint64_t lanes = n == 8 ? ~uint64_t(0) : (uint64_t(1) << (8 * n)) - 1;
+        truncated |= ((x ^ zeros8) & lanes) != 0;
+      } else {  // w fills up within these: the digits up to there one by one
+        for (; count < w_digits; ++p, ++count) w = mul_add(w, 10, static_cast<unsigned>(*p - '0'));
+        continue;
+      }
+      p += n;
+      count += n;
+      if (n < 8) break;
+    }
+    any |= p != run;
+    if (part == 0) dexp = count;
+  }
+  if (!any) return false;
+  d->digits_end = p;
+
+  if (p < end && (*p == 'e' || *p == 'E')) {
+    ++p;
+    bool negative_exponent = false;
+    if (p < end && (*p == '+' || *p == '-')) negative_exponent = *p++ == '-';
+    const uint64_t x = p < end ? load_up_to_8(p, end, s) : 0;
+    const uint64_t others = non_digit_lanes(x);
+    const int n = others ? __builtin_ctzll(others) >> 3 : 8;
+    if (n == 0) return false;
+    int64_t e = digits_value(x, n);
+    for (p += n; p < end && is_digit(*p); ++p)
+      if (e < exponent_cap) e = e * 10 + (*p - '0');
+    dexp += negative_exponent ? -e : e;
+  }
+  if (p != end) return false;
+
+  d->negative = negative;
+  d->zero = count == 0;
+  d->truncated = truncated;
+  d->nw = count < w_digits ? static_cast<int>(count) : w_digits;
+  d->w = w;
+  d->dexp = dexp - point_shift;
+  d->first = first;
+  return true;
+}
+
+// A 192-bit number, most significant word first.
+struct u192 {
+  uint64_t w[3];
+};
+
+
+// Bit `pos` of x, and whether any bit below it is set.
+bool bit_at(const u192 &x, int pos) { return (x.w[2 - pos / 64] >> (pos % 64)) & 1; }
+bool any_below(const u192 &x, int pos) {
+  const int word = pos / 64;
+  if (x.w[2 - word] & ((uint64_t(1) << (pos % 64)) - 1)) return true;
+  for (int k = word - 1; k >= 0; --k)
+    if (x.w[2 - k]) return true;
+  return false;
+}
+
+// Bits [lo, lo + 128) of x, zeros below bit 0.
+template <int lo>
+u128 bits_at(const u192 &x) {
+  const u128 bottom = u128(x.w[1]) << 64 | x.w[2];
+  if constexpr (lo <= 0) {
+    return bottom << -lo;
+  } else if constexpr (lo < 64) {
+    return bottom >> lo | u128(x.w[0]) << (128 - lo);
+  } else {
+    return (u128(x.w[0]) << 64 | x.w[1]) >> (lo - 64);
+  }
+}
+
+// A value of the kind before encoding: m x 2^e, m <= 2^p.
+struct rounded_t {
+  u128 m;
+  int e;
+};
+
+// x x 2^(E - 191), x with its top bit set, rounded to the kind: to a
+// significand of p bits, or fewer below 2^emin.
+template <int kind>
+rounded_t round_to(const u192 &x, int E) {
+  constexpr format_t f = format_of(kind);
+  const int extra = E < f.emin ? f.emin - E : 0;
+  const int unit = E + extra - (f.p - 1);
+  const int drop = 192 - f.p + extra;  // at least 79
+  if (drop > 192) return {0, unit};    // under half the smallest subnormal
+  u128 keep = 0;
+  if (drop < 192) {
+    const u128 top = u128(x.w[0]) << 64 | x.w[1];
+    keep = top >> (drop - 64);
+  }
+  const bool half = bit_at(x, drop - 1);
+  if (half && (any_below(x, drop - 1) || (low64(keep) & 1))) keep = keep + 1;
+  return {keep, unit};
+}
+
+// The same value with a carry into bit p taken into the exponent.
+template <int kind>
+rounded_t canonical(rounded_t r) {
+  constexpr format_t f = format_of(kind);
+  if (r.m >> f.p) return {r.m >> 1, r.e + 1};
+  return r;
+}
+
+template <int kind>
+binary_bits encode(rounded_t r, bool negative) {
+  constexpr format_t f = format_of(kind);
+  r = canonical<kind>(r);
+  int biased = 0;  // zero and subnormals
+  if (r.m >> (f.p - 1)) {
+    biased = r.e + (f.p - 1) + (f.max_biased >> 1);
+    if (biased >= f.max_biased) {  // infinity
+      biased = f.max_biased;
+      r.m = kind == 10 ? u128(1) << 63 : u128(0);
+    }
+  }
+  if (kind == 10)
+    return {static_cast<uint64_t>(r.m), uint64_t(negative) << 15 | uint64_t(biased)};
+  const int bits = kind == 16 ? 128 : kind * 8;
+  const u128 fraction = r.m & ((u128(1) << (f.p - 1)) - 1);
+  const u128 v = u128(negative) << (bits - 1) | u128(biased) << (f.p - 1) | fraction;
+  return {static_cast<uint64_t>(v), high64(v)};
+}
+
+// ---- The exact side: integers of up to `capacity` 64-bit words. ----
+
+// The largest integer compared is about 10^digits or h x 5^(digits - dexp_min)
+// for binary128, some 38600 bits.
+constexpr int capacity = 640;
+static_assert(int64_t(binary128.digits) * 3322 / 1000 < capacity * 64 - 128);
+static_assert((int64_t(binary128.digits) - dexp_min) * 2322 / 1000 + 114 < capacity * 64 - 128);
+
+struct big_t {
+  int n;  // words in use, least significant first
+  uint64_t w[capacity];
+};
+
+void big_mul_add(big_t &a, uint64_t factor, uint64_t addend) {
+  uint64_t carry = addend;
+  for (int k = 0; k < a.n; ++k) {
+    const u128 t = multiply_64(a.w[k], factor) + carry;
+    a.w[k] = static_cast<uint64_t>(t);
+    carry = high64(t);
+  }
+  if (carry) a.w[a.n++] = carry;
+}
+
+void big_mul_pow5(big_t &a, int64_t k) {
+  constexpr uint64_t five27 = 7450580596923828125ull;  // 5^27 < 2^63
+  for (; k >= 27; k -= 27) big_mul_add(a, five27, 0);
+  uint64_t rest = 1;
+  for (; k > 0; --k) rest *= 5;
+  big_mul_add(a, rest, 0);
+}
+
+void big_shift_left(big_t &a, int64_t bits) {
+  if (a.n == 0) return;
+  const int words = static_cast<int>(bits / 64);
+  const int shift = static_cast<int>(bits % 64);
+  a.w[a.n] = 0;
+  if (shift) {
+    for (int k = a.n; k > 0; --k) a.w[k] = a.w[k] << shift | a.w[k - 1] >> (64 - shift);
+    a.w[0] <<= shift;
+    if (a.w[a.n]) ++a.n;
+  }
+  if (words) {
+    for (int k = a.n - 1; k >= 0; --k) a.w[k + words] = a.w[k];
+    for (int k = 0; k < words; ++k) a.w[k] = 0;
+    a.n += words;
+  }
+}
+
+int big_compare(const big_t &a, const big_t &b) {
+  if (a.n != b.n) return a.n < b.n ? -1 : 1;
+  for (int k = a.n - 1; k >= 0; --k)
+    if (a.w[k] != b.w[k]) return a.w[k] < b.w[k] ? -1 : 1;
+  return 0;
+}
+
+// The sign of D - (2m + 1) x 2^(e - 1), D the exact value of the text.
+template <int kind>
+int compare_with_midpoint(const scan_t &d, rounded_t r) {
+  constexpr format_t f = format_of(kind);
+  big_t left, right;
+  left.n = 0;
+  // The decisive digits, 19 at a time; any later nonzero digit counts as above.
+  int64_t taken = 0;
+  uint64_t chunk = 0;
+  int in_chunk = 0;
+  bool sticky = false;
+  for (const char *p = d.first; p < d.digits_end; ++p) {
+    if (*p == '.') continue;
+    if (taken == f.digits) {
+      sticky |= *p != '0';
+      continue;
+    }
+    chunk = chunk * 10 + static_cast<uint64_t>(*p - '0');
+    ++taken;
+    if (++in_chunk == 19) {
+      big_mul_add(left, pow10_u64[19], chunk);
+      chunk = 0;
+      in_chunk = 0;
+    }
+  }
+  if (in_chunk) big_mul_add(left, pow10_u64[in_chunk], chunk);
+
+  const u128 h = (r.m << 1) + 1;
+  right.n = 0;
+  big_mul_add(right, 1, static_cast<uint64_t>(h));
+  if (high64(h)) right.w[right.n++] = high64(h);
+
+  // left x 10^q against right x 2^(e-1), both sides made integers.
+  const int64_t q = d.dexp - taken;
+  if (q >= 0)
+    big_mul_pow5(left, q);
+  else
+    big_mul_pow5(right, -q);
+  const int64_t g = q - (r.e - 1);
+  if (g >= 0)
+    big_shift_left(left, g);
+  else
+    big_shift_left(right, -g);
+  const int c = big_compare(left, right);
+  return c == 0 && sticky ? 1 : c;
+}
+
+// ---- The fast side. ----
+
+int leading_zeros128(u128 x) {
+  const uint64_t h = high64(x);
+  return h ? __builtin_clzll(h) : 64 + __builtin_clzll(static_cast<uint64_t>(x));
+}
+
+// The first try, with 128 bits where 192 would be exact enough always: the
+// power of ten's top 128 bits (times 10^j), the top 128 bits of its product
+// with W.  That decides a normal value of every kind but for one in some
+// thousands of binary128 values; true with *out set when it does.
+template <int kind>
+bool try_128_bits(const scan_t &d, const uint64_t *entry, int pb, int j, int s, binary_bits *out) {
+  constexpr format_t f = format_of(kind);
+  // 10^q = P x 2^pb, P of 128 bits, P <= 10^q / 2^pb < P + 5: the entry's
+  // top 128 bits are less than 2 units short, which 10^j (below 2^(t+1) when
+  // t bits are dropped) makes less than 4, and the drop adds 1.
+  u128 P = u128(entry[0]) << 64 | entry[1];
+  pb += 64;
+  if (j > 0) {
+    const uint64_t m = pow10_u64[j];
+    const u128 t1 = multiply_64(entry[1], m);
+    const u128 t0 = multiply_64(entry[0], m) + high64(t1);
+    const uint64_t r0 = high64(t0), r1 = static_cast<uint64_t>(t0), r2 = static_cast<uint64_t>(t1);
+    const int lz = __builtin_clzll(r0);
+    const u128 top = u128(r0) << 64 | r1;
+    P = lz ? top << lz | r2 >> (64 - lz) : top;
+    pb += 64 - lz;
+  }
+  const u128 W = d.w << s;
+  const uint64_t w1 = high64(W), w0 = static_cast<uint64_t>(W);
+  const uint64_t p1 = high64(P), p0 = static_cast<uint64_t>(P);
+  const u128 lo = multiply_64(w0, p0), m1 = multiply_64(w0, p1);
+  const u128 m2 = multiply_64(w1, p0), hi = multiply_64(w1, p1);
+  u128 c = u128(high64(lo)) + static_cast<uint64_t>(m1) + static_cast<uint64_t>(m2);
+  const uint64_t z2 = static_cast<uint64_t>(c);
+  c = (c >> 64) + high64(m1) + high64(m2) + static_cast<uint64_t>(hi);
+  const uint64_t z1 = static_cast<uint64_t>(c);
+  const uint64_t z0 = high64(hi) + high64(c);
+  int k = 128;
+  u128 X = u128(z0) << 64 | z1;
+  if (!(z0 >> 63)) {
+    X = X << 1 | u128(z2 >> 63);
+    k = 127;
+  }
+  const int E = 127 + k - s + pb;
+  if (E < f.emin) return false;
+  // The true product is below X + 11 in units of X (5 times W < 2^128 over
+  // 2^127, and the truncation), plus what digits beyond w add.
+  u128 delta = 11;
+  if (d.truncated) delta += (P >> (k - s)) + 2;
+  constexpr int drop = 128 - f.p;
+  const u128 R = X << f.p;  // the bits below the significand, at the top
+  const u128 D = delta << f.p;
+  const u128 half = u128(1) << 127;
+  const u128 keep = X >> drop;
+  const int unit = E - (f.p - 1);
+  if (R > half) {
+    *out = encode<kind>({keep + 1, unit}, d.negative);
+    return true;
+  }
+  if (R + D < half) {
+    *out = encode<kind>({keep, unit}, d.negative);
+    return true;
+  }
+  return false;
+}
+
+template <int kind>
+binary_bits convert(const scan_t &d) {
+  constexpr format_t f = format_of(kind);
+  if (d.zero || d.dexp < dexp_min) return encode<kind>({0, 0}, d.negative);
+  if (d.dexp > dexp_max) return encode<kind>({u128(1) << f.p, 1 << 20}, d.negative);
+
+  const int q = static_cast<int>(d.dexp) - d.nw;
+  const int i = (q >= 0 ? q : q - (pow10_step - 1)) / pow10_step;
+  const int j = q - i * pow10_step;
+  const uint64_t *entry = pow10_significand[i - pow10_first];
+  const int s = leading_zeros128(d.w);
+  binary_bits result;
+  if (try_128_bits<kind>(d, entry, pow10_exponent[i - pow10_first], j, s, &result)) return result;
+
+  // 10^q = P x 2^pb with P of 192 bits, P <= 10^q / 2^pb < P + 3.
+  u192 P = {{entry[0], entry[1], entry[2]}};
+  int pb = pow10_exponent[i - pow10_first];
+  if (j > 0) {
+    const uint64_t m = pow10_u64[j];
+    const u128 t2 = multiply_64(P.w[2], m);
+    const u128 t1 = multiply_64(P.w[1], m) + high64(t2);
+    const u128 t0 = multiply_64(P.w[0], m) + high64(t1);
+    uint64_t r[4] = {high64(t0), static_cast<uint64_t>(t0), static_cast<uint64_t>(t1),
+                     static_cast<uint64_t>(t2)};
+    const int lz = __builtin_clzll(r[0]);  // r[0] >= 4: the product exceeds 2^194
+    if (lz) {
+      r[0] = r[0] << lz | r[1] >> (64 - lz);
+      r[1] = r[1] << lz | r[2] >> (64 - lz);
+      r[2] = r[2] << lz | r[3] >> (64 - lz);
+    }
+    P = {{r[0], r[1], r[2]}};
+    pb += 64 - lz;
+  }
+
+  // W = w << s, 128 bits with the top one set; the product W x P has 320.
+  const u128 W = d.w << s;
+  const uint64_t w1 = high64(W), w0 = static_cast<uint64_t>(W);
+  const u128 a2 = multiply_64(w0, P.w[2]), a1 = multiply_64(w0, P.w[1]);
+  const u128 a0 = multiply_64(w0, P.w[0]), b2 = multiply_64(w1, P.w[2]);
+  const u128 b1 = multiply_64(w1, P.w[1]), b0 = multiply_64(w1, P.w[0]);
+  // Column sums, least significant word z[4] first.
+  uint64_t z[5];
+  u128 c = u128(static_cast<uint64_t>(a2));
+  z[4] = static_cast<uint64_t>(c);
+  c = (c >> 64) + high64(a2) + static_cast<uint64_t>(a1) + static_cast<uint64_t>(b2);
+  z[3] = static_cast<uint64_t>(c);
+  c = (c >> 64) + high64(a1) + high64(b2) + static_cast<uint64_t>(a0) + static_cast<uint64_t>(b1);
+  z[2] = static_cast<uint64_t>(c);
+  c = (c >> 64) + high64(a0) + high64(b1) + static_cast<uint64_t>(b0);
+  z[1] = static_cast<uint64_t>(c);
+  c = (c >> 64) + high64(b0);
+  z[0] = static_cast<uint64_t>(c);
+  int k = 128;
+  u192 X;
+  if (z[0] >> 63) {
+    X = {{z[0], z[1], z[2]}};
+  } else {
+    X = {{z[0] << 1 | z[1] >> 63, z[1] << 1 | z[2] >> 63, z[2] << 1 | z[3] >> 63}};
+    k = 127;
+  }
+  const int E = 191 + k - s + pb;
+
+  // The true product is below X + 7 (P's error times W < 2^128, and the
+  // truncation); digits cut off beyond w add less than one unit of w.
+  u128 delta = 7;
+  if (d.truncated) {
+    const int sh = k - s;  // at least 122: w has 38 digits here
+    delta += ((u128(P.w[0]) << 64 | P.w[1]) >> (sh - 64)) + 2;
+  }
+  if (E >= f.emin) {
+    // A normal value: the bits below the p kept ones decide, seen as the top
+    // 128 bits of that remainder, with delta in the same scale (rounded up).
+    // Clear of the midpoint by more than delta, they give the answer.
+    constexpr int drop = 192 - f.p;
+    const u128 R = bits_at<drop - 128>(X);
+    u128 D;
+    if constexpr (drop <= 128)
+      D = delta << (128 - drop);
+    else
+      D = (delta >> (drop - 128)) + 1;
+    const u128 half = u128(1) << 127;
+    const u128 keep = (u128(X.w[0]) << 64 | X.w[1]) >> (drop - 64);
+    const int unit = E - (f.p - 1);
+    if (R > half) return encode<kind>({keep + 1, unit}, d.negative);
+    if (R + D < half) return encode<kind>({keep, unit}, d.negative);
+  }
+  const u128 low = u128(X.w[1]) << 64 | X.w[2];
+  const u128 sum = low + delta;
+  const uint64_t top = X.w[0] + (sum < low ? 1 : 0);
+  const rounded_t r_low = canonical<kind>(round_to<kind>(X, E));
+  if (top >= X.w[0]) {  // no carry out of 192 bits
+    const u192 Xh = {{top, high64(sum), static_cast<uint64_t>(sum)}};
+    const rounded_t r_high = canonical<kind>(round_to<kind>(Xh, E));
+    if (r_high.m == r_low.m && r_high.e == r_low.e) return encode<kind>(r_low, d.negative);
+  }
+
+  // The value lies between r_low and its successor; the midpoint decides.
+  const int side = compare_with_midpoint<kind>(d, r_low);
+  rounded_t r = r_low;
+  if (side > 0 || (side == 0 && (low64(r.m) & 1))) r.m = r.m + 1;
+  return encode<kind>(r, d.negative);
+}
+
+}  // namespace
+
+bool decimal_to_binary(const char *text, size_t len, int kind, binary_bits *out) {
+  binary_bits (*to_kind)(const scan_t &);
+  switch (kind) {
+    case 4: to_kind = convert<4>; break;
+    case 8: to_kind = convert<8>; break;
+    case 10: to_kind = convert<10>; break;
+    case 16: to_kind = convert<16>; break;
+    default: return false;
+  }
+  scan_t d;
+  if (!scan(text, len, &d)) return false;
+  *out = to_kind(d);
+  return true;
+}

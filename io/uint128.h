@@ -1,0 +1,71 @@
+// 128-bit unsigned integers for the exact decimal conversions: the
+// compiler's own type where it has one (64-bit targets), else a pair of
+// 64-bit words with the few operations the conversions use, so that a 32-bit
+// build produces the same digits.
+#pragma once
+
+#include <cstdint>
+
+#if defined(__SIZEOF_INT128__) && !defined(QUADLIST_NO_INT128)
+
+using uint128 = unsigned __int128;
+
+constexpr uint128 make_uint128(uint64_t high, uint64_t low) { return uint128(high) << 64 | low; }
+constexpr uint64_t high64(uint128 v) { return uint64_t(v >> 64); }
+constexpr uint64_t low64(uint128 v) { return uint64_t(v); }
+// The full product of two words.
+constexpr uint128 multiply_64(uint64_t a, uint64_t b) { return uint128(a) * b; }
+
+#else
+
+struct uint128 {
+  uint64_t lo = 0, hi = 0;
+  constexpr uint128() = default;
+  constexpr uint128(uint64_t v) : lo(v) {}
+  constexpr uint128(uint64_t h, uint64_t l, int) : lo(l), hi(h) {}
+  constexpr explicit operator uint64_t() const { return lo; }
+  constexpr explicit operator bool() const { return (lo | hi) != 0; }
+
+  friend constexpr uint128 operator+(uint128 a, uint128 b) {
+    uint64_t l = a.lo + b.lo;
+    return {a.hi + b.hi + (l < a.lo), l, 0};
+  }
+  friend constexpr uint128 operator-(uint128 a, uint128 b) {
+    return {a.hi - b.hi - (a.lo < b.lo), a.lo - b.lo, 0};
+  }
+  friend constexpr uint128 operator|(uint128 a, uint128 b) { return {a.hi | b.hi, a.lo | b.lo, 0}; }
+  friend constexpr uint128 operator&(uint128 a, uint128 b) { return {a.hi & b.hi, a.lo & b.lo, 0}; }
+  friend constexpr uint128 operator<<(uint128 a, int s) {
+    if (s == 0) return a;
+    if (s >= 64) return {a.lo << (s - 64), 0, 0};
+    return {a.hi << s | a.lo >> (64 - s), a.lo << s, 0};
+  }
+  friend constexpr uint128 operator>>(uint128 a, int s) {
+    if (s == 0) return a;
+    if (s >= 64) return {0, a.hi >> (s - 64), 0};
+    return {a.hi >> s, a.lo >> s | a.hi << (64 - s), 0};
+  }
+  friend constexpr bool operator==(uint128 a, uint128 b) { return a.hi == b.hi && a.lo == b.lo; }
+  friend constexpr bool operator<(uint128 a, uint128 b) {
+    return a.hi < b.hi || (a.hi == b.hi && a.lo < b.lo);
+  }
+  friend constexpr bool operator>(uint128 a, uint128 b) { return b < a; }
+  friend constexpr bool operator<=(uint128 a, uint128 b) { return !(b < a); }
+  friend constexpr bool operator>=(uint128 a, uint128 b) { return !(a < b); }
+  uint128 &operator+=(uint128 b) { return *this = *this + b; }
+  uint128 &operator-=(uint128 b) { return *this = *this - b; }
+  uint128 &operator>>=(int s) { return *this = *this >> s; }
+  uint128 &operator<<=(int s) { return *this = *this << s; }
+};
+
+constexpr uint128 make_uint128(uint64_t high, uint64_t low) { return {high, low, 0}; }
+constexpr uint64_t high64(uint128 v) { return v.hi; }
+constexpr uint64_t low64(uint128 v) { return v.lo; }
+constexpr uint128 multiply_64(uint64_t a, uint64_t b) {
+  uint64_t a0 = a & 0xFFFFFFFFu, a1 = a >> 32, b0 = b & 0xFFFFFFFFu, b1 = b >> 32;
+  uint64_t p00 = a0 * b0, p01 = a0 * b1, p10 = a1 * b0, p11 = a1 * b1;
+  uint64_t mid = (p00 >> 32) + (p01 & 0xFFFFFFFFu) + (p10 & 0xFFFFFFFFu);
+  return {p11 + (p01 >> 32) + (p10 >> 32) + (mid >> 32), mid << 32 | (p00 & 0xFFFFFFFFu), 0};
+}
+
+#endif
