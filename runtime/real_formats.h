@@ -15,6 +15,7 @@
 
 #include <cfloat>
 #include <cstddef>
+#include <cstring>
 
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__,
               "items are taken apart as little-endian bytes");
@@ -23,20 +24,26 @@ static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__,
 #define QL_X87_LONG_DOUBLE 1
 typedef __float128 binary128_t;
 static_assert(LDBL_MANT_DIG == 64, "long double is the x87 extended format here");
-#define QL_BINARY128_ABS __builtin_fabsq
 #elif defined(__aarch64__)
 #define QL_X87_LONG_DOUBLE 0
 typedef long double binary128_t;
 static_assert(LDBL_MANT_DIG == 113, "long double is binary128 here");
-#define QL_BINARY128_ABS __builtin_fabsl
 #else
 #error "real_formats.h: say what this platform provides for kinds 10 and 16"
 #endif
 
 static_assert(sizeof(binary128_t) == 16);
 
-// |v|: clears the sign bit, of zeros and NaNs too.
-inline binary128_t binary128_abs(binary128_t v) { return QL_BINARY128_ABS(v); }
+// |v|: the sign bit (in the last byte) cleared, of zeros and NaNs too.  Bit
+// work rather than a compiler built-in, which not every compiler has for
+// __float128.
+inline binary128_t binary128_abs(binary128_t v) {
+  unsigned char b[sizeof v];
+  std::memcpy(b, &v, sizeof v);
+  b[sizeof v - 1] &= 0x7F;
+  std::memcpy(&v, b, sizeof v);
+  return v;
+}
 
 // Bytes of storage of one kind-10 real: that of the x87 long double where it
 // exists, else the 16 bytes of x86-64, so a kind-10 item looks the same in
