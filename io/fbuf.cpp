@@ -52,20 +52,12 @@ char *fbuf_alloc(gfc_unit *u, size_t len) {
 
 int fbuf_flush(gfc_unit *u, unit_mode mode) {
   struct fbuf *f = u->fbuf;
-  if (f == nullptr || mode != WRITING) return 0;
-  size_t sent = 0;
-  if (f->pos > 0) {
-    ptrdiff_t w = swrite(u->s, f->buf, static_cast<ptrdiff_t>(f->pos));
-    if (w < 0) return -1;
-    sent = static_cast<size_t>(w);
-  }
-  if (sent > 0) {
-    memmove(f->buf, f->buf + sent, f->act - sent);
-    f->act -= sent;
-    f->pos -= sent;
-    u->record_start = u->record_start > sent ? u->record_start - sent : 0;
-  }
-  return f->pos == 0 ? 0 : -1;
+  if (f == nullptr || mode != WRITING || f->pos == 0) return 0;
+  if (swrite(u->s, f->buf, static_cast<ptrdiff_t>(f->pos)) < 0) return -1;
+  memmove(f->buf, f->buf + f->pos, f->act - f->pos);
+  f->act -= f->pos;
+  f->pos = 0;
+  return 0;
 }
 
 int fbuf_flush_list(gfc_unit *u, fbuf_mode mode) {
@@ -104,6 +96,12 @@ char *write_block(st_parameter_dt *dtp, size_t length) {
   return fbuf_alloc(u, length);
 }
 
+void write_failed(st_parameter_dt *dtp) {
+  // The platform's error number describes the failure (generate_error takes
+  // it from errno); the record is dropped whole when the statement ends.
+  generate_error(&dtp->common, LIBERROR_OS, nullptr);
+}
+
 void next_record(st_parameter_dt *dtp, int) {
   gfc_unit *u = dt_priv(dtp).current_unit;
   fbuf_seek_end(u);
@@ -116,13 +114,12 @@ void next_record(st_parameter_dt *dtp, int) {
       p[1] = '\n';
     }
   }
-  // A failed write keeps the unsent bytes in front of the next record, so a
-  // passing failure loses nothing.  A descriptor that keeps failing (closed,
-  // full, a pipe without reader) would make them grow with every record, so
-  // past unsent_limit the backlog is dropped whole, at this record boundary.
-  if (fbuf_flush(u, WRITING) != 0 && u->fbuf->pos > unsent_limit) fbuf_cut(u, 0);
   u->current_record = 0;
-  smarkeor(u->s);
+  // Either call may fail; the stream then holds nothing of this record.
+  if (fbuf_flush(u, WRITING) != 0 || smarkeor(u->s) != 0) {
+    fbuf_cut(u, 0);
+    write_failed(dtp);
+  }
 }
 
 }  // extern "C"

@@ -10,9 +10,9 @@ void fbuf_destroy(gfc_unit *u) QL_INTERNAL(fbuf_destroy);
 // multiple of its size; returns their address.
 char *fbuf_alloc(gfc_unit *u, size_t len) QL_INTERNAL(fbuf_alloc);
 // With WRITING: writes the buffer from its start to the write position to the
-// stream in one call and drops the bytes that went out; bytes that did not
-// stay in front of the write position (and the unit's record_start moves
-// with them).  Returns -1 when the stream write failed.
+// stream in one call and drops those bytes.  Returns -1 with errno set when
+// the stream write failed; the bytes are then still there, for the caller to
+// drop.
 int fbuf_flush(gfc_unit *u, unit_mode mode) QL_INTERNAL(fbuf_flush);
 // The same during a list record with LIST_WRITING, but only once the buffer
 // holds list_flush_threshold bytes or more.
@@ -26,6 +26,9 @@ void fbuf_cut(gfc_unit *u, size_t at) QL_INTERNAL(fbuf_cut);
 // reporting an error.  The editing writes every byte of a record through it.
 char *write_block(st_parameter_dt *dtp, size_t length) QL_INTERNAL(write_block);
 // Completes the open record: terminator (CR LF, or LF alone when the unit
-// says so), one stream write, markeor.
+// says so), one stream write, markeor.  A failed write fails the statement
+// (LIBERROR_OS with the platform's text).
 void next_record(st_parameter_dt *dtp, int done) QL_INTERNAL(next_record);
+// Fails the statement for a write that the stream refused (errno set).
+void write_failed(st_parameter_dt *dtp) QL_INTERNAL(write_failed);
 }

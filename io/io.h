@@ -84,10 +84,6 @@ constexpr int64_t default_recl = 0x7FFFFFFF7FFFFFFFLL;
 // The list writer empties the record buffer early at this size.
 constexpr size_t list_flush_threshold = 524288;
 
-// Completed records that the stream failed to take are kept for the next
-// write up to this many bytes; a larger backlog is dropped.
-constexpr size_t unsent_limit = 2 * list_flush_threshold;
-
 using transfer_fn = void (*)(st_parameter_dt *, bt, void *, int, size_t, size_t);
 
 // The run-time's working area inside st_parameter_dt::u.
@@ -122,13 +118,11 @@ struct gfc_unit {
   unit_decimal decimal_status;
   int current_record;
   struct fbuf *fbuf;  // "struct": the member shares the type's name
-  // Start of the open record in the record buffer; bytes before it are earlier
-  // records that a failed write left unsent.  A failed statement's partial
-  // record is cut back to here.
-  size_t record_start;
   std::mutex lock;
   // The thread whose statement holds `lock`, or null: a statement that
   // starts on a unit its own thread holds is recursive I/O.
   const void *owner;
+  // Made after process end for one statement, released when it ends.
+  bool one_statement;
   gfc_unit *next;
 };

@@ -76,7 +76,12 @@ void list_formatted_write_scalar(st_parameter_dt *dtp, bt type, void *p, int kin
   }
 
   // A very long record goes out in parts, which bounds the record buffer.
-  fbuf_flush_list(u, LIST_WRITING);
+  // When a part cannot be written the statement fails here, so the record
+  // grows no further.
+  if (fbuf_flush_list(u, LIST_WRITING) != 0) {
+    fbuf_cut(u, 0);
+    write_failed(dtp);
+  }
   priv.char_flag = type == BT_CHARACTER;
 }
 

@@ -5,9 +5,11 @@
 // larger pieces; it is used for regular files only, where nobody waits for an
 // individual record.
 //
-// Failed writes: a write that sent some bytes and then failed reports the
-// count it sent, so that the caller can drop exactly those bytes and keep the
-// rest; nothing is ever sent twice.  A write that sent nothing reports -1.
+// Failed writes: a write either sends all its bytes or fails with errno set
+// (-1).  Interrupted writes are repeated and short ones continued; a
+// descriptor that is not ready is waited for below, in the platform layer.
+// What a failed write had sent already stays sent (nothing is ever sent
+// twice); the rest is the caller's to drop.
 #include "io/stream.h"
 
 #include "runtime/memory.h"
@@ -31,19 +33,24 @@ unix_stream *as_unix(stream *s) { return reinterpret_cast<unix_stream *>(s); }
 extern "C" {
 
 // Writes n bytes in pieces of at most max_chunk, repeating a piece that a
-// signal interrupted and going on after a short write.  Returns n, or the
-// count sent before the failure, or -1 when nothing was sent.
-ptrdiff_t write_all(int fd, const char *buf, size_t n) QL_INTERNAL(write_all);
-ptrdiff_t write_all(int fd, const char *buf, size_t n) {
-  size_t sent = 0;
-  while (sent < n) {
-    size_t piece = n - sent < max_chunk ? n - sent : max_chunk;
-    ptrdiff_t w = plat_write(fd, buf + sent, piece);
+// signal interrupted and going on after a short write.  Returns 0 when all
+// went out, else -1 with errno set; *sent is the count that did go out.
+int write_all(int fd, const char *buf, size_t n, size_t *sent) QL_INTERNAL(write_all);
+int write_all(int fd, const char *buf, size_t n, size_t *sent) {
+  *sent = 0;
+  while (*sent < n) {
+    size_t piece = n - *sent < max_chunk ? n - *sent : max_chunk;
+    ptrdiff_t w = plat_write(fd, buf + *sent, piece);
     if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) return sent > 0 ? static_cast<ptrdiff_t>(sent) : -1;
-    sent += static_cast<size_t>(w);
+    if (w < 0) return -1;
+    // A device that takes nothing without saying why would be asked for ever.
+    if (w == 0) {
+      errno = EIO;
+      return -1;
+    }
+    *sent += static_cast<size_t>(w);
   }
-  return static_cast<ptrdiff_t>(sent);
+  return 0;
 }
 
 // The run-time has no input statements: no stream is ever read.
@@ -58,12 +65,11 @@ ptrdiff_t raw_write(stream *st, const void *buf, ptrdiff_t n) QL_INTERNAL(raw_wr
 ptrdiff_t raw_write(stream *st, const void *buf, ptrdiff_t n) {
   unix_stream *s = as_unix(st);
   if (n <= 0) return 0;
-  ptrdiff_t w = write_all(s->fd, static_cast<const char *>(buf), static_cast<size_t>(n));
-  if (w > 0) {
-    s->logical_offset += w;
-    if (s->logical_offset > s->file_length) s->file_length = s->logical_offset;
-  }
-  return w;
+  size_t sent;
+  int r = write_all(s->fd, static_cast<const char *>(buf), static_cast<size_t>(n), &sent);
+  s->logical_offset += static_cast<int64_t>(sent);
+  if (s->logical_offset > s->file_length) s->file_length = s->logical_offset;
+  return r == 0 ? n : -1;
 }
 
 static int64_t raw_seek(stream *st, int64_t offset, int whence) {
@@ -73,7 +79,15 @@ static int64_t raw_seek(stream *st, int64_t offset, int whence) {
   return r;
 }
 
-static int64_t raw_tell(stream *st) { return as_unix(st)->logical_offset; }
+// The descriptor's own position where it has one: the file may have been
+// written through the same descriptor by others (stdio on a standard
+// descriptor), and a cut at this position must keep their bytes.
+static int64_t raw_tell(stream *st) {
+  unix_stream *s = as_unix(st);
+  int64_t at = s->fd >= 0 ? plat_seek(s->fd, 0, SEEK_CUR) : -1;
+  if (at >= 0) s->logical_offset = at;
+  return s->logical_offset;
+}
 static int64_t raw_size(stream *st) { return as_unix(st)->file_length; }
 
 static int raw_trunc(stream *st, int64_t length) {
@@ -99,20 +113,33 @@ const stream_vtable raw_vtable = {no_read, raw_write, raw_seek, raw_tell, raw_si
 // ---- buffered stream ------------------------------------------------------
 
 // Writes the pending bytes out.  On failure the bytes that did go out (if
-// any) leave the buffer and the rest stay pending for the next write-out.
+// any) leave the buffer and the rest stay pending for the next write-out:
+// they are records of statements that succeeded.
 int buf_writeout(unix_stream *s) QL_INTERNAL(buf_writeout);
 int buf_writeout(unix_stream *s) {
   if (s->ndirty == 0) return 0;
-  ptrdiff_t w = write_all(s->fd, s->buffer, static_cast<size_t>(s->ndirty));
-  if (w <= 0) return -1;
+  size_t sent;
+  int r = write_all(s->fd, s->buffer, static_cast<size_t>(s->ndirty), &sent);
+  int64_t w = static_cast<int64_t>(sent);
   s->buffer_offset += w;
-  if (w < s->ndirty) {
+  if (r != 0) {
+    int err = errno;
     memmove(s->buffer, s->buffer + w, static_cast<size_t>(s->ndirty - w));
     s->ndirty -= w;
+    s->unsettled = s->unsettled < s->ndirty ? s->unsettled : s->ndirty;
+    errno = err;
     return -1;
   }
   s->ndirty = 0;
+  s->unsettled = 0;
   return 0;
+}
+
+// Takes the bytes of the record that failed back out of the buffer.
+static void drop_unsettled(unix_stream *s) {
+  s->ndirty -= s->unsettled;
+  s->logical_offset -= s->unsettled;
+  s->unsettled = 0;
 }
 
 ptrdiff_t buf_write(stream *st, const void *buf, ptrdiff_t n) QL_INTERNAL(buf_write);
@@ -122,19 +149,25 @@ ptrdiff_t buf_write(stream *st, const void *buf, ptrdiff_t n) {
   int64_t half = s->buffer_size / 2;
   bool fits = s->ndirty > 0 ? s->ndirty + n <= s->buffer_size : n <= half;
   if (!fits) {
-    if (buf_writeout(s) != 0) return -1;
+    // A failure here leaves the new bytes out of the buffer, and the record
+    // they belong to fails: what of it came before goes too.
+    if (buf_writeout(s) != 0) {
+      drop_unsettled(s);
+      return -1;
+    }
     if (n > half) {
-      ptrdiff_t w = write_all(s->fd, static_cast<const char *>(buf), static_cast<size_t>(n));
-      if (w <= 0) return -1;
+      size_t sent;
+      int r = write_all(s->fd, static_cast<const char *>(buf), static_cast<size_t>(n), &sent);
       // Nothing is pending, so buffer_offset is the descriptor's position.
-      s->buffer_offset = s->logical_offset = s->buffer_offset + w;
+      s->buffer_offset = s->logical_offset = s->buffer_offset + static_cast<int64_t>(sent);
       if (s->logical_offset > s->file_length) s->file_length = s->logical_offset;
-      return w;
+      return r == 0 ? n : -1;
     }
   }
   if (s->ndirty == 0) s->buffer_offset = s->logical_offset;
   memcpy(s->buffer + s->ndirty, buf, static_cast<size_t>(n));
   s->ndirty += n;
+  s->unsettled += n;
   s->logical_offset += n;
   if (s->logical_offset > s->file_length) s->file_length = s->logical_offset;
   return n;
@@ -143,11 +176,19 @@ ptrdiff_t buf_write(stream *st, const void *buf, ptrdiff_t n) {
 int buf_flush(stream *st) QL_INTERNAL(buf_flush);
 int buf_flush(stream *st) { return buf_writeout(as_unix(st)); }
 
+// The record is complete: its bytes are settled in the buffer, or, when the
+// write-out they now take part in fails, dropped again (the statement fails,
+// so nothing of its record may reach the file later).
 int buf_markeor(stream *st) QL_INTERNAL(buf_markeor);
 int buf_markeor(stream *st) {
   unix_stream *s = as_unix(st);
-  if (s->unbuffered || s->ndirty >= s->buffer_size / 2) return buf_writeout(s);
-  return 0;
+  int r = 0;
+  if (s->unbuffered || s->ndirty >= s->buffer_size / 2) {
+    r = buf_writeout(s);
+    if (r != 0) drop_unsettled(s);
+  }
+  s->unsettled = 0;
+  return r;
 }
 
 static int64_t buf_seek(stream *st, int64_t offset, int whence) {
@@ -158,7 +199,17 @@ static int64_t buf_seek(stream *st, int64_t offset, int whence) {
   return r;
 }
 
-static int64_t buf_tell(stream *st) { return as_unix(st)->logical_offset; }
+// As raw_tell: the descriptor's position, behind which the pending bytes
+// will land.
+static int64_t buf_tell(stream *st) {
+  unix_stream *s = as_unix(st);
+  int64_t at = plat_seek(s->fd, 0, SEEK_CUR);
+  if (at >= 0) {
+    s->buffer_offset = at;
+    s->logical_offset = at + s->ndirty;
+  }
+  return s->logical_offset;
+}
 static int64_t buf_size(stream *st) { return as_unix(st)->file_length; }
 
 // Cuts the file at `length`.  Pending bytes below the cut will be written
@@ -179,8 +230,14 @@ static int buf_trunc(stream *st, int64_t length) {
 int buf_close(stream *st) QL_INTERNAL(buf_close);
 int buf_close(stream *st) {
   unix_stream *s = as_unix(st);
+  // The write-out's failure is the one to report; the close's comes second.
   int r = buf_writeout(s);
-  if (plat_close(s->fd) != 0) r = -1;
+  int err = errno;
+  if (plat_close(s->fd) != 0 && r == 0) {
+    r = -1;
+    err = errno;
+  }
+  errno = err;
   free(s->buffer);
   free(s);
   return r;
@@ -249,5 +306,7 @@ stream *open_external(const char *path) {
 }
 
 int stream_fd(stream *s) { return as_unix(s)->fd; }
+
+void stream_set_unbuffered(stream *s) { as_unix(s)->unbuffered = 1; }
 
 }  // extern "C"

@@ -29,6 +29,9 @@ struct unix_stream {
   char *buffer;
   int64_t buffer_size;
   int64_t ndirty;  // pending bytes in buffer
+  // The last of them that belong to the record not yet marked complete
+  // (markeor): dropped again if that record's write-out fails.
+  int64_t unsettled;
   int unbuffered;
 };
 
@@ -52,6 +55,8 @@ stream *fd_to_stream(int fd) QL_INTERNAL(fd_to_stream);
 stream *open_external(const char *path) QL_INTERNAL(open_external);
 // The descriptor under a stream (-1 when it has none).
 int stream_fd(stream *s) QL_INTERNAL(stream_fd);
+// From now on every record end writes out what the stream holds.
+void stream_set_unbuffered(stream *s) QL_INTERNAL(stream_set_unbuffered);
 // Turns a stream into a buffered one with a write-behind buffer of at least
 // `size` bytes, whatever its descriptor; the owner then flushes it before it
 // waits.  False when the settings ask for no buffer (or the stream has no

@@ -11,6 +11,7 @@
 #include "io/stream.h"
 #include "io/unit.h"
 #include "runtime/error.h"
+#include "runtime/main.h"
 #include "runtime/real_formats.h"
 
 #include <clocale>
@@ -71,6 +72,7 @@ void flush_if_preconnected(stream *s) {
 }
 
 void st_write(st_parameter_dt *dtp) {
+  ensure_started();
   st_parameter_common *cmp = &dtp->common;
   if ((cmp->flags & 1) == 0) cmp->flags &= ~RETURN_MASK;  // RETURN_ERROR and RETURN_EOR stand
 
@@ -124,7 +126,6 @@ void st_write(st_parameter_dt *dtp) {
   if (u->current_record == 0) {
     u->bytes_left = u->recl;
     u->current_record = 1;
-    u->record_start = u->fbuf->act;
   }
   switch_locale();
   p.locale_switched = true;
@@ -141,8 +142,8 @@ void st_write_done(st_parameter_dt *dtp) {
     next_record(dtp, 1);
   } else if (u->current_record != 0) {
     // A failed statement's record is dropped, so that no later write sends
-    // its fragment; unsent earlier records in front of it stay.
-    fbuf_cut(u, u->record_start);
+    // its fragment.
+    fbuf_cut(u, 0);
     u->current_record = 0;
   }
   if (p.locale_switched) {

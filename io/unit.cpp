@@ -9,6 +9,13 @@
 // An error report reads the table without any lock (unit_name): a unit and
 // its name are complete before they are published with a release store, and
 // units leave the table only at process end.
+//
+// After process end (close_units) a statement can still come, from a
+// destructor or an exit handler that runs later.  It gets a connection of its
+// own, made for it alone and released when it ends: a standard unit on its
+// descriptor, any other unit on its file, positioned at the end so that the
+// records written before stay; in both cases unbuffered, so that each record
+// is out when its statement ends.  Such connections never enter the table.
 #include "io/unit.h"
 
 #include "io/fbuf.h"
@@ -28,6 +35,7 @@ namespace {
 
 std::mutex unit_table_lock;
 gfc_unit *unit_table;  // guarded by unit_table_lock
+bool units_closed;     // set under unit_table_lock, read without it
 
 // Its address identifies the calling thread as a unit's holder.
 thread_local const char this_thread = 0;
@@ -91,23 +99,43 @@ static void destroy_unit(gfc_unit *u) {
   free(u);
 }
 
+// The connection of a standard unit under number n, not yet in the table.
+static gfc_unit *connect_standard(const standard_unit &std, int n) {
+  gfc_unit *u = make_unit(n);
+  if (std.fd != 0) plat_set_binary(std.fd);
+  u->s = fd_to_stream(std.fd);
+  u->flags.action = std.action;
+  u->flags.status = STATUS_OLD;
+  u->flags.delim = std.delim;
+  u->endfile = std.endfile;
+  u->filename = fc_strdup(std.name, strlen(std.name));
+  fbuf_init(u, std.buffer_size);
+  return u;
+}
+
 void init_units() {
   for (const standard_unit &std : standard_units) {
     int n = options.*std.number;
     if (n < 0) continue;
     if (find_unit(n) != nullptr) internal_error(nullptr, "insert(): Duplicate key found!");
-    gfc_unit *u = make_unit(n);
-    if (std.fd != 0) plat_set_binary(std.fd);
-    u->s = fd_to_stream(std.fd);
-    u->flags.action = std.action;
-    u->flags.status = STATUS_OLD;
-    u->flags.delim = std.delim;
-    u->endfile = std.endfile;
-    u->filename = fc_strdup(std.name, strlen(std.name));
-    fbuf_init(u, std.buffer_size);
+    gfc_unit *u = connect_standard(std, n);
     std::lock_guard<std::mutex> hold(unit_table_lock);
     publish(u);
   }
+}
+
+// A statement's own connection after process end (see the head comment).
+static gfc_unit *make_late_unit(int n) {
+  gfc_unit *u = nullptr;
+  for (const standard_unit &std : standard_units)
+    if (options.*std.number == n) {
+      u = connect_standard(std, n);
+      stream_set_unbuffered(u->s);
+      break;
+    }
+  if (u == nullptr) u = make_unit(n);  // open_default_file connects it
+  u->one_statement = true;
+  return u;
 }
 
 void close_units() {
@@ -116,7 +144,12 @@ void close_units() {
     std::lock_guard<std::mutex> hold(unit_table_lock);
     list = unit_table;
     __atomic_store_n(&unit_table, nullptr, __ATOMIC_RELEASE);
+    __atomic_store_n(&units_closed, true, __ATOMIC_RELAXED);
   }
+  // The first write-out that fails is reported once every unit is closed,
+  // so that the others still get their bytes out.
+  int failed_errno = 0;
+  char failed_unit[160] = "";
   while (list != nullptr) {
     gfc_unit *u = list;
     list = u->next;
@@ -126,12 +159,22 @@ void close_units() {
     // Every statement completes its record or drops it, so no record is
     // left open here; a buffered stream writes out its pending bytes.
     if (u->s != nullptr) {
-      sclose(u->s);
+      if (sclose(u->s) != 0 && failed_errno == 0) {
+        failed_errno = errno != 0 ? errno : EIO;
+        snprintf(failed_unit, sizeof failed_unit, "unit %d (file '%s')", u->unit_number,
+                 u->filename != nullptr ? u->filename : "");
+      }
       u->s = nullptr;
     }
     set_owner(u, nullptr);
     u->lock.unlock();
     destroy_unit(u);
+  }
+  if (failed_errno != 0) {
+    char message[224];
+    snprintf(message, sizeof message, "Cannot write the output of %s at process end", failed_unit);
+    errno = failed_errno;
+    os_error_at_exit(message);
   }
 }
 
@@ -144,6 +187,12 @@ gfc_unit *find_or_create_unit(int n, bool *held_here) {
   *held_here = false;
   if (n < 0) return nullptr;
   gfc_unit *u = find_unit(n);
+  if (u == nullptr && __atomic_load_n(&units_closed, __ATOMIC_RELAXED)) {
+    u = make_late_unit(n);
+    u->lock.lock();
+    set_owner(u, &this_thread);
+    return u;
+  }
   if (u == nullptr) {
     // Allocated outside the table lock (allocation may report); another
     // thread may have inserted the unit meanwhile.
@@ -171,6 +220,11 @@ gfc_unit *find_or_create_unit(int n, bool *held_here) {
 void unlock_unit(gfc_unit *u) {
   set_owner(u, nullptr);
   u->lock.unlock();
+  if (u->one_statement) {
+    // Its records are out already: the stream is unbuffered.
+    if (u->s != nullptr) sclose(u->s);
+    destroy_unit(u);
+  }
 }
 
 bool unit_held_here(const gfc_unit *u) {
@@ -191,6 +245,12 @@ bool open_default_file(st_parameter_common *cmp, gfc_unit *u) {
     return false;
   }
   u->s = s;
+  if (u->one_statement) {
+    // After process end: behind the records written before, not over them.
+    sseek(s, 0, SEEK_END);
+    u->endfile = AT_ENDFILE;
+    stream_set_unbuffered(s);
+  }
   __atomic_store_n(&u->filename, fc_strdup(path, strlen(path)), __ATOMIC_RELEASE);
   fbuf_init(u, 512);
   return true;

@@ -7,7 +7,9 @@
 extern "C" {
 // Start-up, after init_variables: connects the standard units.
 void init_units() QL_INTERNAL(init_units);
-// Process end: completes, flushes and releases every unit.
+// Process end: completes, flushes and releases every unit.  A write-out
+// that fails is reported on standard error and ends the process with status
+// 1.  Statements after it still work, each on a connection of its own.
 void close_units() QL_INTERNAL(close_units);
 
 // The connection of unit n for a new statement, created without a stream
@@ -19,6 +21,8 @@ void close_units() QL_INTERNAL(close_units);
 gfc_unit *find_or_create_unit(int n, bool *held_here) QL_INTERNAL(find_or_create_unit);
 // The connection of unit n if it exists (not locked), else null.
 gfc_unit *find_unit(int n) QL_INTERNAL(find_unit);
+// Ends a statement's hold on its unit; a connection made for that statement
+// alone (after process end) is closed and released with it.
 void unlock_unit(gfc_unit *u) QL_INTERNAL(unlock_unit);
 // True when the calling thread holds the unit's lock.
 bool unit_held_here(const gfc_unit *u) QL_INTERNAL(unit_held_here);

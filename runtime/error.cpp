@@ -251,6 +251,11 @@ void os_error(const char *message) {
   exit_error(1);
 }
 
+void os_error_at_exit(const char *message) {
+  if (error_in_progress) return;
+  os_error(message);
+}
+
 void os_error_at(const char *where, const char *format, ...) {
   int errnum = errno;
   recursion_check();

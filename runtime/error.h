@@ -61,6 +61,11 @@ bool notify_std(st_parameter_common *cmp, int std, const char *message)
 notification notification_std(int std) QL_INTERNAL(notification_std);
 
 void os_error(const char *message) QL_INTERNAL(os_error) QL_NORETURN;
+// An operating-system failure met by the exit handlers (a write-out at
+// process end): reported like os_error, ending with status 1.  When a
+// terminating report is already in progress on this thread, the process is
+// ending after it with its own status, and this returns without a word.
+void os_error_at_exit(const char *message) QL_INTERNAL(os_error_at_exit);
 void os_error_at(const char *where, const char *format, ...) QL_INTERNAL(os_error_at)
     QL_NORETURN QL_PRINTF(2, 3);
 void runtime_error(const char *format, ...) QL_INTERNAL(runtime_error) QL_NORETURN

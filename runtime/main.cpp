@@ -15,6 +15,8 @@
 #include "runtime/error.h"
 #include "runtime/platform.h"
 
+#include <mutex>
+
 int32_t argc_save;
 char **argv_save;
 
@@ -39,14 +41,27 @@ void init() {
 
 void cleanup() { close_units(); }
 
+// Start-up runs once, from whichever comes first: the static initialiser
+// below, or a statement of a program's own static initialiser that runs
+// before it.  Another thread that comes meanwhile waits for it to finish.
+static std::once_flag started_once;
+static bool started;  // set once start-up is complete
+
+static void start() {
+  init();
+  init_recursion_key();
+  __atomic_store_n(&started, true, __ATOMIC_RELEASE);
+}
+
+void ensure_started() {
+  if (!__atomic_load_n(&started, __ATOMIC_ACQUIRE)) std::call_once(started_once, start);
+}
+
 // The static initialiser and finaliser.  They are not file-local because an
 // error report during start-up (two standard units with one number) shows
 // them in its backtrace.
 void start_runtime() QL_INTERNAL(start_runtime) __attribute__((constructor));
-void start_runtime() {
-  init();
-  init_recursion_key();
-}
+void start_runtime() { ensure_started(); }
 
 void end_runtime() QL_INTERNAL(end_runtime) __attribute__((destructor));
 void end_runtime() {

@@ -22,7 +22,8 @@ struct plat_signals {
 };
 
 extern "C" {
-// One write call; returns the count written or -1 with errno set.  Retrying
+// One write; returns the count written or -1 with errno set.  A descriptor
+// that is not ready (EAGAIN) is waited for, never reported; retrying
 // interrupted or partial writes is the caller's business.
 ptrdiff_t plat_write(int fd, const void *buf, size_t n) QL_INTERNAL(plat_write);
 
@@ -36,8 +37,10 @@ void plat_set_binary(int fd) QL_INTERNAL(plat_set_binary);
 // Closes a descriptor; descriptors 0, 1 and 2 are never closed.
 int plat_close(int fd) QL_INTERNAL(plat_close);
 
-// Opens (creating if needed) a file for reading and writing, at its start.
-// Returns the descriptor or -1 with errno set.
+// Opens (creating if needed) a file for reading and writing, at its start,
+// on a descriptor above 2: the standard descriptors stay what the process
+// was started with, even when one of them was closed.  Returns the
+// descriptor or -1 with errno set.
 int plat_open_rw(const char *path) QL_INTERNAL(plat_open_rw);
 
 // Cuts a file at a byte offset.

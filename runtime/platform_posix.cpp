@@ -35,7 +35,15 @@ int plat_open_rw(const char *path) {
   int fd;
   do fd = open(path, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
   while (fd < 0 && errno == EINTR);
-  return fd;
+  if (fd < 0 || fd > 2) return fd;
+  // A standard descriptor was closed when the process started.  The file
+  // must not take its place: reports and the program's own output on that
+  // number would go into the file.
+  int high = fcntl(fd, F_DUPFD_CLOEXEC, 3);
+  int err = errno;
+  close(fd);
+  errno = err;
+  return high;
 }
 
 int plat_truncate(int fd, int64_t length) {

@@ -43,7 +43,20 @@ int plat_close(int fd) {
 }
 
 int plat_open_rw(const char *path) {
-  return _open(path, _O_RDWR | _O_CREAT | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
+  int fd = _open(path, _O_RDWR | _O_CREAT | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
+  // A standard descriptor was closed when the process started: the file must
+  // not take its place.  _dup hands out the lowest free number, so the
+  // numbers at or below 2 are kept busy until one above them comes.
+  int low[3];
+  int nlow = 0;
+  while (fd >= 0 && fd <= 2) {
+    low[nlow++] = fd;
+    fd = _dup(fd);
+  }
+  int err = errno;
+  while (nlow > 0) _close(low[--nlow]);
+  errno = err;
+  return fd;
 }
 
 int plat_truncate(int fd, int64_t length) {

@@ -1,5 +1,6 @@
-// The one write call of the platform layer, alone in its file so that a test
-// program can link its own quadlisti_plat_write ahead of the library.
+// The one write call of the platform layer.  Consoles, files and anonymous
+// pipes of the C run-time block until they take the bytes: there is no
+// "not ready" result to wait out here, unlike on POSIX systems.
 #include "runtime/platform.h"
 
 #include <cerrno>

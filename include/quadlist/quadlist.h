@@ -97,7 +97,14 @@ typedef struct st_parameter_dt {
   } u;
 } st_parameter_dt;
 
-/* One output statement: st_write, one transfer call per item, st_write_done. */
+/* One output statement: st_write, one transfer call per item, st_write_done.
+   A record that cannot be written (full device, closed descriptor, ...)
+   fails the statement with LIBERROR_OS (5000) and the system's text: with
+   HAS_IOSTAT the status variable receives the error number, the result bits
+   RETURN_ERROR, and the statement returns (HAS_IOMSG: the text); without
+   it the program ends with a report on standard error and status 2.  The
+   failed statement's record is dropped whole; a descriptor that is not
+   ready is waited for.  */
 void st_write(st_parameter_dt *dtp) QUADLIST_SYMBOL(st_write);
 void st_write_done(st_parameter_dt *dtp) QUADLIST_SYMBOL(st_write_done);
 

@@ -12,7 +12,8 @@ import sys
 from fractions import Fraction
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "editing"))
-import exactness  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import qltest  # noqa: E402
 import reference  # noqa: E402
 
 
@@ -33,9 +34,7 @@ class Q:
         return Q(v[1], v[2])
 
     def hex(self):
-        if self.mag == 0:
-            return exactness.compose(16, self.neg, 0, 0)
-        return exactness.from_fraction(16, self.mag, self.neg)
+        return qltest.hex_pattern(16, qltest.encode(16, self.mag, self.neg))
 
     def signed(self):
         return -self.mag if self.neg else self.mag
@@ -75,7 +74,7 @@ def multiply(xr, xi, yr, yi):
 
 
 def value(x, neg=False):
-    return Q(neg, Fraction(0)) if x == 0 else Q.of(exactness.from_fraction(16, Fraction(x), neg))
+    return Q(neg, Fraction(0)) if x == 0 else Q.of(qltest.hex_pattern(16, qltest.encode(16, Fraction(x), neg)))
 
 
 def cases():

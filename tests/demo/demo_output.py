@@ -13,6 +13,9 @@ import subprocess
 import sys
 import tempfile
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import qltest  # noqa: E402
+
 Q_THIRD = "0.333333333333333333333333333333333317"
 Q_ONE = "1.00000000000000000000000000000000000"
 Q_THREE = "3.00000000000000000000000000000000000"
@@ -49,17 +52,13 @@ def expected():
     return out
 
 
-def clean_env():
-    return {k: v for k, v in os.environ.items() if not k.startswith("GFORTRAN_")}
-
-
 def main():
     exe = sys.argv[1]
     want = expected()
     failures = []
 
     run = subprocess.run([exe], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                         env=clean_env())
+                         env=qltest.clean_env())
     if run.returncode != 0 or run.stderr or run.stdout != want:
         failures.append(("pipe", run.returncode, run.stderr, run.stdout))
 
@@ -67,7 +66,7 @@ def main():
         path = os.path.join(tmp, "out")
         with open(path, "wb") as f:
             status = subprocess.run([exe], stdout=f, stderr=subprocess.PIPE,
-                                    env=clean_env(), cwd=tmp)
+                                    env=qltest.clean_env(), cwd=tmp)
         with open(path, "rb") as f:
             got = f.read()
         if status.returncode != 0 or status.stderr or got != want:

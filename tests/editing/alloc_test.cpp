@@ -107,7 +107,7 @@ TEST(Allocation, CounterSeesAllocations) {
 }
 
 TEST(Allocation, EditingAllocatesNothing) {
-  child_run r = run_in_child([] {
+  child_result r = run_child([] {
     for (bool complex : {false, true})
       for (int kind : {4, 8, 10, 16})
         if (long n = allocations_in_statement(complex, kind))

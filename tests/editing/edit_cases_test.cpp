@@ -183,7 +183,7 @@ TEST_F(EditCases, EditingCoreGivesEachField) {
 
 TEST_F(EditCases, StatementsWriteEachRowAsOneRecord) {
   const std::vector<edit_case> &cases = *cases_;
-  child_run r = run_in_child([&cases] {
+  child_result r = run_child([&cases] {
     st_parameter_dt dt;
     for (size_t i = 0; i < cases.size(); ++i) {
       row_settings s(cases[i]);
@@ -208,7 +208,7 @@ TEST_F(EditCases, FieldsDoNotFollowTheNumericLocale) {
   std::string cmd = "localedef -i ps_AF -f UTF-8 " + dir + "/ps_AF.UTF-8 >/dev/null 2>&1";
   if (std::system(cmd.c_str()) != 0) GTEST_SKIP() << "localedef cannot build ps_AF.UTF-8";
   const std::vector<edit_case> &cases = *cases_;
-  child_run r = run_in_child([&] {
+  child_result r = run_child([&] {
     setenv("LOCPATH", dir.c_str(), 1);
     if (!std::setlocale(LC_NUMERIC, "ps_AF.UTF-8") ||
         std::strcmp(std::localeconv()->decimal_point, "\u066B") != 0) {
@@ -257,7 +257,7 @@ TEST(Editing, ZeroLayoutFollowsTheAllowStdBits) {
 // complex one gets its blanks again; the statement's compact flag is off
 // after each item.
 TEST(Editing, StatementStateIsRestoredAfterEachItem) {
-  child_run r = run_in_child([] {
+  child_result r = run_child([] {
     const binary128_t third = binary128_t(1) / 3;
     const binary128_t pair[2] = {1, -2};
     const float tenth = 0.1f;
@@ -282,7 +282,7 @@ TEST(Editing, StatementStateIsRestoredAfterEachItem) {
 
 TEST(Editing, UnsupportedKindIsAnInternalError) {
   for (bool complex : {false, true}) {
-    child_run r = run_in_child([complex] {
+    child_result r = run_child([complex] {
       alignas(16) unsigned char value[32] = {};
       st_parameter_dt dt;
       start(&dt, 42);

@@ -22,50 +22,38 @@ import sys
 from fractions import Fraction
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import qltest  # noqa: E402
 import reference  # noqa: E402
 
 CHUNK = 2500
-EXP_BITS = {4: 8, 8: 11, 16: 15}
-FRAC_BITS = {4: 23, 8: 52, 16: 112}
+KINDS = qltest.KINDS
 
 
 def compose(kind, neg, exp, frac):
-    """Bit pattern text of sign, biased exponent and fraction (kind 10: the
-    significand with its integer bit)."""
-    if kind == 10:
-        return "%04X%016X" % ((neg << 15) | exp, frac)
-    eb, fb = EXP_BITS[kind], FRAC_BITS[kind]
-    return "%0*X" % (reference.HEX_DIGITS[kind], (neg << (eb + fb)) | (exp << fb) | frac)
+    """Bit pattern text of sign, biased exponent and stored significand
+    (kind 10: the significand with its integer bit)."""
+    return qltest.hex_pattern(kind, qltest.compose(kind, neg, exp, frac))
 
 
 def from_fraction(kind, x, neg=False):
-    """The pattern of the finite value nearest to x > 0 (normal range only)."""
-    prec = reference.KINDS[kind]["prec"]
-    r = reference.round_binary(x, prec)
-    e = r.numerator.bit_length() - r.denominator.bit_length()
-    if Fraction(2) ** e > r:
-        e -= 1
-    sig = r / Fraction(2) ** (e - prec + 1)
-    assert sig.denominator == 1
-    sig = sig.numerator
-    if kind == 10:
-        return compose(kind, neg, e + 16383, sig)
-    bias = (1 << (EXP_BITS[kind] - 1)) - 1
-    return compose(kind, neg, e + bias, sig & ((1 << FRAC_BITS[kind]) - 1))
+    """The pattern text of the value nearest to x > 0."""
+    return qltest.hex_pattern(kind, qltest.encode(kind, x, neg))
 
 
 def step(kind, hexstr, delta):
     """The pattern delta units in the last place away (same sign, no wrap)."""
     v = int(hexstr, 16) + delta
-    top = 16 ** reference.HEX_DIGITS[kind]
-    return "%0*X" % (reference.HEX_DIGITS[kind], max(0, min(v, top - 1)))
+    top = 16 ** KINDS[kind]["hex"]
+    return qltest.hex_pattern(kind, max(0, min(v, top - 1)))
 
 
 def special_pattern(kind, neg, rng):
     """A signed zero, a subnormal, an infinity, a NaN or the largest finite value."""
-    top_exp = 0x7FFF if kind == 10 else (1 << EXP_BITS[kind]) - 1
-    frac_bits = 63 if kind == 10 else FRAC_BITS[kind]
-    integer_bit = 1 << 63 if kind == 10 else 0
+    k = KINDS[kind]
+    top_exp = (1 << k["ebits"]) - 1
+    frac_bits = k["prec"] - 1
+    integer_bit = 1 << frac_bits if k["explicit"] else 0
     special = rng.randrange(5)
     if special == 0:
         return compose(kind, neg, 0, 0)
@@ -79,8 +67,8 @@ def special_pattern(kind, neg, rng):
 
 
 def random_pattern(kind, rng):
-    d = reference.KINDS[kind]["d"]
-    digits = reference.HEX_DIGITS[kind]
+    d = KINDS[kind]["digits"]
+    digits = KINDS[kind]["hex"]
     pick = rng.random()
     neg = rng.random() < 0.5
     if pick < 0.25:  # uniform random bits

@@ -7,18 +7,24 @@ half to even on the exact value, and the field is laid out from the rules of
 list editing.
 """
 
+import os
+import sys
 from fractions import Fraction
 from functools import lru_cache
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import qltest  # noqa: E402
+
+# The precision (bits) the F-layout factor of each kind is formed in.
+FACTOR_PREC = {4: 64, 8: 64, 10: 64, 16: 113}
+
 # kind: field width w, significant digits d, exponent digits e, precision of
 # the kind (bits), precision the F-layout factor is formed in (bits).
-KINDS = {
-    4: dict(w=16, d=9, e=2, prec=24, factor_prec=64),
-    8: dict(w=25, d=17, e=3, prec=53, factor_prec=64),
-    10: dict(w=30, d=21, e=4, prec=64, factor_prec=64),
-    16: dict(w=45, d=36, e=4, prec=113, factor_prec=113),
-}
-HEX_DIGITS = {4: 8, 8: 16, 10: 20, 16: 32}
+KINDS = {kind: dict(w=k["width"], d=k["digits"], e=k["exp_digits"], prec=k["prec"],
+                    factor_prec=FACTOR_PREC[kind])
+         for kind, k in qltest.KINDS.items()}
+HEX_DIGITS = {kind: k["hex"] for kind, k in qltest.KINDS.items()}
+
 
 # binary64 nearest to 0.1 (3FB99999 9999999A)
 C_TENTH = Fraction(0x1999999999999A, 2**56)
@@ -42,7 +48,7 @@ def decode(kind, hexstr):
             return ("nan", neg)  # unnormal: not a valid operand
         # exponent 0: denormal or pseudo-denormal, both sig * 2^(1 - 16383 - 63)
         return ("fin", neg, Fraction(sig) * Fraction(2) ** (max(exp, 1) - 16383 - 63))
-    ebits, fbits = {4: (8, 23), 8: (11, 52), 16: (15, 112)}[kind]
+    ebits, fbits = qltest.KINDS[kind]["ebits"], qltest.KINDS[kind]["mbits"]
     neg = bool(bits >> (ebits + fbits))
     exp = (bits >> fbits) & ((1 << ebits) - 1)
     frac = bits & ((1 << fbits) - 1)

@@ -16,19 +16,16 @@ import sys
 import tempfile
 import unittest
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import qltest  # noqa: E402
+
 PROGRAM = None
-NAMES = [
-    "GFORTRAN_STDIN_UNIT", "GFORTRAN_STDOUT_UNIT", "GFORTRAN_STDERR_UNIT",
-    "GFORTRAN_UNBUFFERED_ALL", "GFORTRAN_UNBUFFERED_PRECONNECTED",
-    "GFORTRAN_SHOW_LOCUS", "GFORTRAN_OPTIONAL_PLUS", "GFORTRAN_LIST_SEPARATOR",
-    "GFORTRAN_CONVERT_UNIT", "GFORTRAN_ERROR_BACKTRACE",
-    "GFORTRAN_UNFORMATTED_BUFFER_SIZE", "GFORTRAN_FORMATTED_BUFFER_SIZE",
-]
 
 # The items of the 13 records and the width of each kind of item: a label of
 # four characters, real fields of binary32, binary64 and binary128 values, a
 # complex binary128 item.
-WIDTH = {"label": 4, "real4": 16, "real8": 25, "real16": 45, "complex16": 93}
+WIDTH = {"label": 4, "real4": qltest.KINDS[4]["width"], "real8": qltest.KINDS[8]["width"],
+         "real16": qltest.KINDS[16]["width"], "complex16": 2 * qltest.KINDS[16]["width"] + 3}
 RECORD_ITEMS = [
     ["label", "real16"], ["label", "real16"], ["label", "real16"],
     ["label", "real4"], ["label", "real16"], [],
@@ -56,8 +53,7 @@ def read_if_present(path):
 
 def run(env, stdout_kind="file"):
     with tempfile.TemporaryDirectory() as work:
-        child_env = {k: v for k, v in os.environ.items() if k not in NAMES}
-        child_env.update(env)
+        child_env = qltest.clean_env(**env)
         out_path = os.path.join(work, "stdout.txt")
         with open(out_path, "wb") as out:
             proc = subprocess.run(

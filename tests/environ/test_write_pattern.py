@@ -1,9 +1,10 @@
 """How the buffering settings shape the platform writes of unit 6.
 
-Runs environ_write_log (given as the first argument), which writes one record
-per length argument and logs each platform write as "FD SIZE".  The expected
-writes come from the write-behind rule of the buffered stream, modelled in
-`buffered_writes` below; an unbuffered connection writes each record once.
+Runs io_child (given as the first argument), which writes one record per
+length (a statement with one character item of that many bytes), with the
+write seam logging each write.  The expected writes come from the
+write-behind rule of the buffered stream, modelled in `buffered_writes`
+below; an unbuffered connection writes each record once.
 """
 
 import os
@@ -12,19 +13,16 @@ import sys
 import tempfile
 import unittest
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import qltest  # noqa: E402
+
 PROGRAM = None
-NAMES = [
-    "GFORTRAN_STDIN_UNIT", "GFORTRAN_STDOUT_UNIT", "GFORTRAN_STDERR_UNIT",
-    "GFORTRAN_UNBUFFERED_ALL", "GFORTRAN_UNBUFFERED_PRECONNECTED",
-    "GFORTRAN_SHOW_LOCUS", "GFORTRAN_OPTIONAL_PLUS", "GFORTRAN_LIST_SEPARATOR",
-    "GFORTRAN_CONVERT_UNIT", "GFORTRAN_ERROR_BACKTRACE",
-    "GFORTRAN_UNFORMATTED_BUFFER_SIZE", "GFORTRAN_FORMATTED_BUFFER_SIZE",
-]
 
 
 def record_bytes(length):
-    """A record with one character item: leading blank, the letters, CR LF."""
-    return b" " + b"x" * length + b"\r\n"
+    """A record with one character item: leading blank, the item, CR LF."""
+    text = "".join("%07d," % i for i in range(length // 8 + 1))[:length]
+    return b" " + text.encode() + b"\r\n"
 
 
 def buffered_writes(sizes, buffer_size):
@@ -60,23 +58,19 @@ def run(lengths, env, to_file=True):
     """Runs the program in a fresh directory; returns (writes per descriptor,
     stdout bytes, fort.6 bytes or None)."""
     with tempfile.TemporaryDirectory() as work:
-        child_env = {k: v for k, v in os.environ.items() if k not in NAMES}
-        child_env.update(env)
         log_path = os.path.join(work, "writes.log")
         out_path = os.path.join(work, "stdout")
-        with open(log_path, "wb") as log, open(out_path, "wb") as out:
-            stdout = out if to_file else subprocess.PIPE
-            proc = subprocess.run(
-                [PROGRAM, str(log.fileno())] + [str(n) for n in lengths],
-                stdout=stdout, stderr=subprocess.PIPE, env=child_env, cwd=work,
-                pass_fds=(log.fileno(),), timeout=60)
+        args = []
+        for n in lengths:
+            args += ["n:%d" % n, "/"]
+        with open(out_path, "wb") as out:
+            proc = qltest.run([PROGRAM] + args, stdout=out if to_file else subprocess.PIPE,
+                              env=dict(env, QL_SEAM_LOG=log_path), cwd=work)
         if proc.returncode != 0 or proc.stderr:
             raise AssertionError(f"status {proc.returncode}, stderr {proc.stderr!r}")
         writes = {}
-        with open(log_path) as log:
-            for line in log:
-                fd, size = map(int, line.split())
-                writes.setdefault(fd, []).append(size)
+        for w in qltest.read_seam_log(log_path)[0]:
+            writes.setdefault(w.fd, []).append(len(w.data))
         with open(out_path, "rb") as f:
             stdout_bytes = f.read() if to_file else proc.stdout
         fort6 = os.path.join(work, "fort.6")

@@ -13,6 +13,9 @@ import sys
 import tempfile
 import unittest
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import qltest  # noqa: E402
+
 DEMO = None
 
 LOCUS_STDIN = "At line 8 of file demo/quaddemo.cpp (unit = 6, file = 'stdin')\n"
@@ -24,8 +27,7 @@ FRAME = re.compile(r"#(\d+)  0x[0-9a-f]+ in (.+)\n(\tat [^\n]*:\d+\n)?")
 
 def run(env=None, cwd=None, stdout=subprocess.PIPE, preexec_fn=None):
     """Runs the demonstration with only the given GFORTRAN_ variables set."""
-    child_env = {k: v for k, v in os.environ.items() if not k.startswith("GFORTRAN_")}
-    child_env.update(env or {})
+    child_env = qltest.clean_env(**(env or {}))
     with tempfile.TemporaryDirectory() as scratch:
         p = subprocess.run([DEMO], env=child_env, cwd=cwd or scratch, stdout=stdout,
                            stderr=subprocess.PIPE, preexec_fn=preexec_fn, check=False)
@@ -120,19 +122,32 @@ class StartupErrors(unittest.TestCase):
 
 
 class UndeliveredRecords(unittest.TestCase):
-    """Records that cannot reach standard output are dropped without a word."""
+    """A record that cannot reach standard output fails its statement: the
+    report names the platform's error, and the program ends with status 2.
+    Behind a pipe without reader it ends by SIGPIPE, like any filter."""
 
-    def check_silent(self, **kwargs):
-        p = run(**kwargs)
-        self.assertEqual(p.stderr, b"")
-        self.assertEqual(p.returncode, 0)
+    LOCUS = b"At line 8 of file demo/quaddemo.cpp (unit = 6, file = 'stdout')\n"
+
+    def check_reported(self, number, **kwargs):
+        p = run(env={"GFORTRAN_ERROR_BACKTRACE": "0"}, **kwargs)
+        self.assertEqual(p.returncode, 2)
+        self.assertEqual(p.stderr, self.LOCUS + b"Fortran runtime error: "
+                         + os.strerror(number).encode() + b"\n")
 
     def test_stdout_closed(self):
-        self.check_silent(stdout=None, preexec_fn=lambda: os.close(1))
+        self.check_reported(errno.EBADF, stdout=None, preexec_fn=lambda: os.close(1))
 
     def test_stdout_full_device(self):
         with open("/dev/full", "wb") as full:
-            self.check_silent(stdout=full)
+            self.check_reported(errno.ENOSPC, stdout=full)
+
+    def test_backtrace_follows_by_default(self):
+        with open("/dev/full", "wb") as full:
+            p = run(stdout=full)
+        err = p.stderr.decode()
+        head = self.LOCUS.decode() + "Fortran runtime error: No space left on device\n" + ERROR_HEADER
+        self.assertEqual((p.returncode, err[:len(head)]), (2, head))
+        self.assertIn("MAIN__", [f for _, f in frames(err[len(head):])])
 
     def test_stdout_broken_pipe(self):
         r, w = os.pipe()

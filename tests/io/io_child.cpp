@@ -5,9 +5,12 @@
 //
 //   a:TEXT      character item (TEXT may be empty)     a0     null empty item
 //   n:COUNT     character item of COUNT bytes "0000000,0000001,..." cut to COUNT
+//   many:K:COUNT  K such items in a row
 //   r4:V r8:V r10:V r16:V   real item     c8:RE,IM c16:RE,IM   complex item
 //   /           ends the statement (an empty one if it had no item)
 //   iostat      the next statement has a status variable
+//   iomsg       the next statement has a message variable (and a status
+//               variable)
 //   unit:N      the next statement is on unit N (default 6)
 //   eor         the open statement meets an end-of-record condition
 //   nest        starts a second statement on the same unit inside this one
@@ -17,11 +20,21 @@
 //   sync        from now on, wait for one byte on descriptor 0 after each
 //               statement (the driver reads the record first)
 //   print:TEXT  writes TEXT through stdio, without a line end
-//   openfile:P  opens P for writing; exits 97 unless it got descriptor 1
+//   openfile:P  opens P for writing; exits 97 unless it got descriptor 1 or
+//               descriptor 1 is open
 //
 // A statement left open by the last token stays open when main returns.
+//
+// Each statement's end leaves "mark end LINE BITS IOSTAT MESSAGE" in the
+// write seam's log: its source line (statements are numbered from 1), the
+// result bits, and the status and message variables ("-" without them).
+//
+// QL_CHILD_EARLY=TEXT makes a static initialiser that runs before the
+// run-time's own write a record with the item TEXT; QL_CHILD_LATE=TEXT a
+// static finaliser that runs after the run-time's exit work.
 #include "io/io.h"
 #include "runtime/error.h"
+#include "write_seam.h"
 
 #include <fcntl.h>
 #include <quadmath.h>
@@ -35,27 +48,44 @@
 namespace {
 
 st_parameter_dt dt;
-bool open_stmt, sync_mode, next_iostat;
+bool open_stmt, sync_mode, next_iostat, next_iomsg;
 int next_unit = 6, line;
+int32_t iostat;
+char iomsg[64];
 
 void begin() {
   if (open_stmt) return;
   memset(&dt, 0, sizeof dt);
-  dt.common.flags = LIST_FORMAT | (next_iostat ? HAS_IOSTAT : 0);
-  static int32_t iostat;
+  dt.common.flags = LIST_FORMAT | (next_iostat || next_iomsg ? HAS_IOSTAT : 0) |
+                    (next_iomsg ? HAS_IOMSG : 0);
+  iostat = 0;
+  memset(iomsg, '-', sizeof iomsg);
   dt.common.iostat = &iostat;
+  dt.common.iomsg = iomsg;
+  dt.common.iomsg_len = sizeof iomsg;
   dt.common.unit = next_unit;
   dt.common.filename = "io_child.cpp";
   dt.common.line = ++line;
-  next_iostat = false;
+  next_iostat = next_iomsg = false;
   next_unit = 6;
   st_write(&dt);
   open_stmt = true;
 }
 
+void mark_end() {
+  std::string m = "end " + std::to_string(dt.common.line) + " " +
+                  std::to_string(dt.common.flags & RETURN_MASK) + " ";
+  m += dt.common.flags & HAS_IOSTAT ? std::to_string(iostat) : "-";
+  std::string text(iomsg, sizeof iomsg);
+  text.erase(text.find_last_not_of(' ') + 1);
+  m += " " + (dt.common.flags & HAS_IOMSG ? text : "-");
+  seam_mark(m.c_str());
+}
+
 void end() {
   begin();
   st_write_done(&dt);
+  mark_end();
   open_stmt = false;
   if (sync_mode) {
     char c;
@@ -103,11 +133,13 @@ void token(const char *t) {
   const char *v;
   if (strcmp(t, "/") == 0) end();
   else if (strcmp(t, "iostat") == 0) next_iostat = true;
+  else if (strcmp(t, "iomsg") == 0) next_iomsg = true;
   else if (strcmp(t, "sync") == 0) sync_mode = true;
   else if ((v = arg("unit:"))) next_unit = atoi(v);
   else if ((v = arg("print:"))) fputs(v, stdout);
   else if ((v = arg("openfile:"))) {
-    if (open(v, O_WRONLY | O_CREAT | O_TRUNC, 0644) != 1) exit(97);
+    int fd = open(v, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0 || (fd != 1 && fcntl(1, F_GETFD) == -1)) exit(97);
   } else {
     begin();
     if (strcmp(t, "a0") == 0) transfer_character_write(&dt, nullptr, 0);
@@ -115,6 +147,11 @@ void token(const char *t) {
     else if ((v = arg("n:"))) {
       std::string s = counter_text(strtoul(v, nullptr, 10));
       transfer_character_write(&dt, s.data(), s.size());
+    } else if ((v = arg("many:"))) {
+      char *count;
+      unsigned long k = strtoul(v, &count, 10);
+      std::string s = counter_text(strtoul(count + 1, nullptr, 10));
+      for (unsigned long i = 0; i < k; i++) transfer_character_write(&dt, s.data(), s.size());
     } else if ((v = arg("r4:"))) real_item(4, v);
     else if ((v = arg("r8:"))) real_item(8, v);
     else if ((v = arg("r10:"))) real_item(10, v);
@@ -142,6 +179,28 @@ void token(const char *t) {
       exit(99);
     }
   }
+}
+
+// A statement of its own with one character item, on unit 6.
+void lone_record(const char *text) {
+  st_parameter_dt lone{};
+  lone.common.flags = LIST_FORMAT;
+  lone.common.unit = 6;
+  lone.common.filename = "io_child.cpp";
+  lone.common.line = 0;
+  st_write(&lone);
+  transfer_character_write(&lone, text, strlen(text));
+  st_write_done(&lone);
+}
+
+// Priority 101 puts them ahead of and behind every initialiser and finaliser
+// without one, the run-time's included.
+__attribute__((constructor(101))) void early_statement() {
+  if (const char *text = getenv("QL_CHILD_EARLY")) lone_record(text);
+}
+
+__attribute__((destructor(101))) void late_statement() {
+  if (const char *text = getenv("QL_CHILD_LATE")) lone_record(text);
 }
 
 }  // namespace

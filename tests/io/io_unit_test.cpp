@@ -187,6 +187,37 @@ TEST(Streams, KindFollowsFileTypeAndSettings) {
   close(pipefd[1]);
 }
 
+// Others may write through the stream's descriptor too (stdio on a
+// standard descriptor): the position a statement cuts the file at is the
+// descriptor's, behind their bytes and the stream's own pending ones.
+TEST(Streams, CutAtTheDescriptorsPosition) {
+  options_t saved = options;
+  for (int32_t unbuffered : {0, 1}) {
+    options.all_unbuffered = unbuffered;
+    char path[] = "/tmp/ql_cut_XXXXXX";
+    int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    unlink(path);
+    ASSERT_EQ(write(fd, "0123456789", 10), 10);
+    ASSERT_EQ(lseek(fd, 0, SEEK_SET), 0);
+    stream *s = fd_to_stream(fd);
+    ASSERT_EQ(swrite(s, "ab", 2), 2);
+    ASSERT_EQ(sflush(s), 0);
+    ASSERT_EQ(write(fd, "cd", 2), 2);  // behind the stream's back
+    ASSERT_EQ(swrite(s, "ef", 2), 2);
+    EXPECT_EQ(stell(s), 6) << unbuffered;
+    EXPECT_EQ(struncate(s, stell(s)), 0);
+    EXPECT_EQ(sflush(s), 0);
+    char back[16] = {};
+    EXPECT_EQ(pread(fd, back, sizeof back, 0), 6);
+    EXPECT_STREQ(back, "abcdef") << unbuffered;
+    reinterpret_cast<unix_stream *>(s)->fd = -1;
+    sclose(s);
+    close(fd);
+  }
+  options = saved;
+}
+
 // The defaults touch only the options that have one; the rest keep what
 // they hold.
 TEST(CompileOptions, DefaultsLeaveTheUnsetFieldsAlone) {

@@ -1,10 +1,10 @@
-"""Records as they reach descriptor 1: shapes, delivery, failed writes,
-failed statements and start-up, with the test program io_child run as a
-child process.
+"""Records as they reach the descriptors: shapes, delivery, the
+write-failure policy, failed statements, start-up and host programs, with
+the test program io_child run as a child process.
 
-usage: test_records.py IO_CHILD IO_CHILD_SEAM [unittest arguments]
-IO_CHILD_SEAM is the same program with the write seam (QL_SEAM_PLAN,
-QL_SEAM_LOG) linked ahead of the library.
+usage: test_records.py IO_CHILD [unittest arguments]
+io_child has the write seam (tests/support/write_seam.h) under its platform
+layer: QL_SEAM_PLAN disturbs chosen writes, QL_SEAM_LOG logs them.
 """
 import errno
 import os
@@ -13,9 +13,13 @@ import subprocess
 import sys
 import tempfile
 import threading
+import time
 import unittest
 
-CHILD = SEAM = None
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import qltest  # noqa: E402
+
+CHILD = None
 CRLF = b"\r\n"
 QUIET = {"GFORTRAN_ERROR_BACKTRACE": "0"}  # error reports without backtrace
 
@@ -31,49 +35,53 @@ def record(*items):
     return b" " + b"".join(items) + CRLF
 
 
-def run(args, stdout=subprocess.PIPE, env=None, seam=False, cwd=None,
-        stdin=subprocess.DEVNULL, pass_fds=()):
-    full_env = {k: v for k, v in os.environ.items() if not k.startswith(("GFORTRAN_", "QL_SEAM"))}
-    full_env.update(env or {})
-    with tempfile.TemporaryDirectory() as tmp:
-        return subprocess.run([SEAM if seam else CHILD] + args, stdout=stdout,
-                              stderr=subprocess.PIPE, stdin=stdin, env=full_env,
-                              cwd=cwd or tmp, timeout=20, pass_fds=pass_fds)
+def run(args, stdout=subprocess.PIPE, env=None, cwd=None, stdin=subprocess.DEVNULL, **kw):
+    return qltest.run([CHILD] + args, stdout=stdout, env=env, cwd=cwd, stdin=stdin, timeout=60,
+                      **kw)
 
 
-def run_to_file(args, env=None, seam=False, plan=None):
-    """Runs with standard output on a regular file; returns (process, file
-    bytes, list of (requested, result) writes seen by the seam)."""
-    with tempfile.TemporaryDirectory() as tmp:
-        out = os.path.join(tmp, "out")
-        log = os.path.join(tmp, "log")
-        env = dict(env or {})
-        if seam:
-            env["QL_SEAM_LOG"] = log
+class Seamed:
+    """A run of the child with the seam's log: the process, the bytes that
+    reached standard output, the writes and the marks."""
+
+    def __init__(self, args, to_file=False, plan=None, env=None, cwd=None, **kw):
+        with tempfile.TemporaryDirectory() as tmp:
+            log = os.path.join(tmp, "log")
+            env = dict(env or {}, QL_SEAM_LOG=log)
             if plan:
                 env["QL_SEAM_PLAN"] = plan
-        with open(out, "wb") as f:
-            p = run(args, stdout=f, env=env, seam=seam, cwd=tmp)
-        with open(out, "rb") as f:
-            data = f.read()
-        return p, data, read_log(log)
+            out_path = os.path.join(tmp, "out")
+            with open(out_path, "wb") as out:
+                self.p = run(args, stdout=out if to_file else subprocess.PIPE, env=env,
+                             cwd=cwd or tmp, **kw)
+            with open(out_path, "rb") as f:
+                self.out = f.read() if to_file else self.p.stdout
+            self.writes, self.marks = qltest.read_seam_log(log)
+
+    def sizes(self):
+        """(requested, result) of each write."""
+        return [(len(w.data), w.result) for w in self.writes]
+
+    def ends(self):
+        """(result bits, iostat, iomsg) of each statement, from its mark."""
+        ends = []
+        for m in self.marks:
+            words = m.split(" ", 4)
+            if words[0] == "end":
+                ends.append((int(words[2]), words[3], words[4]))
+        return ends
 
 
-def read_log(path):
-    if not os.path.exists(path):
-        return []
-    with open(path) as f:
-        return [tuple(int(x) for x in line.split()) for line in f]
+def run_to_file(args, env=None, plan=None):
+    """Runs with standard output on a regular file; returns (process, file
+    bytes, (requested, result) of the writes)."""
+    r = Seamed(args, to_file=True, plan=plan, env=env)
+    return r.p, r.out, r.sizes()
 
 
 def run_seam_pipe(args, plan=None, env=None):
-    with tempfile.TemporaryDirectory() as tmp:
-        log = os.path.join(tmp, "log")
-        env = dict(env or {}, QL_SEAM_LOG=log)
-        if plan:
-            env["QL_SEAM_PLAN"] = plan
-        p = run(args, env=env, seam=True, cwd=tmp)
-        return p, read_log(log)
+    r = Seamed(args, plan=plan, env=env)
+    return r.p, r.sizes()
 
 
 class Case(unittest.TestCase):
@@ -156,10 +164,9 @@ class Delivery(Case):
         args = ["sync", "a:one", "/", "a:two", "a:2", "/", "/"]
         with tempfile.TemporaryDirectory() as tmp:
             log = os.path.join(tmp, "log")
-            env = {k: v for k, v in os.environ.items() if not k.startswith("GFORTRAN_")}
-            env["QL_SEAM_LOG"] = log
-            p = subprocess.Popen([SEAM] + args, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                 stderr=subprocess.PIPE, env=env, cwd=tmp)
+            p = subprocess.Popen([CHILD] + args, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                 stderr=subprocess.PIPE, env=qltest.clean_env(QL_SEAM_LOG=log),
+                                 cwd=tmp)
             timer = threading.Timer(20, p.kill)
             timer.start()
             try:
@@ -178,7 +185,58 @@ class Delivery(Case):
             finally:
                 timer.cancel()
                 p.stdin.close(), p.stdout.close(), p.stderr.close()
-            self.assertEqual(read_log(log), [(len(r), len(r)) for r in records])
+            writes, _ = qltest.read_seam_log(log)
+            self.assertEqual([w.data for w in writes], records)
+
+    def test_slow_non_blocking_reader_gets_every_record(self):
+        # 300 KB through a pipe whose write end is non-blocking, read slowly:
+        # the pipe fills, writes meet EAGAIN and partial counts, and every
+        # record still arrives whole and in order.
+        texts = [("%05d-" % i).encode() + counter_text(200 + i % 97) for i in range(1400)]
+        args = []
+        for t in texts:
+            args += ["a:" + t.decode(), "/"]
+        r, w = os.pipe()
+        os.set_blocking(w, False)  # the child shares the open file description
+        p = subprocess.Popen([CHILD] + args, stdout=w, stderr=subprocess.PIPE,
+                             env=qltest.clean_env(), stdin=subprocess.DEVNULL)
+        os.close(w)
+        got = b""
+        time.sleep(0.3)
+        while True:
+            chunk = os.read(r, 4096)
+            if not chunk:
+                break
+            got += chunk
+            time.sleep(0.0005)
+        os.close(r)
+        self.assertEqual(p.wait(timeout=60), 0)
+        self.assertEqual(p.stderr.read(), b"")
+        p.stderr.close()
+        self.assertEqual(got, b"".join(record(t) for t in texts))
+
+    def test_overlong_record_to_a_full_device_stays_small(self):
+        # 100 MB of items in one record: the early write of its first part
+        # fails, the statement fails there, and the record stops growing.
+        args = ["many:100000:1000", "/"]
+        for status in (False, True):
+            with self.subTest(status=status), open("/dev/full", "wb") as full:
+                p = subprocess.Popen([CHILD] + (["iostat"] if status else []) + args,
+                                     stdout=full, stderr=subprocess.PIPE,
+                                     env=qltest.clean_env(**QUIET), stdin=subprocess.DEVNULL)
+                err = p.stderr.read()
+                p.stderr.close()
+                _, wait_status, usage = os.wait4(p.pid, 0)
+                p.returncode = os.waitstatus_to_exitcode(wait_status)
+                if status:
+                    self.assertEqual((p.returncode, err), (0, b""))
+                else:
+                    self.assertEqual(p.returncode, 2)
+                    self.assertIn(os.strerror(errno.ENOSPC).encode(), err)
+                # The sanitizers' shadow memory and quarantine say nothing
+                # about the run-time's own.
+                if not os.environ.get("QUADLIST_SANITIZED"):
+                    self.assertLess(usage.ru_maxrss, 40 * 1024, "peak resident KiB")
 
     def test_regular_file_write_behind(self):
         # Record sizes (item + 3) and the writes the 8192-byte buffer makes:
@@ -191,7 +249,7 @@ class Delivery(Case):
         for n in sizes:
             args += ["n:%d" % (n - 3), "/"]
         expected = b"".join(record(counter_text(n - 3)) for n in sizes)
-        p, data, writes = run_to_file(args, seam=True)
+        p, data, writes = run_to_file(args)
         self.assertClean(p)
         self.assertEqual(data, expected)
         self.assertEqual(writes, [(w, w) for w in expected_writes])
@@ -206,7 +264,7 @@ class Delivery(Case):
         ]
         for env, expected_writes in cases:
             with self.subTest(env=env):
-                p, data, writes = run_to_file(args, env=env, seam=True)
+                p, data, writes = run_to_file(args, env=env)
                 self.assertClean(p)
                 self.assertEqual(data, expected)
                 self.assertEqual(writes, [(w, w) for w in expected_writes])
@@ -220,94 +278,149 @@ class Delivery(Case):
         self.assertEqual(data, piped.stdout)
         self.assertEqual(data.count(b"\n"), 5)
 
-    def test_undeliverable_output_is_dropped_silently(self):
+    def test_undeliverable_output_is_reported(self):
         args = ["a:x", "/", "a:y", "/"]
-        with self.subTest("full device"):
-            with open("/dev/full", "wb") as full:
-                self.assertClean(run(args, stdout=full))
-        with self.subTest("reader gone"):
-            r, w = os.pipe()
-            os.close(r)
-            try:
-                # Like any filter: ended by SIGPIPE, without a word.
-                self.assertClean(run(args, stdout=w), status=-signal.SIGPIPE)
-            finally:
-                os.close(w)
-        with self.subTest("descriptor 1 closed"):
-            # The file opened after start-up gets descriptor 1; the records
-            # must not land in it.
-            with tempfile.TemporaryDirectory() as tmp:
-                p = subprocess.run(
-                    [CHILD, "openfile:f"] + args, stderr=subprocess.PIPE, cwd=tmp, timeout=20,
-                    preexec_fn=lambda: os.close(1))
-                self.assertClean(p)
+        locus = b"At line 1 of file io_child.cpp (unit = 6, file = 'stdout')\n"
+        cases = [
+            # what, standard output, preparation in the child, report
+            ("full device", "/dev/full", None, os.strerror(errno.ENOSPC)),
+            ("descriptor 1 closed", None, lambda: os.close(1), os.strerror(errno.EBADF)),
+        ]
+        for what, path, prep, text in cases:
+            with self.subTest(what), tempfile.TemporaryDirectory() as tmp:
+                out = open(path, "wb") if path else None
+                try:
+                    # A file the program opens after start-up may get
+                    # descriptor 1; the records must not land in it.
+                    p = run(["openfile:f"] + args, stdout=out, env=QUIET, preexec_fn=prep,
+                            cwd=tmp)
+                finally:
+                    if out:
+                        out.close()
+                self.assertEqual(p.returncode, 2)
+                self.assertEqual(p.stderr, locus + b"Fortran runtime error: " + text.encode() + b"\n")
                 with open(os.path.join(tmp, "f"), "rb") as f:
                     self.assertEqual(f.read(), b"")
 
+    def test_reader_gone(self):
+        args = ["a:x", "/", "a:y", "/"]
+        with self.subTest("SIGPIPE at its default action: the process ends by it, silently"):
+            r, w = os.pipe()
+            os.close(r)
+            try:
+                p = run(args, stdout=w, preexec_fn=lambda: signal.signal(signal.SIGPIPE, signal.SIG_DFL))
+            finally:
+                os.close(w)
+            self.assertEqual((p.returncode, p.stderr), (-signal.SIGPIPE, b""))
+        with self.subTest("SIGPIPE ignored: the statement fails with EPIPE"):
+            r, w = os.pipe()
+            os.close(r)
+            try:
+                p = run(["iomsg"] + args, stdout=w, env=QUIET,
+                        preexec_fn=lambda: signal.signal(signal.SIGPIPE, signal.SIG_IGN))
+            finally:
+                os.close(w)
+            self.assertEqual((p.returncode, p.stderr), (2, b"At line 2 of file io_child.cpp"
+                             b" (unit = 6, file = 'stdout')\nFortran runtime error: "
+                             + os.strerror(errno.EPIPE).encode() + b"\n"))
 
-class FailedWrites(Case):
-    R = [record(b"one"), record(b"two"), record(b"three")]
-    ARGS = ["a:one", "/", "a:two", "/", "a:three", "/"]
 
-    def test_failed_and_partial_writes(self):
-        r1, r2, r3 = (len(r) for r in self.R)
-        sizes = [1000] * 5 + [5000, 3000]
-        file_args = []
-        for n in sizes:
-            file_args += ["n:%d" % (n - 3), "/"]
-        file_records = [record(counter_text(n - 3)) for n in sizes]
-        cases = [
-            # to a file?, args, plan, writes (requested, result), records that arrive
-            (False, self.ARGS, "2:fail", [(r1, r1), (r2, -1), (r2 + r3, r2 + r3)], self.R),
-            # 3 bytes go out, then the write fails: the rest goes ahead of
-            # the next record, nothing twice
-            (False, self.ARGS, "2:part=3,3:fail",
-             [(r1, r1), (r2, 3), (r2 - 3, -1), (r2 - 3 + r3, r2 - 3 + r3)], self.R),
-            (False, self.ARGS, "1:part=2", [(r1, 2), (r1 - 2, r1 - 2), (r2, r2), (r3, r3)],
-             self.R),  # short write
-            (False, self.ARGS, "1:intr", [(r1, -1), (r1, r1), (r2, r2), (r3, r3)],
-             self.R),  # interrupted
-            (False, self.ARGS, "3:fail", [(r1, r1), (r2, r2), (r3, -1)],
-             self.R[:2]),  # dropped at exit
-            (False, self.ARGS, "1:fail,2:fail",
-             [(r1, -1), (r1 + r2, -1), (r1 + r2 + r3, r1 + r2 + r3)], self.R),
-            # the write-out of 5000 pending bytes fails: they stay pending and
-            # go out before the next record, which does not fit behind them
-            (True, file_args, "1:fail", [(5000, -1), (5000, 5000), (5000, 5000), (3000, 3000)],
-             file_records),
-            # 100 of them go out, then the write fails: 4900 stay pending
-            (True, file_args, "1:part=100,2:fail",
-             [(5000, 100), (4900, -1), (4900, 4900), (5000, 5000), (3000, 3000)], file_records),
-            # a record written directly fails: it goes out with the next one
-            (True, file_args, "2:fail", [(5000, 5000), (5000, -1), (8000, 8000)], file_records),
-        ]
-        for to_file, args, plan, expected_writes, expected in cases:
-            with self.subTest(plan=plan, to_file=to_file):
-                if to_file:
-                    p, data, writes = run_to_file(args, seam=True, plan=plan)
-                else:
-                    p, writes = run_seam_pipe(args, plan=plan)
-                    data = p.stdout
-                self.assertClean(p)
-                self.assertEqual(data, b"".join(expected))
-                self.assertEqual(writes, expected_writes)
+class WritePolicy(Case):
+    """Every outcome of a write under the policy, on every kind of stream,
+    for statements with and without a status variable: interrupted, short
+    and not-ready writes deliver everything; a failed write fails its
+    statement (LIBERROR_OS, the platform's text) and drops that statement's
+    record whole; a failed write-out at process end is reported with status
+    1.  The bytes that arrive are exactly the records that were not dropped,
+    whole and in order."""
 
-    def test_backlog_of_a_failing_descriptor_is_bounded(self):
-        # Records stay for the next write while the backlog is below 1 MiB;
-        # the write that would leave more unsent drops the backlog whole, at
-        # a record boundary, so a dead descriptor cannot grow memory.
-        counts = [400000, 400001, 400002, 400003]
+    TEXTS = ["r1", "r2-abcdefgh", "r3-abcdefghijklmnop", "r4-x", "r5-abc", "r6-abcdef", "r7"]
+    STREAMS = [
+        # name, to a file, settings
+        ("pipe", False, {}),
+        ("unbuffered file", True, {"GFORTRAN_UNBUFFERED_ALL": "1"}),
+        # a small write-behind buffer: write-outs of several records, one
+        # before a record that does not fit behind them, a record written
+        # directly, a write-out at exit
+        ("buffered file", True, {"GFORTRAN_FORMATTED_BUFFER_SIZE": "40"}),
+    ]
+    FAILURES = [("ENOSPC", errno.ENOSPC), ("EPIPE", errno.EPIPE), ("EIO", errno.EIO)]
+    LOCUS = "At line %d of file io_child.cpp (unit = 6, file = 'stdout')\n"
+    AT_EXIT = ("Operating system error: %s\n"
+               "Cannot write the output of unit 6 (file 'stdout') at process end\n")
+
+    def args(self, with_status):
         args = []
-        for n in counts:
-            args += ["n:%d" % n, "/"]
-        r1, r2, r3, r4 = (len(record(counter_text(n))) for n in counts)
-        # once the backlog passes the early-flush size, each item is tried
-        # at once too (without its record's terminator)
-        p, writes = run_seam_pipe(args, plan="1:fail,2:fail,3:fail,4:fail,5:fail")
-        self.assertClean(p)
-        self.assertEqual(writes, [(r1, -1), (r1 + r2 - 2, -1), (r1 + r2, -1),
-                                  (r1 + r2 + r3 - 2, -1), (r1 + r2 + r3, -1), (r4, r4)])
-        self.assertEqual(p.stdout, record(counter_text(counts[3])))
+        for t in self.TEXTS:
+            args += (["iomsg"] if with_status else []) + ["a:" + t, "/"]
+        return args
+
+    def outcomes(self, writes):
+        """(plan, failure or None) for every write of an undisturbed run."""
+        for i, w in enumerate(writes, 1):
+            n = len(w.data)
+            for k in range(1, n):
+                yield "%d:short=%d" % (i, k), None
+            yield "%d:EINTR" % i, None
+            yield "%d:EAGAIN" % i, None
+            yield "%d-%d:EAGAIN" % (i, i + 4), None
+            yield "%d:short=1,%d-%d:EAGAIN" % (i, i + 1, i + 3), None
+            for name, number in self.FAILURES:
+                yield "%d:%s" % (i, name), (number, i, w.stage)
+
+    def expect(self, with_status, failure, writes):
+        """(exit status, stderr, delivered bytes, statement ends) of a run."""
+        records = [record(t.encode()) for t in self.TEXTS]
+        ok = (0, "0", "-" * 64) if with_status else (0, "-", "-")
+        ends = [ok] * len(records)
+        if failure is None:
+            return 0, b"", b"".join(records), ends
+        number, call, stage = failure
+        text = os.strerror(number)
+        if stage == len(records):  # the write-out at process end
+            sent = b"".join(w.data for w in writes[:call - 1])
+            return 1, (self.AT_EXIT % text).encode(), sent, ends
+        if with_status:
+            ends[stage] = (1, str(number), text)
+            return 0, b"", b"".join(records[:stage] + records[stage + 1:]), ends
+        report = (self.LOCUS % (stage + 1) + "Fortran runtime error: " + text + "\n").encode()
+        return 2, report, b"".join(records[:stage]), ends[:stage]
+
+    def test_every_outcome(self):
+        for name, to_file, env in self.STREAMS:
+            for with_status in (False, True):
+                env = dict(env, **QUIET)
+                base = Seamed(self.args(with_status), to_file=to_file, env=env)
+                self.assertEqual(base.out, b"".join(record(t.encode()) for t in self.TEXTS))
+                if name == "buffered file":
+                    stages = [w.stage for w in base.writes]
+                    self.assertIn(len(self.TEXTS), stages, "a write-out at exit")
+                    self.assertEqual([len(w.data) for w in base.writes], [19, 22, 28, 5])
+                else:
+                    self.assertEqual(len(base.writes), len(self.TEXTS))
+                for plan, failure in self.outcomes(base.writes):
+                    with self.subTest(stream=name, status=with_status, plan=plan):
+                        r = Seamed(self.args(with_status), to_file=to_file, plan=plan, env=env)
+                        status, err, out, ends = self.expect(with_status, failure, base.writes)
+                        self.assertEqual((r.p.returncode, r.p.stderr), (status, err))
+                        self.assertEqual(r.out, out)
+                        self.assertEqual(r.ends(), ends)
+                        # what arrived is what the writes sent
+                        self.assertEqual(r.out, b"".join(w.data[:max(w.result, 0)] for w in r.writes))
+
+    def test_failing_early_write_of_a_long_record(self):
+        # The record passes the early-flush size with its second item; that
+        # write fails, the statement fails, its first part is all that went
+        # out of it, and the statements after it are not disturbed.
+        first, last = record(b"r1"), record(b"r3")
+        args = ["a:r1", "/", "iostat", "n:600000", "n:600000", "/", "a:r3", "/"]
+        for name, to_file, env in self.STREAMS:
+            with self.subTest(stream=name):
+                r = Seamed(args, to_file=to_file, plan="2:ENOSPC", env=env)
+                self.assertEqual((r.p.returncode, r.p.stderr), (0, b""))
+                self.assertEqual(r.ends(), [(0, "-", "-"), (1, str(errno.ENOSPC), "-"),
+                                            (0, "-", "-")])
+                self.assertEqual(r.out, first + last)
 
 
 class FailedStatement(Case):
@@ -342,14 +455,6 @@ class FailedStatement(Case):
                 p, data, _ = run_to_file(args, env=QUIET)
                 self.assertEqual((p.returncode, p.stderr), (status, err))
                 self.assertEqual(data, out)
-
-    def test_unsent_bytes_survive_a_failed_statement(self):
-        one, two = record(b"one"), record(b"two")
-        args = ["a:one", "/", "iostat", "a:partial", "eor", "/", "a:two", "/"]
-        p, writes = run_seam_pipe(args, plan="1:fail")
-        self.assertClean(p)
-        self.assertEqual(p.stdout, one + two)
-        self.assertEqual(writes, [(len(one), -1), (len(one + two), len(one + two))])
 
 
 class StartUp(Case):
@@ -425,22 +530,59 @@ class StartUp(Case):
             with open(path, "rb") as f:
                 self.assertEqual(f.read(), b"precious input\n")
 
-    def test_unit_file_on_a_standard_descriptor_follows_its_buffering_setting(self):
-        # With descriptor 1 closed at start, unit 6's own file is opened on
-        # descriptor 1; unbuffered standard descriptors then mean one write
-        # per record there too.
+    def test_unit_files_never_take_a_standard_descriptor(self):
+        # With descriptor 1 or 2 closed at start, unit 6's own file must not
+        # take its number: stdio text or a report would land in the file.
+        records = record(b"x") + record(b"y")
+        cases = [
+            # descriptor closed, args
+            (1, ["a:x", "/", "print:stdio text", "a:y", "/"]),
+            (2, ["a:x", "/", "a:y", "/", "unit:-3", "/"]),
+        ]
+        for fd, args in cases:
+            with self.subTest(closed=fd), tempfile.TemporaryDirectory() as tmp:
+                p = run(args, env=dict(QUIET, GFORTRAN_STDOUT_UNIT="7"), cwd=tmp,
+                        stdout=None if fd == 1 else subprocess.PIPE,
+                        stderr=None if fd == 2 else subprocess.PIPE,
+                        preexec_fn=lambda: os.close(fd))
+                self.assertEqual(p.returncode, 2 if fd == 2 else 0)
+                with open(os.path.join(tmp, "fort.6"), "rb") as f:
+                    self.assertEqual(f.read(), records)
+
+
+class HostProgram(Case):
+    """Statements from a program's own static initialiser (before the
+    run-time's) and finaliser (after the run-time's exit work)."""
+
+    def test_statements_before_start_and_after_exit(self):
+        expected = record(b"early") + record(b"main") + record(b"late")
+        env = {"QL_CHILD_EARLY": "early", "QL_CHILD_LATE": "late"}
+        for to_file in (False, True):
+            with self.subTest(to_file=to_file), tempfile.TemporaryDirectory() as tmp:
+                r = Seamed(["a:main", "/"], to_file=to_file, env=env, cwd=tmp)
+                self.assertClean(r.p)
+                self.assertEqual(r.out, expected)
+                self.assertEqual(os.listdir(tmp), [])  # no stray fort.6
+
+    def test_late_statement_on_a_unit_file_goes_behind_the_records(self):
         with tempfile.TemporaryDirectory() as tmp:
-            log = os.path.join(tmp, "log")
-            env = {k: v for k, v in os.environ.items() if not k.startswith(("GFORTRAN_", "QL_SEAM"))}
-            env.update(GFORTRAN_STDOUT_UNIT="7", GFORTRAN_UNBUFFERED_PRECONNECTED="1", QL_SEAM_LOG=log)
-            p = subprocess.run([SEAM, "a:x", "/", "a:y", "/"], stderr=subprocess.PIPE, cwd=tmp,
-                               env=env, timeout=20, preexec_fn=lambda: os.close(1))
+            env = {"QL_CHILD_EARLY": "early", "QL_CHILD_LATE": "late", "GFORTRAN_STDOUT_UNIT": "7"}
+            p = run(["a:main", "/"], env=env, cwd=tmp)
             self.assertClean(p)
-            self.assertEqual(read_log(log), [(4, 4), (4, 4)])
+            self.assertEqual(p.stdout, b"")
             with open(os.path.join(tmp, "fort.6"), "rb") as f:
-                self.assertEqual(f.read(), record(b"x") + record(b"y"))
+                self.assertEqual(f.read(), record(b"early") + record(b"main") + record(b"late"))
+
+    def test_late_statement_that_cannot_be_written_is_reported(self):
+        with open("/dev/full", "wb") as full:
+            p = run([], stdout=full, env=dict(QUIET, QL_CHILD_LATE="late"))
+        self.assertEqual(p.returncode, 2)
+        # the statement's own connection is in no table: the locus names
+        # the unit only
+        self.assertEqual(p.stderr, b"At line 0 of file io_child.cpp (unit = 6)\n"
+                         b"Fortran runtime error: " + os.strerror(errno.ENOSPC).encode() + b"\n")
 
 
 if __name__ == "__main__":
-    CHILD, SEAM = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
-    unittest.main(argv=[sys.argv[0]] + sys.argv[3:])
+    CHILD = os.path.abspath(sys.argv[1])
+    unittest.main(argv=[sys.argv[0]] + sys.argv[2:])

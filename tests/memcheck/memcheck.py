@@ -16,10 +16,12 @@ import sys
 import tempfile
 import unittest
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import qltest  # noqa: E402
+
 VALGRIND, DEMO = sys.argv.pop(1), sys.argv.pop(1)
 MEMCHECK = [VALGRIND, "-q", "--error-exitcode=99", "--leak-check=full",
             "--show-leak-kinds=all", "--errors-for-leak-kinds=all"]
-CLEAN = {k: v for k, v in os.environ.items() if not k.startswith("GFORTRAN_")}
 
 
 def run(prefix, env, to_file=False, fort6_is_dir=False, closed_stdout=False):
@@ -30,7 +32,7 @@ def run(prefix, env, to_file=False, fort6_is_dir=False, closed_stdout=False):
             os.mkdir(os.path.join(tmp, "fort.6"))
         out_path = os.path.join(tmp, "out")
         with open(out_path, "wb") as out:
-            p = subprocess.run(prefix + [DEMO], cwd=tmp, env=dict(CLEAN, **env),
+            p = subprocess.run(prefix + [DEMO], cwd=tmp, env=qltest.clean_env(**env),
                                stdout=out if to_file else subprocess.PIPE, stderr=subprocess.PIPE,
                                preexec_fn=(lambda: os.close(1)) if closed_stdout else None,
                                timeout=100)
@@ -49,7 +51,7 @@ class Memcheck(unittest.TestCase):
         # name, environment, options of run(), exit status
         ("records on a pipe", {}, {}, 0),
         ("records on a regular file", {}, {"to_file": True}, 0),
-        ("standard output closed", {}, {"closed_stdout": True}, 0),
+        ("standard output closed", {}, {"closed_stdout": True}, 2),
         ("records in fort.6", {"GFORTRAN_STDOUT_UNIT": "7"}, {}, 0),
         ("unit 6 for reading only", {"GFORTRAN_STDIN_UNIT": "6", "GFORTRAN_STDOUT_UNIT": "7"}, {}, 2),
         ("the same without backtrace", {"GFORTRAN_STDIN_UNIT": "6", "GFORTRAN_STDOUT_UNIT": "7",

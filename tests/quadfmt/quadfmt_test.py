@@ -19,15 +19,16 @@ import time
 import tty
 import unittest
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import qltest  # noqa: E402
+
 QUADFMT = None
 PEAK_RSS = None
 
 
 def environment(env=None):
     """The environment without the run-time's settings, plus `env`."""
-    full_env = {k: v for k, v in os.environ.items() if not k.startswith("GFORTRAN_")}
-    full_env.update(env or {})
-    return full_env
+    return qltest.clean_env(**(env or {}))
 
 
 def run(args=(), stdin=b"", env=None, cwd=None):
@@ -523,13 +524,6 @@ class Input(unittest.TestCase):
         self.assertEqual(out.count(b"\r\n"), 2)
 
 
-# Until the run-time reports failed writes on every path, a write that fails
-# inside a statement goes unnoticed: only the FLUSH statement that quadfmt
-# issues before it waits and at the end sees the failure.  The tests marked
-# with this wait for that run-time change.
-AWAITS_WRITE_POLICY = unittest.expectedFailure
-
-
 class Delivery(unittest.TestCase):
     """Failed writes and closed pipes."""
 
@@ -549,13 +543,11 @@ class Delivery(unittest.TestCase):
                     r = self.run_into(full, args, stdin)
                 self.assertEqual((r.returncode, r.stderr), (1, self.NOSPC))
 
-    @AWAITS_WRITE_POLICY
     def test_full_device_record_by_record(self):
         with open("/dev/full", "wb") as full:
             r = self.run_into(full, env={"GFORTRAN_UNBUFFERED_ALL": "y"})
         self.assertEqual((r.returncode, r.stderr), (1, self.NOSPC))
 
-    @AWAITS_WRITE_POLICY
     def test_closed_standard_output(self):
         r = subprocess.run(["sh", "-c", '"$0" >&-', QUADFMT], input=b"a:x\n",
                            stderr=subprocess.PIPE, timeout=60)
@@ -591,7 +583,6 @@ class Delivery(unittest.TestCase):
                 self.assertEqual(self.head_1(env),
                                  (-signal.SIGPIPE, b"", b"   1.0000000000000000     \r\n"))
 
-    @AWAITS_WRITE_POLICY
     def test_sigpipe_ignored_ends_silently_with_status_1(self):
         status, err, printed = self.head_1(ignore_sigpipe=True)
         self.assertEqual((status, err, printed), (1, b"", b"   1.0000000000000000     \r\n"))

@@ -14,6 +14,8 @@ import subprocess
 import tempfile
 from fractions import Fraction
 
+import qltest
+
 TIMEOUT = 120
 DEMO_BYTES = 704
 DEMO_RECORDS = 13
@@ -40,8 +42,7 @@ class Runner:
         self.passed = 0
         self.failed = 0
         # No setting of the caller's may leak into a run.
-        self.base_env = {k: v for k, v in os.environ.items()
-                         if not k.startswith("GFORTRAN_")}
+        self.base_env = qltest.clean_env()
 
     def target_command(self, program, args):
         raise NotImplementedError
@@ -222,41 +223,10 @@ def test_environment(r, default_out, check_frames):
 # ---------------------------------------------------------------- quadfmt
 
 # kind: (total bits, exponent bits, stored significand bits, explicit integer bit)
-KINDS = {4: (32, 8, 23, False), 8: (64, 11, 52, False),
-         10: (80, 15, 64, True), 16: (128, 15, 112, False)}
-
-
-def pattern(kind, sign, exponent, significand):
-    total, ebits, mbits, _ = KINDS[kind]
-    return (sign << (total - 1)) | (exponent << mbits) | significand
-
-
-def encode(kind, value):
-    """The bit pattern of the Fraction value (> 0) rounded to nearest, ties
-    to even, in the kind."""
-    total, ebits, mbits, explicit = KINDS[kind]
-    prec = mbits if explicit else mbits + 1  # significant bits
-    bias = (1 << (ebits - 1)) - 1
-    emin = 1 - bias
-    e = value.numerator.bit_length() - value.denominator.bit_length()
-    while Fraction(2) ** e > value:
-        e -= 1
-    while Fraction(2) ** (e + 1) <= value:
-        e += 1
-    e = max(e, emin)  # subnormals share the smallest exponent
-    scaled = value / Fraction(2) ** (e - prec + 1)
-    m = scaled.numerator // scaled.denominator
-    rest = scaled - m
-    if rest > Fraction(1, 2) or (rest == Fraction(1, 2) and m & 1):
-        m += 1
-    if m == 1 << prec:
-        m >>= 1
-        e += 1
-    if e > bias:
-        return pattern(kind, 0, (1 << ebits) - 1, 1 << (mbits - 1) if explicit else 0)
-    if m < 1 << (prec - 1):  # subnormal
-        return pattern(kind, 0, 0, m)
-    return pattern(kind, 0, e + bias, m if explicit else m - (1 << mbits))
+KINDS = {kind: (k["bits"], k["ebits"], k["mbits"], k["explicit"])
+         for kind, k in qltest.KINDS.items()}
+pattern = qltest.compose  # (kind, sign, biased exponent, stored significand)
+encode = qltest.encode    # the pattern of a Fraction, rounded to nearest, ties to even
 
 
 def special_patterns(kind):

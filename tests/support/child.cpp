@@ -1,15 +1,16 @@
 #include "child.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 namespace {
 
 int temp_descriptor() {
-  char name[] = "/tmp/quadlist-err-XXXXXX";
+  char name[] = "/tmp/quadlist-child-XXXXXX";
   int fd = mkstemp(name);
   if (fd < 0) {
     perror("mkstemp");
@@ -22,7 +23,6 @@ int temp_descriptor() {
 std::string read_all(int fd) {
   std::string text;
   char buf[4096];
-  lseek(fd, 0, SEEK_SET);
   for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;) text.append(buf, static_cast<size_t>(n));
   return text;
 }
@@ -30,7 +30,12 @@ std::string read_all(int fd) {
 }  // namespace
 
 child_result run_child(const std::function<void()> &body) {
-  int fd = temp_descriptor();
+  int out[2];
+  if (pipe(out) != 0) {
+    perror("pipe");
+    abort();
+  }
+  int err = temp_descriptor();
   // Whatever the test framework holds in stdio buffers would be written a
   // second time by the child's exit.
   fflush(nullptr);
@@ -40,15 +45,22 @@ child_result run_child(const std::function<void()> &body) {
     abort();
   }
   if (pid == 0) {
-    dup2(fd, 2);
-    close(fd);
+    dup2(out[1], 1);
+    dup2(err, 2);
+    close(out[0]);
+    close(out[1]);
+    close(err);
     body();
-    _exit(returned_status);
+    exit(0);
   }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  child_result r{read_all(fd), status};
-  close(fd);
+  close(out[1]);
+  child_result r;
+  r.out = read_all(out[0]);
+  close(out[0]);
+  waitpid(pid, &r.status, 0);
+  lseek(err, 0, SEEK_SET);
+  r.err = read_all(err);
+  close(err);
   return r;
 }
 
@@ -59,6 +71,7 @@ std::string capture_stderr(const std::function<void()> &body) {
   body();
   dup2(saved, 2);
   close(saved);
+  lseek(fd, 0, SEEK_SET);
   std::string text = read_all(fd);
   close(fd);
   return text;

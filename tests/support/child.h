@@ -1,21 +1,21 @@
-// Running a piece of the run-time where it may end the process: in a forked
-// child whose descriptor 2 goes to a temporary file, so that a test sees the
-// exact bytes of a report and how the child ended.
+// Running a piece of the run-time in a forked child, so that a test sees the
+// exact bytes it writes to descriptors 1 and 2 and how it ended: the child's
+// descriptor 1 is a pipe, its descriptor 2 a temporary file.
 #pragma once
 
 #include <functional>
 #include <string>
 
 struct child_result {
-  std::string err;  // everything the child wrote to descriptor 2
+  std::string out;  // everything the child wrote to descriptor 1
+  std::string err;  // and to descriptor 2
   int status;       // the raw wait status
 };
 
-// Runs `body` in a child.  A body that returns ends the child with status
-// `returned_status`, so a report that should have ended the process shows up.
+// Runs `body` in a child.  A body that returns ends the child through
+// exit(0), so the run-time's exit hooks still deliver what its units hold;
+// a report that should have ended the process then shows as status 0.
 child_result run_child(const std::function<void()> &body);
-
-constexpr int returned_status = 100;
 
 // Runs `body` in this process with descriptor 2 sent to a temporary file and
 // returns what it wrote.
