@@ -7,7 +7,7 @@
 // class, 16 times; `setup` prepares the same values and converts nothing.
 // run_bench.py takes the difference of the callgrind counts.  CLASS: near1
 // (decimal exponents within +-30) or wide (+-4900, parse only).
-#include "io/decimal128.h"
+#include "io/binary128_to_decimal.h"
 #include "io/decimal_to_binary.h"
 
 #include <cstdint>
@@ -21,7 +21,7 @@ constexpr int values = 4096;
 constexpr int rounds = 16;
 char texts[values][48];
 size_t lengths[values];
-binary_value magnitudes[values];
+binary_bits patterns[values];
 
 uint64_t state = 0x9E3779B97F4A7C15ull;
 uint64_t next() {
@@ -47,9 +47,7 @@ int main(int argc, char **argv) {
     t += "e" + std::to_string(static_cast<int>(next() % (2 * span + 1)) - span);
     std::memcpy(texts[k], t.data(), t.size());
     lengths[k] = t.size();
-    binary_bits b;
-    decimal_to_binary(texts[k], lengths[k], 16, &b);
-    magnitudes[k] = binary128_magnitude(b.high, b.low);
+    decimal_to_binary(texts[k], lengths[k], 16, &patterns[k]);
   }
   uint64_t sink = 0;
   if (std::strcmp(argv[1], "parse") == 0) {
@@ -64,7 +62,8 @@ int main(int argc, char **argv) {
       for (int k = 0; k < values; ++k) {
         char digits[48];
         int exponent;
-        decimal128_exponential(magnitudes[k], 36, digits, &exponent);
+        binary128_to_decimal(patterns[k].high, patterns[k].low, DECIMAL_SIGNIFICANT, 36, digits,
+                             &exponent);
         sink += static_cast<unsigned char>(digits[35]) + static_cast<unsigned>(exponent);
       }
   }

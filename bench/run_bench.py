@@ -12,6 +12,9 @@
   start-up  instructions executed from start to exit (callgrind) by quaddemo,
             by a C program printing the same bytes with printf, and by a
             static program writing the 704 precomputed bytes in one call
+  digits    one binary-to-decimal conversion per kind and magnitude:
+            instructions (callgrind) and time, beside std::to_chars with
+            chars_format::scientific and precision 16 for binary64
 
 Every ratio is quadlist / alternative: below 1 quadlist is cheaper.
 """
@@ -42,6 +45,13 @@ CONDITIONS = """\
   on the same million `r16:0x` lines, file to file, runs alternating; median
   wall time.  Values: random sign and significand, binary exponent uniform in
   [-130, 130].  Peak RSS by GNU time.
+- Digits: bench/conversion_cost converts 1000 values of one magnitude (the
+  binary exponent of 10^k, random significands; "min" the smallest
+  subnormal) once each with the digit count list editing asks for (d
+  significant digits, d - k after the point in F layout); instructions per
+  conversion of the per-format function by callgrind, time per conversion
+  the best of seven runs of twenty passes.  to_chars: the same binary64
+  values through std::to_chars(..., chars_format::scientific, 16).
 - Decimal input: bench/decimal_input.cpp, 4096 texts of 36 random significant
   digits (decimal exponents within ±30, and within ±4900), each read 16 times;
   instructions per text (callgrind, the preparation subtracted), beside the
@@ -222,6 +232,69 @@ def bench_startup(bindir, env):
     return counts
 
 
+MAGNITUDES = ["min", "-4900", "-300", "-30", "0", "30", "300", "4900"]
+DIGIT_KINDS = {"4": ("binary32", 38), "8": ("binary64", 308), "10": ("extended", 4932),
+               "16": ("binary128", 4932)}
+
+
+def reaches(kind, magnitude):
+    limit = DIGIT_KINDS[kind][1]
+    return magnitude == "min" or -limit - 16 <= int(magnitude) <= limit
+
+
+def callgrind_per_call(exe, args, function, calls, env):
+    proc = subprocess.run(["valgrind", "--tool=callgrind", "--callgrind-out-file=/dev/null",
+                           f"--toggle-collect={function}", exe] + args,
+                          env=env, capture_output=True)
+    m = re.search(rb"Collected : (\d+)", proc.stderr)
+    if not m:
+        sys.exit(f"callgrind failed on {exe} {args}: {proc.stderr.decode(errors='replace')[-500:]}")
+    return int(m.group(1)) / calls
+
+
+def bench_digits(bindir, env):
+    exe = os.path.join(bindir, "conversion_cost")
+    if not os.path.exists(exe) or not shutil.which("valgrind"):
+        print("conversion_cost or valgrind missing: digit rows skipped")
+        return None
+    result = {}
+    for kind, (name, _) in DIGIT_KINDS.items():
+        for m in MAGNITUDES:
+            if reaches(kind, m):
+                result[(kind, m)] = callgrind_per_call(
+                    exe, [kind, m], f"quadlisti_{name}_to_decimal", 1000, env)
+    for m in MAGNITUDES:
+        if reaches("8", m):
+            result[("to_chars", m)] = callgrind_per_call(exe, ["8", m, "to_chars"],
+                                                         "bench_to_chars", 1000, env)
+    out = subprocess.run([exe, "--time"], env=env, check=True, capture_output=True,
+                         text=True).stdout
+    for line in out.splitlines():
+        f = line.split()
+        result[("ns", f[0], f[1])] = float(f[2])
+        if len(f) > 3:
+            result[("ns", "to_chars", f[1])] = float(f[3])
+    return result
+
+
+def digits_table(digits):
+    head = "| digits: instructions (ns) per conversion | " + " | ".join(
+        "smallest subnormal" if m == "min" else f"1e{m}" for m in MAGNITUDES) + " |"
+    rows = [head, "|---" * (len(MAGNITUDES) + 1) + "|"]
+
+    def cell(key, m):
+        if (key, m) not in digits:
+            return "—"
+        ns = digits.get(("ns", key, m))
+        return f"{digits[(key, m)]:.0f}" + (f" ({ns:.1f})" if ns is not None else "")
+
+    for kind, (name, _) in DIGIT_KINDS.items():
+        rows.append(f"| {name} (kind {kind}) | " + " | ".join(cell(kind, m) for m in MAGNITUDES) + " |")
+    rows.append("| std::to_chars, binary64, scientific 16 | " +
+                " | ".join(cell("to_chars", m) for m in MAGNITUDES) + " |")
+    return "\n".join(rows)
+
+
 def fmt_rate(r):
     return f"{r / 1e6:.2f} M/s"
 
@@ -292,9 +365,12 @@ def main():
     items = bench_items(bindir, env, args.min_time)
     bulk = bench_bulk(bindir, workdir, env, args.lines, args.runs)
     startup = bench_startup(bindir, env)
+    digits = bench_digits(bindir, env)
     decimal = bench_decimal_input(bindir, env)
 
     result = table(items, bulk, startup, args.lines, decimal)
+    if digits:
+        result += "\n\n" + digits_table(digits)
     stamp = f"{datetime.date.today().isoformat()}, {machine()}"
     print(stamp)
     print(result)

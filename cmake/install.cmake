@@ -18,7 +18,7 @@ foreach(program quaddemo quadfmt)
 endforeach()
 
 # The exported target carries what the build tree's target links:
-# quadmath, Threads, backtrace (not on Windows) and the link option that keeps
+# Threads, backtrace (not on Windows) and the link option that keeps
 # the run-time's initialiser in every program.  The run-time is C++: a
 # project that links with the C driver also needs libstdc++ (one that enables
 # C++ links with the C++ driver, which brings it).
@@ -52,7 +52,7 @@ set(QUADLIST_PC_LIBS "-Wl,--undefined=quadlisti_init -lquadlist")
 if(NOT WIN32)
   string(APPEND QUADLIST_PC_LIBS " -lbacktrace")
 endif()
-string(APPEND QUADLIST_PC_LIBS " -lquadmath -lstdc++ -pthread")
+string(APPEND QUADLIST_PC_LIBS " -lstdc++ -pthread")
 configure_file(${CMAKE_CURRENT_LIST_DIR}/quadlist.pc.in
   ${PROJECT_BINARY_DIR}/quadlist.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/quadlist.pc

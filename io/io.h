@@ -5,8 +5,10 @@
 //                  (io/flush: the FLUSH statement, straight to the stream)
 //   io/list_write  the items of a record: leading blank, separators,
 //                  character items
-//   io/write, io/write_float, io/decimal128
-//                  editing of real and complex items into fields
+//   io/write_float editing of real and complex items into fields, with the
+//                  digits of io/binary_to_decimal (and its per-format
+//                  io/binary32_to_decimal ... io/binary128_to_decimal,
+//                  io/pow10_table, io/decimal_exact)
 //   io/fbuf        the record buffer and the records in it: write_block,
 //                  next_record
 //   io/stream      byte streams over descriptors, raw or write-behind
@@ -92,7 +94,6 @@ struct dt_private {
   transfer_fn transfer;
   unit_mode mode;
   unit_sign sign_status;
-  int scale_factor;  // set around each value by the real editing; no rule reads it
   bool first_item;
   bool char_flag;
   bool g0_no_blanks;

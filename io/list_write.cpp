@@ -1,6 +1,6 @@
 // List formatting: the items of a record, with the record's leading blank,
 // the separators between items and the editing of character items.  Reals
-// and complex values are edited by io/write.cpp.
+// and complex values are edited by io/write_float.cpp.
 #include "io/list_write.h"
 
 #include "io/fbuf.h"

@@ -1,4 +1,4 @@
-// Editing of items into the current record (io/write.cpp).
+// Editing of items into the current record (io/write_float.cpp).
 #pragma once
 
 #include "io/io.h"

@@ -1,0 +1,14 @@
+// binary32 to decimal: the value unpacked from its bits, then the shared
+// table-driven conversion.
+
+#include "io/binary32_to_decimal.h"
+
+bool binary32_to_decimal(uint32_t bits, decimal_format format, int count, char *digits,
+                         int *exponent) {
+  unpacked_real v = unpack_binary32(bits);
+  if (v.category != REAL_ZERO && v.category != REAL_FINITE) return false;
+  decimal_result r = binary_to_decimal(v.magnitude.high, v.magnitude.low, v.magnitude.exponent,
+                                       format, count, digits);
+  *exponent = r.exponent;
+  return r.ok;
+}

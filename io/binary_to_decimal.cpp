@@ -1,0 +1,374 @@
+// Binary to decimal by one multiplication with a table of powers of ten.
+//
+// m = M x 2^e (M below 2^113) times 10^p is V = M x P x 2^(e + b), where P x
+// 2^b is 10^p from io/pow10_table.h: a 192-bit significand, exact or rounded
+// up.  The product M x P is formed exactly (at most 5 words), so the computed
+// V never lies below the exact one and exceeds it by less than M x 2^(e + b)
+// = V / P < 2^127 / 2^191: the integer part of V and the first 64 bits of its
+// fraction are right to within 2^-64, far finer than a rounding decision
+// needs, except when V lies within a few units of 2^-64 of the boundary the
+// decision is about.  Then an exact test decides: one on the trailing zeros
+// of M, which settles every exact tie and exact integer of a value whose
+// scaled fraction has few bits, else the exact big-integer comparison of
+// io/decimal_exact.cpp.  The latter needs a V within 2^-61 of a boundary
+// without lying on it, which random values all but never are; exact ties
+// come from short values and take the first.
+//
+// Significant digits take p = s - 1 - x with x an estimate of floor(log10 m)
+// that is exact or one less: V then has s digits, or s + 1 and the last is
+// rounded off in the same step.
+
+#include "io/binary_to_decimal.h"
+
+#include "io/decimal_exact.h"
+#include "io/pow10_table.h"
+#include "io/uint128.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr uint128 pow10_128[39] = {
+    1,
+    10,
+    100,
+    1000,
+    10000,
+    100000,
+    1000000,
+    10000000,
+    100000000,
+    1000000000,
+    10000000000ull,
+    100000000000ull,
+    1000000000000ull,
+    10000000000000ull,
+    100000000000000ull,
+    1000000000000000ull,
+    10000000000000000ull,
+    100000000000000000ull,
+    1000000000000000000ull,
+    10000000000000000000ull,
+    make_uint128(0x5ull, 0x6BC75E2D63100000ull),
+    make_uint128(0x36ull, 0x35C9ADC5DEA00000ull),
+    make_uint128(0x21Eull, 0x19E0C9BAB2400000ull),
+    make_uint128(0x152Dull, 0x02C7E14AF6800000ull),
+    make_uint128(0xD3C2ull, 0x1BCECCEDA1000000ull),
+    make_uint128(0x84595ull, 0x161401484A000000ull),
+    make_uint128(0x52B7D2ull, 0xDCC80CD2E4000000ull),
+    make_uint128(0x33B2E3Cull, 0x9FD0803CE8000000ull),
+    make_uint128(0x204FCE5Eull, 0x3E25026110000000ull),
+    make_uint128(0x1431E0FAEull, 0x6D7217CAA0000000ull),
+    make_uint128(0xC9F2C9CD0ull, 0x4674EDEA40000000ull),
+    make_uint128(0x7E37BE2022ull, 0xC0914B2680000000ull),
+    make_uint128(0x4EE2D6D415Bull, 0x85ACEF8100000000ull),
+    make_uint128(0x314DC6448D93ull, 0x38C15B0A00000000ull),
+    make_uint128(0x1ED09BEAD87C0ull, 0x378D8E6400000000ull),
+    make_uint128(0x13426172C74D82ull, 0x2B878FE800000000ull),
+    make_uint128(0xC097CE7BC90715ull, 0xB34B9F1000000000ull),
+    make_uint128(0x785EE10D5DA46D9ull, 0x00F436A000000000ull),
+    make_uint128(0x4B3B4CA85A86C47Aull, 0x098A224000000000ull),
+};
+
+// (u1 x 2^64 + u0) / d for a divisor d with its top bit set and u1 < d, the
+// remainder into *r: division by an invariant integer (Moeller and Granlund,
+// 2011) with v = floor((2^128 - 1) / d) - 2^64.
+inline uint64_t divide_normalized(uint64_t u1, uint64_t u0, uint64_t d, uint64_t v, uint64_t *r) {
+  uint128 q = multiply_64(v, u1);
+  uint64_t q0 = low64(q) + u0;
+  uint64_t q1 = high64(q) + u1 + (q0 < u0) + 1;
+  uint64_t rem = u0 - q1 * d;
+  if (rem > q0) {
+    --q1;
+    rem += d;
+  }
+  if (rem >= d) {
+    ++q1;
+    rem -= d;
+  }
+  *r = rem;
+  return q1;
+}
+
+// v / 10 and v % 10 in 64-bit steps: 2^64 = 10 x 1844674407370955161 + 6.
+inline uint128 divide_10(uint128 v, unsigned *remainder) {
+  constexpr uint64_t tenth = 1844674407370955161ull;
+  uint64_t hi = high64(v), lo = low64(v);
+  uint64_t qh = hi / 10, rh = hi % 10;
+  uint64_t t = lo + 6 * rh;
+  uint64_t ql = rh * tenth;
+  if (t < lo) {  // the sum carried 2^64 out
+    ql += tenth;
+    t += 6;
+  }
+  ql += t / 10;
+  *remainder = unsigned(t % 10);
+  return make_uint128(qh, ql);
+}
+
+// The three digits of each number below 1000, and a fourth byte, so that
+// each is moved with one 4-byte copy.
+constexpr auto digit_triples = [] {
+  struct table {
+    char text[4000];
+  } t{};
+  for (int i = 0; i < 1000; ++i) {
+    t.text[4 * i] = char('0' + i / 100);
+    t.text[4 * i + 1] = char('0' + i / 10 % 10);
+    t.text[4 * i + 2] = char('0' + i % 10);
+  }
+  return t;
+}();
+
+// Copies n <= 40 bytes with at most two fixed-size, overlapping moves.
+inline void copy_short(char *to, const char *from, int n) {
+  if (n >= 16) {
+    if (n > 32) {
+      std::memcpy(to, from, 32);
+      std::memcpy(to + n - 8, from + n - 8, 8);
+    } else {
+      std::memcpy(to, from, 16);
+      std::memcpy(to + n - 16, from + n - 16, 16);
+    }
+  } else if (n >= 8) {
+    std::memcpy(to, from, 8);
+    std::memcpy(to + n - 8, from + n - 8, 8);
+  } else {
+    for (int i = 0; i < n; ++i) to[i] = from[i];
+  }
+}
+
+constexpr uint64_t ten18 = 1000000000000000000ull;
+
+// Writes v < 10^(3k) as exactly 3k digits (k = 2, 4 or 6), and one byte
+// more.  f = v / 10^(3k) in 0.64 fixed point (the factor is
+// ceil(2^(63 + L) / 10^(3k)) with 10^(3k) < 2^L), never below it and less
+// than 3 units above; each multiplication by 1000 moves the next three
+// digits into the upper word.  The error grows to less than
+// 3 x 10^18 / 2^64 < 1/5 of a unit of the last digit, which the exact
+// value's distance to the next digit (a whole unit) leaves unharmed.
+template <int k>
+inline void put_triples(uint64_t v, char *out) {
+  static_assert(k == 2 || k == 4 || k == 6);
+  constexpr uint64_t factor = k == 2 ? 0x8637BD05AF6C69B6ull
+                              : k == 4 ? 0x8CBCCC096F5088CCull
+                                       : 0x9392EE8E921D5D08ull;
+  constexpr int shift = k == 2 ? 19 : k == 4 ? 39 : 59;
+  uint64_t f = low64(multiply_64(v, factor) >> shift) + 1;
+#pragma GCC unroll 6
+  for (int i = 0; i < 3 * k; i += 3) {
+    uint128 t = multiply_64(f, 1000);
+    std::memcpy(out + i, digit_triples.text + 4 * high64(t), 4);
+    f = low64(t);
+  }
+}
+
+// Writes v < 10^n as exactly n <= 37 digits: pieces of 6, 12 or 18 digits
+// into a buffer aligned at its end (leading zeros where a piece holds more
+// than it needs), then the last n characters.
+__attribute__((always_inline)) inline void put_digits(uint128 v, int n, char *out) {
+  char text[41];
+  char *end = text + 40;
+  if (n <= 12) {
+    put_triples<4>(low64(v), end - 12);
+  } else if (n <= 18) {
+    put_triples<6>(low64(v), end - 18);
+  } else {
+    // v = high x 10^18 + low, by the normalized divisor 2^4 x 10^18.
+    constexpr uint64_t d = 0xDE0B6B3A76400000ull, reciprocal = 0x2725DD1D243ABA0Eull;
+    uint128 u = v << 4;
+    uint64_t low;
+    uint64_t high = divide_normalized(high64(u), low64(u), d, reciprocal, &low);
+    // The high piece first: its spare byte falls on the low one's first.
+    if (n <= 24) {
+      put_triples<2>(high, end - 24);
+    } else {
+      if (n > 36) {  // one digit more than two pieces hold
+        end[-37] = char('0' + high / ten18);
+        high %= ten18;
+      }
+      put_triples<6>(high, end - 36);
+    }
+    put_triples<6>(low >> 4, end - 18);
+  }
+  copy_short(out, end - n, n);
+}
+
+inline int bit_length(uint64_t v) { return v == 0 ? 0 : 64 - __builtin_clzll(v); }
+
+inline int bit_length(uint128 v) {
+  return high64(v) != 0 ? 64 + bit_length(high64(v)) : bit_length(low64(v));
+}
+
+// Number of decimal digits of v < 10^38, 0 for 0.
+inline int decimal_length(uint128 v) {
+  int t = (bit_length(v) * 1233) >> 12;  // floor(bits x log10 2), at most one short
+  return t + (v >= pow10_128[t]);
+}
+
+inline int trailing_zeros(binary_value m) {
+  return m.low != 0 ? __builtin_ctzll(m.low) : 64 + __builtin_ctzll(m.high);
+}
+
+// floor(log10 m) or one less, for m > 0 with `bits` significant bits.
+// log2 m lies in [l + t, l + t + 0.0862), l = floor(log2 m), t the first 16
+// bits of the significand after its leading one (log2(1 + t) >= t), so
+// (l + t) x log10 2 falls short of log10 m by less than 0.026: one less only
+// when log10 m lies that close above an integer.  (The constant is log10 2 x
+// 2^32 rounded down.)
+template <bool wide>
+inline int decimal_exponent_estimate(const binary_value &m, int bits) {
+  // the significand with its leading one at bit 63
+  uint64_t top = wide ? low64(make_uint128(m.high, m.low) >> (bits - 64)) : m.low << (64 - bits);
+  int64_t log2m = int64_t(m.exponent + bits - 1) * 65536 + int64_t(top << 1 >> 48);
+  return int((log2m * 1292913986ll) >> 48);
+}
+
+// V = m x 10^p as fixed point: the integer part and the first 64 bits of the
+// fraction.  Never below the exact V; above it by less than 2^-66.
+struct scaled {
+  uint128 integer;
+  uint64_t fraction;
+};
+
+// Requires V < 2^127 and pow10_min <= p <= pow10_max; a significand of two
+// words when wide.
+template <bool wide>
+__attribute__((always_inline)) inline scaled scale(const binary_value &m, int p) {
+  const uint64_t *t = pow10_table[p - pow10_min];
+  // M x P in words z0 (least significant) to z4
+  uint128 acc = multiply_64(m.low, t[0]);
+  uint64_t z0 = low64(acc);
+  acc = (acc >> 64) + multiply_64(m.low, t[1]);
+  uint64_t z1 = low64(acc);
+  acc = (acc >> 64) + multiply_64(m.low, t[2]);
+  uint64_t z2 = low64(acc), z3 = high64(acc), z4 = 0;
+  if (wide) {
+    acc = multiply_64(m.high, t[0]) + z1;
+    z1 = low64(acc);
+    acc = (acc >> 64) + multiply_64(m.high, t[1]) + z2;
+    z2 = low64(acc);
+    acc = (acc >> 64) + multiply_64(m.high, t[2]) + z3;
+    z3 = low64(acc);
+    z4 = high64(acc);
+  }
+  // V = M x P x 2^-shift; the fraction's 64 bits begin at bit shift - 64,
+  // which is never negative while V < 2^127 (M x P >= 2^191), and lies in
+  // z1 for all but the smallest significands.
+  int first = 191 - m.exponent - floor_log2_pow10(p) - 64;
+  if (first >= 5 * 64) return {0, 0};  // V below 2^-64
+  for (; first >= 64; first -= 64) {
+    z0 = z1;
+    z1 = z2;
+    z2 = z3;
+    z3 = z4;
+    z4 = 0;
+  }
+  auto bits_at = [first](uint64_t high, uint64_t low) {
+    return low64(make_uint128(high, low) >> first);
+  };
+  return {make_uint128(bits_at(z3, z2), bits_at(z2, z1)), bits_at(z1, z0)};
+}
+
+constexpr uint64_t half = 1ull << 63;
+
+// Whether the computed fraction lies so close to `boundary` (in units of
+// 2^-64; the error is below one unit, the truncation another) that the exact
+// V may lie on its other side.
+inline bool near(uint64_t fraction, uint64_t boundary) { return fraction - boundary + 4 <= 8; }
+
+// The sign of V - B for a boundary B = twice_boundary / 2 that V lies near:
+// rare, so kept out of the way of the common path.
+__attribute__((noinline, cold)) int side_of_boundary(const binary_value &m, int p, uint128 twice_boundary) {
+  if (p >= 0) {
+    // V = M x 5^p x 2^(e + p) is a multiple of 2^-g.  On a grid that coarse,
+    // lying within 2^-61 of a boundary on the grid means lying on it.
+    int g = -(m.exponent + p) - trailing_zeros(m);
+    if (g <= 56 && (g >= 1 || (low64(twice_boundary) & 1) == 0)) return 0;
+  }
+  return compare_scaled_exactly(m, p, twice_boundary);
+}
+
+// round(V) to nearest, ties to even.
+uint128 round_scaled(binary_value m, int p, scaled v) {
+  bool up;
+  if (near(v.fraction, half)) {
+    int c = side_of_boundary(m, p, (v.integer << 1) + 1);
+    up = c > 0 || (c == 0 && (low64(v.integer) & 1));
+  } else {
+    up = v.fraction > half;
+  }
+  return v.integer + uint128(up);
+}
+
+// round(V / 10) to nearest, ties to even.  The boundaries are the integers
+// ending in 5.
+uint128 round_scaled_tenth(binary_value m, int p, scaled v) {
+  unsigned r;
+  uint128 q = divide_10(v.integer, &r);
+  if (near(v.fraction, 0)) {
+    // The integer V lies close to: v.integer, or the next one.
+    bool next = v.fraction >= half;
+    unsigned last = next ? (r + 1) % 10 : r;
+    if (last == 5) {
+      uint128 nearest = v.integer + uint128(next);
+      int c = side_of_boundary(m, p, nearest << 1);
+      return q + uint128(c > 0 || (c == 0 && (low64(q) & 1)));
+    }
+  }
+  return q + uint128(r >= 5);
+}
+
+// The conversion, for a nonzero significand of one word (wide false) or two
+// (wide true: the upper word is not zero).
+template <bool wide>
+__attribute__((always_inline)) inline decimal_result convert(const binary_value &m,
+                                                             decimal_format format, int count,
+                                                             char *digits) {
+  int bits = wide ? 128 - __builtin_clzll(m.high) : 64 - __builtin_clzll(m.low);
+  if (format == DECIMAL_SIGNIFICANT) {
+    if (count < 1 || count > 37) return {0, false};
+    int x = decimal_exponent_estimate<wide>(m, bits);
+    int p = count - 1 - x;
+    if (p < pow10_min || p > pow10_max) return {0, false};
+    scaled v = scale<wide>(m, p);
+    uint128 limit = pow10_128[count];
+    uint128 n;
+    if (v.integer < limit) {
+      n = round_scaled(m, p, v);
+    } else {  // s + 1 digits: 10^x lies below m
+      n = round_scaled_tenth(m, p, v);
+      ++x;
+    }
+    if (n == limit) {  // carried over to the next power of ten
+      n = pow10_128[count - 1];
+      ++x;
+    }
+    put_digits(n, count, digits);
+    return {x, true};
+  }
+
+  if (count < 0 || count > 37) return {0, false};
+  // V < 2^(floor(log2 m) + 1) x 2^(floor(log2 10^q) + 1) must stay below
+  // 2^126, so that rounding cannot overflow; at most 37 digits are written.
+  if (m.exponent + bits + floor_log2_pow10(count) + 1 > 126) return {0, false};
+  uint128 n = round_scaled(m, count, scale<wide>(m, count));
+  int length = decimal_length(n);
+  if (length > decimal_max_digits) return {0, false};
+  int integer_digits = length > count ? length - count : 0;
+  put_digits(n, integer_digits + count, digits);
+  return {integer_digits, true};
+}
+
+}  // namespace
+
+decimal_result binary_to_decimal(uint64_t high, uint64_t low, int exponent, decimal_format format,
+                                 int count, char *digits) {
+  binary_value m{high, low, exponent};
+  if (high != 0) return convert<true>(m, format, count, digits);
+  if (low != 0) return convert<false>(m, format, count, digits);
+  // zero: all digits 0
+  if (count < (format == DECIMAL_SIGNIFICANT ? 1 : 0) || count > 37) return {0, false};
+  std::memset(digits, '0', size_t(count));
+  return {0, true};
+}

@@ -1,0 +1,52 @@
+// binary128 to decimal: edge classes, random patterns and exact ties against
+// the exact reference, and the values of list editing's examples.
+#include "io/binary128_to_decimal.h"
+#include "tests/support/binary_to_decimal_check.h"
+
+namespace {
+
+using namespace b2d_check;
+
+bool convert(u128 bits, decimal_format format, int n, char *digits, int *exponent) {
+  return binary128_to_decimal(uint64_t(bits >> 64), uint64_t(bits), format, n, digits, exponent);
+}
+
+const format_case binary128{"binary128", 113, 15, 36, false, convert};
+
+const u128 lower_bound = u128(0x3FFB999999999999ull) << 64 | 0xA000000000000000ull;
+
+TEST(Binary128ToDecimal, EdgeClasses) { check_edge_classes(binary128, lower_bound); }
+TEST(Binary128ToDecimal, RandomPatterns) { check_random(binary128, count()); }
+TEST(Binary128ToDecimal, ExactTiesAndNeighbours) { check_ties(binary128, count()); }
+
+TEST(Binary128ToDecimal, Examples) {
+  struct row {
+    uint64_t high, low;
+    decimal_format format;
+    int n;
+    const char *digits;
+    int exponent;
+  };
+  const row rows[] = {
+      {0x3FFD555555555555ull, 0x5555555555555555ull, DECIMAL_FRACTION, 36,
+       "333333333333333333333333333333333317", 0},
+      {0x3FFB999999999999ull, 0x9999999999999999ull, DECIMAL_SIGNIFICANT, 37,
+       "9999999999999999999999999999999999278", -2},
+      {0x3FFB999999999999ull, 0xA000000000000000ull, DECIMAL_FRACTION, 36,
+       "100000000000000005551115123125782702", 0},
+      {0x7FFEFFFFFFFFFFFFull, 0xFFFFFFFFFFFFFFFFull, DECIMAL_SIGNIFICANT, 36,
+       "118973149535723176508575932662800702", 4932},
+      {0, 1, DECIMAL_SIGNIFICANT, 36, "647517511943802511092443895822764655", -4966},
+      {0x3FFF000000000000ull, 0, DECIMAL_FRACTION, 35, "100000000000000000000000000000000000", 1},
+  };
+  for (const row &r : rows) {
+    char got[decimal_max_digits];
+    int x;
+    ASSERT_TRUE(binary128_to_decimal(r.high, r.low, r.format, r.n, got, &x));
+    size_t len = r.format == DECIMAL_SIGNIFICANT ? size_t(r.n) : size_t(x + r.n);
+    EXPECT_EQ(std::string(got, len), r.digits) << std::hex << r.high << " " << r.low;
+    EXPECT_EQ(x, r.exponent);
+  }
+}
+
+}  // namespace
