@@ -13,7 +13,8 @@ Checks:
   - a table of environment settings: same records, same place (stdout,
     fort.6, stderr), same report, named frames and status as on x86-64;
   - quadfmt: the same bytes as on x86-64 for bit patterns and decimal
-    numbers of every kind, real and complex, also with the plus setting.
+    numbers of every kind, real and complex, also with the plus and separator
+    settings.
 Prints one line per failure and "N passed, N failed"; exit status 1 on any
 failure.
 """
@@ -224,7 +225,8 @@ def main():
     if default_out is not None:
         test_environment(r, default_out, check_report_frames(r))
     test_quadfmt(r, args.seed, args.count, args.decimals,
-                 settings=({}, {"GFORTRAN_OPTIONAL_PLUS": "y"}))
+                 settings=({}, {"GFORTRAN_OPTIONAL_PLUS": "y"},
+                           {"GFORTRAN_LIST_SEPARATOR": " , "}))
     return r.summary()
 
 
