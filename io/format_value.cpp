@@ -8,6 +8,8 @@
 
 #include "io/write.h"
 
+#include "runtime/real_formats.h"
+
 #include <cstring>
 
 namespace {
@@ -19,10 +21,6 @@ namespace {
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 gfc_unit comma_unit{.decimal_status = DECIMAL_COMMA};
 #pragma GCC diagnostic pop
-
-// Bytes one real of the kind occupies in memory (kind 10 is padded to its
-// type's size).
-size_t real_size(int kind) { return kind == 10 ? sizeof(long double) : size_t(kind); }
 
 // A statement block for editing alone.  Only `common` (read by an internal
 // error report) and the editing fields of the working area are set.
@@ -97,7 +95,7 @@ int quadlist_format_complex(char *buf, size_t size, const void *value, int kind,
   pair[0] = '(';
   get_float_string(&dt, &f, source, kind, 0, buffer, conversion_size(f), pair + 1, &re_len);
   pair[1 + re_len] = separator;
-  get_float_string(&dt, &f, source + real_size(kind), kind, 0, buffer, conversion_size(f),
+  get_float_string(&dt, &f, source + real_storage(kind), kind, 0, buffer, conversion_size(f),
                    pair + 2 + re_len, &im_len);
   size_t used = re_len + im_len + 3;
   pair[used - 1] = ')';
