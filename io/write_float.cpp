@@ -146,49 +146,152 @@ uint64_t load_64(const char *p) {
   return v;
 }
 
+// The placement below writes every byte of a field once, with fixed-size
+// moves instead of calls: a field is at most a few dozen bytes, and the
+// counts are small (nearly always 0 to 2 leading blanks).
+
+// n blanks at p.
+inline void put_blanks(char *p, size_t n) {
+  constexpr uint64_t blanks8 = 0x2020202020202020ull;
+  if (n >= 8) {
+    for (size_t i = 0; i + 8 < n; i += 8) std::memcpy(p + i, &blanks8, 8);
+    std::memcpy(p + n - 8, &blanks8, 8);
+  } else if (n >= 4) {
+    std::memcpy(p, &blanks8, 4);
+    std::memcpy(p + n - 4, &blanks8, 4);
+  } else if (n != 0) {  // 1 to 3: the first, middle and last byte
+    p[0] = ' ';
+    p[n / 2] = ' ';
+    p[n - 1] = ' ';
+  }
+}
+
+// n bytes from `from` to `to`: two overlapping moves of n's size class.
+inline void copy_bytes(char *to, const char *from, size_t n) {
+  if (n >= 16) {
+    if (n > 48) {
+      std::memcpy(to, from, n);
+    } else if (n > 32) {
+      std::memcpy(to, from, 32);
+      std::memcpy(to + n - 16, from + n - 16, 16);
+    } else {
+      std::memcpy(to, from, 16);
+      std::memcpy(to + n - 16, from + n - 16, 16);
+    }
+  } else if (n >= 4) {
+    if (n >= 8) {
+      std::memcpy(to, from, 8);
+      std::memcpy(to + n - 8, from + n - 8, 8);
+    } else {
+      std::memcpy(to, from, 4);
+      std::memcpy(to + n - 4, from + n - 4, 4);
+    }
+  } else if (n != 0) {
+    to[0] = from[0];
+    to[n / 2] = from[n / 2];
+    to[n - 1] = from[n - 1];
+  }
+}
+
+// "00" to "99": an exponent is written two digits per step.
+constexpr auto digit_pairs = [] {
+  struct table {
+    char text[200];
+  } t{};
+  for (int i = 0; i < 100; ++i) {
+    t.text[2 * i] = char('0' + i / 10);
+    t.text[2 * i + 1] = char('0' + i % 10);
+  }
+  return t;
+}();
+
+// x < 10^width as exactly `width` digits, with leading zeros.
+inline void put_exponent_digits(char *p, unsigned x, size_t width) {
+  char *q = p + width;
+  for (; q - p >= 2; q -= 2, x /= 100) std::memcpy(q - 2, digit_pairs.text + 2 * (x % 100), 2);
+  if (q != p) *p = char('0' + x % 10);
+}
+
+// Digits of x, at least `minimum`.
+size_t exponent_width(unsigned x, int minimum) {
+  size_t n = 1;
+  for (unsigned t = x; t >= 10; t /= 10) ++n;
+  return n > size_t(minimum) ? n : size_t(minimum);
+}
+
+constexpr unsigned small_pow10[10] = {1,      10,      100,      1000,      10000,
+                                      100000, 1000000, 10000000, 100000000, 1000000000};
+
+// The field of a finite value from its digits: F layout when f_layout, else
+// E layout, with the w, d and e of `f`.
+__attribute__((always_inline)) inline void place_float_digits(st_parameter_dt *dtp, const fnode *f,
+                                                              bool f_layout, char sign,
+                                                              const float_digits *dig, char *result,
+                                                              size_t *len) {
+  bool compact = dt_priv(dtp).g0_no_blanks;
+  size_t sign_len = sign != 0;
+  char *p = result;
+  // The sign and the "0" below are stored unconditionally and kept by
+  // moving on only when they belong to the field: a digit or the point
+  // always follows them.
+  if (f_layout) {
+    // The text right-aligned in w - e - 2 characters, then blanks where an
+    // exponent would stand.  The "0" before the point of a value below 1
+    // takes a blank's place only.
+    size_t width = size_t(f->w - f->e - 2);
+    size_t text_len = sign_len + dig->lead_len + 1 + dig->frac_len;
+    size_t zero_lead = dig->lead_len == 0 && (compact || text_len < width);
+    text_len += zero_lead;
+    if (!compact && text_len < width) {
+      put_blanks(p, width - text_len);
+      p += width - text_len;
+    }
+    *p = sign;
+    p += sign_len;
+    *p = '0';
+    p += zero_lead;
+    copy_bytes(p, dig->lead, dig->lead_len);
+    p += dig->lead_len;
+    *p++ = decimal_char(dtp);
+    copy_bytes(p, dig->frac, dig->frac_len);
+    p += dig->frac_len;
+    if (!compact) {
+      put_blanks(p, size_t(f->e) + 2);
+      p += f->e + 2;
+    }
+  } else {
+    // E layout always shows its exponent, except a zero's in compact editing.
+    unsigned x = unsigned(dig->exponent < 0 ? -dig->exponent : dig->exponent);
+    bool exponent_field = !(compact && dig->exponent == 0);
+    size_t x_width = f->e < 10 && x < small_pow10[f->e] ? size_t(f->e) : exponent_width(x, f->e);
+    size_t text_len =
+        sign_len + dig->lead_len + 1 + dig->frac_len + (exponent_field ? 2 + x_width : 0);
+    if (!compact && text_len < size_t(f->w)) {
+      put_blanks(p, size_t(f->w) - text_len);
+      p += size_t(f->w) - text_len;
+    }
+    *p = sign;
+    p += sign_len;
+    copy_bytes(p, dig->lead, dig->lead_len);
+    p += dig->lead_len;
+    *p++ = decimal_char(dtp);
+    copy_bytes(p, dig->frac, dig->frac_len);
+    p += dig->frac_len;
+    if (exponent_field) {
+      p[0] = 'E';
+      p[1] = dig->exponent < 0 ? '-' : '+';
+      put_exponent_digits(p + 2, x, x_width);
+      p += 2 + x_width;
+    }
+  }
+  *len = size_t(p - result);
+}
+
 }  // namespace
 
 void build_float_string(st_parameter_dt *dtp, const fnode *f, char sign, const float_digits *dig,
                         char *result, size_t *len) {
-  bool compact = dt_priv(dtp).g0_no_blanks;
-  bool f_layout = f->format == FMT_F;
-  size_t sign_len = sign ? 1 : 0;
-  // The "0" before the point of a value below 1 takes a blank's place only.
-  size_t width = size_t(f_layout ? f->w - f->e - 2 : f->w);
-  bool zero_lead = f_layout && dig->lead_len == 0 &&
-                   (compact || sign_len + 1 + dig->frac_len < width);
-  unsigned x = unsigned(dig->exponent < 0 ? -dig->exponent : dig->exponent);
-  size_t x_digits = 1;
-  for (unsigned t = x; t >= 10; t /= 10) ++x_digits;
-  // E layout always shows its exponent, except a zero's in compact editing.
-  bool exponent_field = !f_layout && !(compact && dig->exponent == 0);
-  size_t x_width = x_digits > size_t(f->e) ? x_digits : size_t(f->e);
-  size_t text_len = sign_len + (zero_lead ? 1 : 0) + dig->lead_len + 1 + dig->frac_len +
-                    (exponent_field ? 2 + x_width : 0);
-  size_t blanks = !compact && text_len < width ? width - text_len : 0;
-
-  char *p = result;
-  std::memset(p, ' ', blanks);
-  p += blanks;
-  if (sign) *p++ = sign;
-  if (zero_lead) *p++ = '0';
-  std::memcpy(p, dig->lead, dig->lead_len);
-  p += dig->lead_len;
-  *p++ = decimal_char(dtp);
-  std::memcpy(p, dig->frac, dig->frac_len);
-  p += dig->frac_len;
-  if (exponent_field) {
-    *p++ = 'E';
-    *p++ = dig->exponent < 0 ? '-' : '+';
-    std::memset(p, '0', x_width - x_digits);
-    p += x_width;
-    for (char *q = p; x_digits--; x /= 10) *--q = char('0' + x % 10);
-  }
-  if (f_layout && !compact) {
-    std::memset(p, ' ', size_t(f->e) + 2);  // where an exponent would stand
-    p += f->e + 2;
-  }
-  *len = size_t(p - result);
+  place_float_digits(dtp, f, f->format == FMT_F, sign, dig, result, len);
 }
 
 void build_infnan_string(st_parameter_dt *dtp, const fnode *f, char sign, bool is_nan,
@@ -207,13 +310,18 @@ void build_infnan_string(st_parameter_dt *dtp, const fnode *f, char sign, bool i
     n += wl;
   }
   size_t blanks = !dt_priv(dtp).g0_no_blanks && int(n) < f->w ? size_t(f->w) - n : 0;
-  std::memset(result, ' ', blanks);
-  std::memcpy(result + blanks, text, n);
+  put_blanks(result, blanks);
+  copy_bytes(result + blanks, text, n);
   *len = blanks + n;
 }
 
-void get_float_string(st_parameter_dt *dtp, const fnode *f, const char *source, int kind,
-                      int comp_d, char *buffer, size_t size, char *result, size_t *len) {
+namespace {
+
+// get_float_string for an edit record already known to be sound, with a
+// conversion buffer that holds its digits.
+__attribute__((always_inline)) inline void edit_float(st_parameter_dt *dtp, const fnode *f,
+                                                      const char *source, int kind, int comp_d,
+                                                      char *buffer, char *result, size_t *len) {
   // Values are stored little-endian: the low word first; x87 extended values
   // as the significand, then sign and exponent.
   unpacked_real v;
@@ -241,9 +349,6 @@ void get_float_string(st_parameter_dt *dtp, const fnode *f, const char *source, 
     build_infnan_string(dtp, f, is_nan ? 0 : sign_char(dtp, v.negative, false), is_nan, result, len);
     return;
   }
-  // The list edit records and their buffer sizes hold every value of a kind.
-  if (f->d < 1 || f->d > max_list_digits || size < size_t(f->d) + 1)
-    internal_error(&dtp->common, "get_float_string(): bad edit record");
   layout_choice layout = choose_layout(v, lower, f, comp_d);
   int exponent = binary_to_decimal(v.magnitude.high, v.magnitude.low, v.magnitude.exponent,
                                    layout.e_layout ? DECIMAL_SIGNIFICANT : DECIMAL_FRACTION,
@@ -253,20 +358,31 @@ void get_float_string(st_parameter_dt *dtp, const fnode *f, const char *source, 
     dig = {buffer, 1, buffer + 1, size_t(layout.digits - 1), exponent};
   else
     dig = {buffer, size_t(exponent), buffer + exponent, size_t(layout.digits), 0};
-  fnode resolved = *f;
-  resolved.format = layout.e_layout ? FMT_E : FMT_F;
-  build_float_string(dtp, &resolved, sign_char(dtp, v.negative, v.category == REAL_ZERO), &dig,
-                     result, len);
+  place_float_digits(dtp, f, !layout.e_layout, sign_char(dtp, v.negative, v.category == REAL_ZERO),
+                     &dig, result, len);
+}
+
+}  // namespace
+
+void get_float_string(st_parameter_dt *dtp, const fnode *f, const char *source, int kind,
+                      int comp_d, char *buffer, size_t size, char *result, size_t *len) {
+  // The list edit records and their buffer sizes hold every value of a kind.
+  if (f->d < 1 || f->d > max_list_digits || size < size_t(f->d) + 1)
+    internal_error(&dtp->common, "get_float_string(): bad edit record");
+  edit_float(dtp, f, source, kind, comp_d, buffer, result, len);
 }
 
 void write_real(st_parameter_dt *dtp, const char *source, int kind) {
   fnode f;
   if (!list_edit_params(kind, &f)) internal_error(&dtp->common, "bad real kind");
+  // A real item fills exactly w characters: the field is built where it
+  // stands in the record.
+  char *field = write_block(dtp, size_t(f.w));
+  if (field == nullptr) return;
   char buffer[edit_buffer_size];
-  char result[edit_buffer_size];
   size_t len;
-  get_float_string(dtp, &f, source, kind, 1, buffer, conversion_size(f), result, &len);
-  if (char *p = write_block(dtp, len)) std::memcpy(p, result, len);
+  edit_float(dtp, &f, source, kind, 1, buffer, field, &len);
+  if (len != size_t(f.w)) internal_error(&dtp->common, "write_real(): field width");
 }
 
 void write_complex(st_parameter_dt *dtp, const char *source, int kind, size_t size) {
