@@ -392,25 +392,26 @@ void write_complex(st_parameter_dt *dtp, const char *source, int kind, size_t si
   gfc_unit *u = priv.current_unit;
   const char separator = u && u->decimal_status == DECIMAL_COMMA ? ';' : ',';
 
-  priv.g0_no_blanks = true;  // compact editing: the parts carry no blanks
-  // "(re,im)" is assembled in `pair`; each part is at most w characters.
-  char buffer[edit_buffer_size];
-  char pair[edit_buffer_size];
-  size_t re_len, im_len;
-  pair[0] = '(';
-  get_float_string(dtp, &f, source, kind, 0, buffer, conversion_size(f), pair + 1, &re_len);
-  pair[1 + re_len] = separator;
-  get_float_string(dtp, &f, source + size / 2, kind, 0, buffer, conversion_size(f),
-                   pair + 2 + re_len, &im_len);
-  size_t used = re_len + im_len + 3;
-  pair[used - 1] = ')';
-  priv.g0_no_blanks = false;
-
-  // The item is always 2w + 3 characters: blanks, then the pair.
+  // The item is always 2w + 3 characters: blanks, then "(re,im)".  The pair
+  // is built at the start of the item's slot in the record and then moved
+  // behind the blanks; each part is at most w characters.
   size_t width = 2 * size_t(f.w) + 3;
-  size_t blanks = width > used ? width - used : 0;
-  if (char *p = write_block(dtp, blanks + used)) {
-    std::memset(p, ' ', blanks);
-    std::memcpy(p + blanks, pair, used);
+  char *item = write_block(dtp, width);
+  if (item == nullptr) return;
+  priv.g0_no_blanks = true;  // compact editing: the parts carry no blanks
+  char buffer[edit_buffer_size];
+  size_t re_len, im_len;
+  item[0] = '(';
+  get_float_string(dtp, &f, source, kind, 0, buffer, conversion_size(f), item + 1, &re_len);
+  item[1 + re_len] = separator;
+  get_float_string(dtp, &f, source + size / 2, kind, 0, buffer, conversion_size(f),
+                   item + 2 + re_len, &im_len);
+  size_t used = re_len + im_len + 3;
+  item[used - 1] = ')';
+  priv.g0_no_blanks = false;
+  if (used > width) internal_error(&dtp->common, "write_complex(): item width");
+  if (used < width) {
+    std::memmove(item + (width - used), item, used);
+    put_blanks(item, width - used);
   }
 }
