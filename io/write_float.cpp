@@ -69,10 +69,10 @@ int bit_length(binary_value m) {
 // floor(log2 m) of a nonzero m.
 int floor_log2(binary_value m) { return m.exponent + bit_length(m) - 1; }
 
-// m < b, both nonzero: by their binary exponents, then by their significands
-// aligned to the top bit.
-bool less_than(binary_value m, binary_value b) {
-  int lm = floor_log2(m), lb = floor_log2(b);
+// m < b, both nonzero, floor(log2 m) = lm: by their binary exponents, then
+// by their significands aligned to the top bit.
+bool less_than(binary_value m, int lm, binary_value b) {
+  int lb = floor_log2(b);
   if (lm != lb) return lm < lb;
   uint128 sm = make_uint128(m.high, m.low) << (128 - bit_length(m));
   uint128 sb = make_uint128(b.high, b.low) << (128 - bit_length(b));
@@ -106,20 +106,26 @@ struct layout_choice {
 // 10^x <= m < 10^(x + 2), so one comparison with 10^(x + 1) settles the
 // number of integer digits k.  Every value within 1 of a power of ten up to
 // 10^36 is an integer in these formats, so comparing floor(m) is exact.
-layout_choice choose_layout(const unpacked_real &v, binary_value lower, const fnode *f, int comp_d) {
+__attribute__((always_inline)) inline layout_choice choose_layout(const unpacked_real &v,
+                                                                  binary_value lower,
+                                                                  const fnode *f, int comp_d) {
   if (v.category == REAL_ZERO) {
     bool e_layout = (compile_options.allow_std & (16 | 128)) == 0;
     return {e_layout, e_layout ? f->d - comp_d + 1 : f->d - 1};
   }
   const binary_value &m = v.magnitude;
   int log2m = floor_log2(m);
-  bool e_layout = less_than(m, lower) || log2m >= 127 || integer_part(m) >= pow10.v[f->d];
-  if (e_layout) return {true, f->d - comp_d + 1};
-  int k = 0;
-  if (log2m >= 0) {
-    int x = int((int64_t(log2m) * 1292913986ll) >> 32);  // floor(log2m x log10 2)
-    k = x + 1 + (x + 1 <= f->d && integer_part(m) >= pow10.v[x + 1]);
+  int e_digits = f->d - comp_d + 1;
+  // Below 1 (the lower bound is too): no integer digits.
+  if (log2m < 0) {
+    if (less_than(m, log2m, lower)) return {true, e_digits};
+    return {false, f->d};
   }
+  if (log2m >= 127) return {true, e_digits};
+  uint128 whole = integer_part(m);
+  if (whole >= pow10.v[f->d]) return {true, e_digits};
+  int x = int((int64_t(log2m) * 1292913986ll) >> 32);  // floor(log2m x log10 2)
+  int k = x + 1 + (x + 1 <= f->d && whole >= pow10.v[x + 1]);
   return {false, f->d - k};
 }
 
@@ -205,8 +211,18 @@ constexpr auto digit_pairs = [] {
   return t;
 }();
 
-// x < 10^width as exactly `width` digits, with leading zeros.
+// x < 10^width as exactly `width` digits, with leading zeros.  The list
+// kinds' exponents take 2 to 4 digits: one or two table moves.
 inline void put_exponent_digits(char *p, unsigned x, size_t width) {
+  if (width - 2 <= 2) {  // 2 to 4
+    unsigned high = x / 100, low = x % 100;
+    std::memcpy(p + width - 2, digit_pairs.text + 2 * low, 2);
+    if (width == 4)
+      std::memcpy(p, digit_pairs.text + 2 * high, 2);
+    else if (width == 3)
+      *p = char('0' + high);
+    return;
+  }
   char *q = p + width;
   for (; q - p >= 2; q -= 2, x /= 100) std::memcpy(q - 2, digit_pairs.text + 2 * (x % 100), 2);
   if (q != p) *p = char('0' + x % 10);
