@@ -99,6 +99,7 @@ constexpr binary_value lower_bound_wider = {0, 0x1999999999999A, -56};
 struct layout_choice {
   bool e_layout;
   int digits;
+  int int_digits;  // F: the integer digits the text has, 0 below 1
 };
 
 // The layout of a finite magnitude m against the lower bound of its kind.
@@ -111,22 +112,22 @@ __attribute__((always_inline)) inline layout_choice choose_layout(const unpacked
                                                                   const fnode *f, int comp_d) {
   if (v.category == REAL_ZERO) {
     bool e_layout = (compile_options.allow_std & (16 | 128)) == 0;
-    return {e_layout, e_layout ? f->d - comp_d + 1 : f->d - 1};
+    return {e_layout, e_layout ? f->d - comp_d + 1 : f->d - 1, 0};
   }
   const binary_value &m = v.magnitude;
   int log2m = floor_log2(m);
   int e_digits = f->d - comp_d + 1;
   // Below 1 (the lower bound is too): no integer digits.
   if (log2m < 0) {
-    if (less_than(m, log2m, lower)) return {true, e_digits};
-    return {false, f->d};
+    if (less_than(m, log2m, lower)) return {true, e_digits, 0};
+    return {false, f->d, 0};
   }
-  if (log2m >= 127) return {true, e_digits};
+  if (log2m >= 127) return {true, e_digits, 0};
   uint128 whole = integer_part(m);
-  if (whole >= pow10.v[f->d]) return {true, e_digits};
+  if (whole >= pow10.v[f->d]) return {true, e_digits, 0};
   int x = int((int64_t(log2m) * 1292913986ll) >> 32);  // floor(log2m x log10 2)
   int k = x + 1 + (x + 1 <= f->d && whole >= pow10.v[x + 1]);
-  return {false, f->d - k};
+  return {false, f->d - k, k};
 }
 
 // The sign character of a field: '-' for a set sign bit (a zero only with
@@ -196,6 +197,31 @@ inline void copy_bytes(char *to, const char *from, size_t n) {
     to[0] = from[0];
     to[n / 2] = from[n / 2];
     to[n - 1] = from[n - 1];
+  }
+}
+
+// The n bytes from to + 1 one place down, every load before the stores.
+inline void move_down_one(char *to, size_t n) {
+  const char *from = to + 1;
+  if (n > 16) {
+    std::memmove(to, from, n);
+  } else if (n >= 8) {
+    uint64_t a, b;
+    std::memcpy(&a, from, 8);
+    std::memcpy(&b, from + n - 8, 8);
+    std::memcpy(to, &a, 8);
+    std::memcpy(to + n - 8, &b, 8);
+  } else if (n >= 4) {
+    uint32_t a, b;
+    std::memcpy(&a, from, 4);
+    std::memcpy(&b, from + n - 4, 4);
+    std::memcpy(to, &a, 4);
+    std::memcpy(to + n - 4, &b, 4);
+  } else if (n != 0) {
+    char a = from[0], b = from[n / 2], c = from[n - 1];
+    to[0] = a;
+    to[n / 2] = b;
+    to[n - 1] = c;
   }
 }
 
@@ -366,16 +392,73 @@ __attribute__((always_inline)) inline void edit_float(st_parameter_dt *dtp, cons
     return;
   }
   layout_choice layout = choose_layout(v, lower, f, comp_d);
-  int exponent = binary_to_decimal(v.magnitude.high, v.magnitude.low, v.magnitude.exponent,
-                                   layout.e_layout ? DECIMAL_SIGNIFICANT : DECIMAL_FRACTION,
-                                   layout.digits, buffer).exponent;
+  char sign = sign_char(dtp, v.negative, v.category == REAL_ZERO);
+  size_t sign_len = sign != 0;
+  bool compact = dt_priv(dtp).g0_no_blanks;
+  size_t count = size_t(layout.digits);
+  const binary_value &m = v.magnitude;
+  // The digits are converted straight into their place in the field, as the
+  // layout predicts the text's length: then only the first digit, or the
+  // integer digits, move down one place to make room for the point.  Where
+  // the digits say otherwise (an exponent wider than e digits, an F-layout
+  // value that rounds up to one more integer digit; neither happens with the
+  // list edit records), they are taken out and placed the general way.
   float_digits dig;
-  if (layout.e_layout)
-    dig = {buffer, 1, buffer + 1, size_t(layout.digits - 1), exponent};
-  else
-    dig = {buffer, size_t(exponent), buffer + exponent, size_t(layout.digits), 0};
-  place_float_digits(dtp, f, !layout.e_layout, sign_char(dtp, v.negative, v.category == REAL_ZERO),
-                     &dig, result, len);
+  if (layout.e_layout) {
+    bool exponent_field = !(compact && v.category == REAL_ZERO);
+    size_t text_len = sign_len + count + 1 + (exponent_field ? 2 + size_t(f->e) : 0);
+    size_t blanks = !compact && text_len < size_t(f->w) ? size_t(f->w) - text_len : 0;
+    char *point = result + blanks + sign_len + 1;
+    int x = binary_to_decimal(m.high, m.low, m.exponent, DECIMAL_SIGNIFICANT, int(count), point)
+                .exponent;
+    unsigned ax = unsigned(x < 0 ? -x : x);
+    if (exponent_field == !(compact && x == 0) && (f->e >= 10 || ax < small_pow10[f->e])) {
+      put_blanks(result, blanks);
+      result[blanks] = sign;  // the first digit takes its place when there is none
+      point[-1] = point[0];
+      point[0] = decimal_char(dtp);
+      char *p = point + count;
+      if (exponent_field) {
+        p[0] = 'E';
+        p[1] = x < 0 ? '-' : '+';
+        put_exponent_digits(p + 2, ax, size_t(f->e));
+        p += 2 + f->e;
+      }
+      *len = size_t(p - result);
+      return;
+    }
+    copy_bytes(buffer, point, count);
+    dig = {buffer, 1, buffer + 1, count - 1, x};
+  } else {
+    size_t k = size_t(layout.int_digits);
+    size_t width = size_t(f->w - f->e - 2);
+    size_t text_len = sign_len + k + 1 + count;
+    size_t zero_lead = k == 0 && (compact || text_len < width);
+    text_len += zero_lead;
+    size_t blanks = !compact && text_len < width ? width - text_len : 0;
+    char *first = result + blanks + sign_len + zero_lead;  // the first integer digit or the point
+    int got = binary_to_decimal(m.high, m.low, m.exponent, DECIMAL_FRACTION, int(count), first + 1)
+                  .exponent;
+    if (size_t(got) == k) {
+      put_blanks(result, blanks);
+      // The sign and the "0" are stored whether or not the text has them:
+      // where it has none, the next character stored takes their place.
+      result[blanks] = sign;
+      result[blanks + sign_len] = '0';
+      move_down_one(first, k);
+      first[k] = decimal_char(dtp);
+      char *p = first + 1 + k + count;
+      if (!compact) {
+        put_blanks(p, size_t(f->e) + 2);
+        p += f->e + 2;
+      }
+      *len = size_t(p - result);
+      return;
+    }
+    copy_bytes(buffer, first + 1, size_t(got) + count);
+    dig = {buffer, size_t(got), buffer + got, count, 0};
+  }
+  place_float_digits(dtp, f, !layout.e_layout, sign, &dig, result, len);
 }
 
 }  // namespace
