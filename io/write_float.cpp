@@ -173,11 +173,13 @@ inline void put_blanks(char *p, size_t n) {
   }
 }
 
-// n bytes from `from` to `to`: two overlapping moves of n's size class.
+// n <= 64 bytes from `from` to `to`: two overlapping moves of n's size
+// class.  Digit strings have at most decimal_max_digits, texts fewer.
 inline void copy_bytes(char *to, const char *from, size_t n) {
   if (n >= 16) {
     if (n > 48) {
-      std::memcpy(to, from, n);
+      std::memcpy(to, from, 32);
+      std::memcpy(to + n - 32, from + n - 32, 32);
     } else if (n > 32) {
       std::memcpy(to, from, 32);
       std::memcpy(to + n - 16, from + n - 16, 16);
@@ -359,6 +361,23 @@ void build_infnan_string(st_parameter_dt *dtp, const fnode *f, char sign, bool i
 
 namespace {
 
+// The field of digits converted into the result where the text turned out
+// longer than expected: the lead_len + frac_len digits at `digits` are taken
+// out into `buffer` and placed by build_float_string.  Out of line: list
+// editing never comes here.
+__attribute__((noinline, cold)) void place_the_general_way(st_parameter_dt *dtp, const fnode *f,
+                                                            char sign, bool e_layout,
+                                                            const char *digits, size_t lead_len,
+                                                            size_t frac_len, int exponent,
+                                                            char *buffer, char *result,
+                                                            size_t *len) {
+  std::memmove(buffer, digits, lead_len + frac_len);
+  float_digits dig = {buffer, lead_len, buffer + lead_len, frac_len, exponent};
+  fnode resolved = *f;
+  resolved.format = e_layout ? FMT_E : FMT_F;
+  build_float_string(dtp, &resolved, sign, &dig, result, len);
+}
+
 // get_float_string for an edit record already known to be sound, with a
 // conversion buffer that holds its digits.
 __attribute__((always_inline)) inline void edit_float(st_parameter_dt *dtp, const fnode *f,
@@ -403,7 +422,6 @@ __attribute__((always_inline)) inline void edit_float(st_parameter_dt *dtp, cons
   // the digits say otherwise (an exponent wider than e digits, an F-layout
   // value that rounds up to one more integer digit; neither happens with the
   // list edit records), they are taken out and placed the general way.
-  float_digits dig;
   if (layout.e_layout) {
     bool exponent_field = !(compact && v.category == REAL_ZERO);
     size_t text_len = sign_len + count + 1 + (exponent_field ? 2 + size_t(f->e) : 0);
@@ -427,8 +445,7 @@ __attribute__((always_inline)) inline void edit_float(st_parameter_dt *dtp, cons
       *len = size_t(p - result);
       return;
     }
-    copy_bytes(buffer, point, count);
-    dig = {buffer, 1, buffer + 1, count - 1, x};
+    return place_the_general_way(dtp, f, sign, true, point, 1, count - 1, x, buffer, result, len);
   } else {
     size_t k = size_t(layout.int_digits);
     size_t width = size_t(f->w - f->e - 2);
@@ -455,10 +472,9 @@ __attribute__((always_inline)) inline void edit_float(st_parameter_dt *dtp, cons
       *len = size_t(p - result);
       return;
     }
-    copy_bytes(buffer, first + 1, size_t(got) + count);
-    dig = {buffer, size_t(got), buffer + got, count, 0};
+    place_the_general_way(dtp, f, sign, false, first + 1, size_t(got), count, 0, buffer, result,
+                          len);
   }
-  place_float_digits(dtp, f, !layout.e_layout, sign, &dig, result, len);
 }
 
 }  // namespace
@@ -471,17 +487,33 @@ void get_float_string(st_parameter_dt *dtp, const fnode *f, const char *source, 
   edit_float(dtp, f, source, kind, comp_d, buffer, result, len);
 }
 
-void write_real(st_parameter_dt *dtp, const char *source, int kind) {
+namespace {
+
+// A real item of one kind: with its edit record known here, the widths and
+// counts of the layout are constants.  A real item fills exactly w
+// characters: the field is built where it stands in the record.
+template <int kind>
+void write_real_of_kind(st_parameter_dt *dtp, const char *source) {
   fnode f;
-  if (!list_edit_params(kind, &f)) internal_error(&dtp->common, "bad real kind");
-  // A real item fills exactly w characters: the field is built where it
-  // stands in the record.
+  list_edit_params(kind, &f);
   char *field = write_block(dtp, size_t(f.w));
   if (field == nullptr) return;
   char buffer[edit_buffer_size];
   size_t len;
   edit_float(dtp, &f, source, kind, 1, buffer, field, &len);
   if (len != size_t(f.w)) internal_error(&dtp->common, "write_real(): field width");
+}
+
+}  // namespace
+
+void write_real(st_parameter_dt *dtp, const char *source, int kind) {
+  switch (kind) {
+    case 4: return write_real_of_kind<4>(dtp, source);
+    case 8: return write_real_of_kind<8>(dtp, source);
+    case 10: return write_real_of_kind<10>(dtp, source);
+    case 16: return write_real_of_kind<16>(dtp, source);
+    default: internal_error(&dtp->common, "bad real kind");
+  }
 }
 
 void write_complex(st_parameter_dt *dtp, const char *source, int kind, size_t size) {
