@@ -12,6 +12,7 @@
 #include "io/unit.h"
 #include "runtime/error.h"
 #include "runtime/main.h"
+#include "runtime/real_formats.h"
 
 #include <clocale>
 #include <cstdio>
@@ -185,9 +186,6 @@ void transfer_item(st_parameter_dt *dtp, bt type, const void *p, int kind, size_
   priv.transfer(dtp, type, const_cast<void *>(p), kind, size, 1);
 }
 
-// The storage of an x87 extended value is that of long double.
-static size_t real_size(int kind) { return kind == 10 ? sizeof(long double) : static_cast<size_t>(kind); }
-
 void transfer_character_write(st_parameter_dt *dtp, const void *p, size_t len) {
   static const char empty[1] = "";
   if (p == nullptr) {
@@ -198,19 +196,19 @@ void transfer_character_write(st_parameter_dt *dtp, const void *p, size_t len) {
 }
 
 void transfer_real_write(st_parameter_dt *dtp, const void *p, int kind) {
-  transfer_item(dtp, BT_REAL, p, kind, real_size(kind));
+  transfer_item(dtp, BT_REAL, p, kind, real_storage(kind));
 }
 
 void transfer_real128_write(st_parameter_dt *dtp, const void *p, int kind) {
-  transfer_item(dtp, BT_REAL, p, kind, real_size(kind));
+  transfer_item(dtp, BT_REAL, p, kind, real_storage(kind));
 }
 
 void transfer_complex_write(st_parameter_dt *dtp, const void *p, int kind) {
-  transfer_item(dtp, BT_COMPLEX, p, kind, 2 * real_size(kind));
+  transfer_item(dtp, BT_COMPLEX, p, kind, 2 * real_storage(kind));
 }
 
 void transfer_complex128_write(st_parameter_dt *dtp, const void *p, int kind) {
-  transfer_item(dtp, BT_COMPLEX, p, kind, 2 * real_size(kind));
+  transfer_item(dtp, BT_COMPLEX, p, kind, 2 * real_storage(kind));
 }
 
 }  // extern "C"
