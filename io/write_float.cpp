@@ -516,33 +516,51 @@ void write_real(st_parameter_dt *dtp, const char *source, int kind) {
   }
 }
 
-void write_complex(st_parameter_dt *dtp, const char *source, int kind, size_t size) {
+namespace {
+
+// A complex item of one kind, its edit record a constant as for a real item.
+// The item is always 2w + 3 characters: blanks, then "(re,im)".  The pair
+// is built at the start of the item's slot in the record and then moved
+// behind the blanks; each part is at most w characters.
+template <int kind>
+void write_complex_of_kind(st_parameter_dt *dtp, const char *source, size_t size) {
   fnode f;
-  if (!list_edit_params(kind, &f)) internal_error(&dtp->common, "bad real kind");
+  list_edit_params(kind, &f);
   dt_private &priv = dt_priv(dtp);
   gfc_unit *u = priv.current_unit;
   const char separator = u && u->decimal_status == DECIMAL_COMMA ? ';' : ',';
 
-  // The item is always 2w + 3 characters: blanks, then "(re,im)".  The pair
-  // is built at the start of the item's slot in the record and then moved
-  // behind the blanks; each part is at most w characters.
   size_t width = 2 * size_t(f.w) + 3;
   char *item = write_block(dtp, width);
   if (item == nullptr) return;
   priv.g0_no_blanks = true;  // compact editing: the parts carry no blanks
   char buffer[edit_buffer_size];
-  size_t re_len, im_len;
-  item[0] = '(';
-  get_float_string(dtp, &f, source, kind, 0, buffer, conversion_size(f), item + 1, &re_len);
-  item[1 + re_len] = separator;
-  get_float_string(dtp, &f, source + size / 2, kind, 0, buffer, conversion_size(f),
-                   item + 2 + re_len, &im_len);
-  size_t used = re_len + im_len + 3;
-  item[used - 1] = ')';
+  char *p = item;
+  *p++ = '(';
+#pragma GCC unroll 1
+  for (int part = 0; part < 2; ++part) {
+    size_t part_len;
+    edit_float(dtp, &f, source + part * (size / 2), kind, 0, buffer, p, &part_len);
+    p += part_len;
+    *p++ = part == 0 ? separator : ')';
+  }
   priv.g0_no_blanks = false;
+  size_t used = size_t(p - item);
   if (used > width) internal_error(&dtp->common, "write_complex(): item width");
   if (used < width) {
     std::memmove(item + (width - used), item, used);
     put_blanks(item, width - used);
+  }
+}
+
+}  // namespace
+
+void write_complex(st_parameter_dt *dtp, const char *source, int kind, size_t size) {
+  switch (kind) {
+    case 4: return write_complex_of_kind<4>(dtp, source, size);
+    case 8: return write_complex_of_kind<8>(dtp, source, size);
+    case 10: return write_complex_of_kind<10>(dtp, source, size);
+    case 16: return write_complex_of_kind<16>(dtp, source, size);
+    default: internal_error(&dtp->common, "bad real kind");
   }
 }
