@@ -10,6 +10,12 @@
 // to be placed.  The field's sign, decimal character and exponent are written
 // here, so neither the numeric locale nor the floating-point environment can
 // change it.
+//
+// An item is built where it stands in the record: write_real and
+// write_complex reserve its bytes with write_block, and the digits are
+// converted straight into their place in the field, as the layout predicts
+// the text's length.  get_float_string does the same in a result buffer of
+// the caller's.
 
 #include "io/write.h"
 
