@@ -136,23 +136,54 @@ void show_backtrace(bool in_signal_handler) {
 
 void quadlist_backtrace() { show_backtrace(false); }
 
+// The start-up files of a static program register its frame tables with the
+// unwinder, whose first lookup then sorts them into an array it allocates.
+// The run-time's link options redirect that call (--wrap) to the function
+// below, which declines the first call: it is the start-up files' own, made
+// before any constructor runs.  The unwinder then searches the sorted index
+// the linker built (--eh-frame-hdr), without allocating.  Later calls, from a
+// program that registers tables of its own, go on to the unwinder.  Linked
+// without those options, nothing calls these functions and the __real_
+// names stay null.
+namespace {
+const void *declined_tables;
+}
+
+#ifdef __ELF__
+extern "C" {
+void __real___register_frame_info(const void *, void *) __attribute__((weak));
+void *__real___deregister_frame_info(const void *) __attribute__((weak));
+
+void __wrap___register_frame_info(const void *begin, void *object) {
+  if (declined_tables == nullptr) {
+    declined_tables = begin;
+    return;
+  }
+  if (__real___register_frame_info) __real___register_frame_info(begin, object);
+}
+
+void *__wrap___deregister_frame_info(const void *begin) {
+  if (begin == declined_tables) return nullptr;
+  return __real___deregister_frame_info ? __real___deregister_frame_info(begin) : nullptr;
+}
+}
+#endif
+
 // The handler's walk is the simple one, which reads no debug information:
 // what must be ready is the context (libbacktrace takes its memory from mmap,
-// never from the heap) and the unwinder.  In a static program the unwinder
-// finds the frame tables through the list that start-up registered, and its
-// first lookup sorts them into an array it allocates; a signal arriving in
-// the middle of malloc or free would then call malloc again, inside the
-// heap's own lock.  One walk now leaves only lookups for later walks.  The
-// sort and the unwinder's own once-initialisations happen at the first
-// frame's lookup whatever the depth, so the walk stops after that frame.  (A
-// dynamically linked program gets its tables through the dynamic linker's
-// list of loaded objects instead, which the unwinder reads without
-// allocating; the run-time's link options give static programs the same
-// path, so that for them too this walk is cheap and only a safeguard for
-// programs linked without those options.)
+// never from the heap) and the unwinder.  In a static program that kept the
+// start-up registration, the unwinder's first lookup sorts the frame tables
+// into an array it allocates; a signal arriving in the middle of malloc or
+// free would then call malloc again, inside the heap's own lock.  One walk
+// now leaves only lookups for later walks; the sort and the unwinder's own
+// once-initialisations happen at the first frame's lookup whatever the depth,
+// so the walk stops after that frame.  Where the registration was declined,
+// and in dynamically linked programs, the unwinder reads the linker's index
+// or the dynamic linker's list of loaded objects without allocating; only
+// the latter cannot be told apart here, so they take the cheap walk too.
 void prepare_backtrace() {
   backtrace_state *lbstate = saved_state(ignore_error);
-  if (lbstate == nullptr) return;
+  if (lbstate == nullptr || declined_tables != nullptr) return;
   backtrace_simple(lbstate, 0, stop_after_first_frame, ignore_error, nullptr);
 }
 
