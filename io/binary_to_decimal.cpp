@@ -157,15 +157,13 @@ inline void put_triples(uint64_t v, char *out) {
   uint64_t f = low64(multiply_64(v, factor) >> shift) + 1;
 #pragma GCC unroll 6
   for (int i = 0; i < 3 * k; i += 3) {
-    uint128 t = multiply_64(f, 1000);
-    const char *triple = digit_triples.text + 4 * high64(t);
+    const char *triple = digit_triples.text + 4 * multiply_high_low(f, 1000, &f);
     if (exact_end && i == 3 * k - 3) {
       std::memcpy(out + i, triple, 2);
       out[i + 2] = triple[2];
     } else {
       std::memcpy(out + i, triple, 4);
     }
-    f = low64(t);
   }
 }
 

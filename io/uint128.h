@@ -6,14 +6,14 @@
 
 #include <cstdint>
 
-#if defined(__x86_64__) || defined(_M_X64)
+#if defined(__x86_64__)
 #include <x86intrin.h>
 #endif
 
 // a + b + *carry (0 or 1), the carry out into *carry: a chain of these
 // becomes add-with-carry instructions where the target has them.
 inline uint64_t add_carry(uint64_t a, uint64_t b, unsigned char *carry) {
-#if defined(__x86_64__) || defined(_M_X64)
+#if defined(__x86_64__)
   unsigned long long sum;
   *carry = _addcarry_u64(*carry, a, b, &sum);
   return sum;
@@ -101,3 +101,18 @@ constexpr uint128 multiply_64(uint64_t a, uint64_t b) {
 }
 
 #endif
+
+// The full product a x b: its upper word returned, the lower into *low.
+// A chain of these (f = low, again and again) keeps f in place; GCC moves the
+// 128-bit product's lower half out and back at every step.
+inline uint64_t multiply_high_low(uint64_t a, uint64_t b, uint64_t *low) {
+#if defined(__GNUC__) && defined(__x86_64__)
+  uint64_t high;
+  __asm__("mulq %3" : "=a"(*low), "=d"(high) : "0"(a), "rm"(b) : "cc");
+  return high;
+#else
+  uint128 p = multiply_64(a, b);
+  *low = low64(p);
+  return high64(p);
+#endif
+}
