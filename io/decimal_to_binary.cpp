@@ -236,8 +236,16 @@ bool scan(const char *s, size_t len, scan_t *d) {
     ++p;
     bool negative_exponent = false;
     if (p < end && (*p == '+' || *p == '-')) negative_exponent = *p++ == '-';
-    if (p == end || !is_digit(*p)) return false;
-    int64_t e = 0;  // exponents have few digits: one at a time
+    // The exponent's digits run to the end of the text, or it is no number.
+    // Exponents have few digits: one at a time, the cap checked after the
+    // first eight (none of which can reach it).
+    if (p == end) return false;
+    int64_t e = 0;
+    for (const char *stop = end - p > 8 ? p + 8 : end; p < stop; ++p) {
+      const unsigned digit = static_cast<unsigned char>(*p) - unsigned('0');
+      if (digit > 9) return false;
+      e = e * 10 + digit;
+    }
     for (; p < end && is_digit(*p); ++p)
       if (e < exponent_cap) e = e * 10 + (*p - '0');
     dexp += negative_exponent ? -e : e;
