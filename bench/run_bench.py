@@ -6,12 +6,17 @@
             best of five runs
   bulk      quadfmt against the stdio baseline on a million binary128 values,
             file to file, runs alternating; median wall time; peak memory
+  item instructions
+            binary64 items through whole statements into a file, one per
+            record and 100 per record, against snprintf + stdio
+            (callgrind, the difference of two run lengths)
   decimal   instructions (callgrind) per 36-digit decimal text read into
             binary128 by decimal_to_binary, beside the 36-digit conversion
             that formats the same values
   start-up  instructions executed from start to exit (callgrind) by quaddemo,
             by a C program printing the same bytes with printf, and by a
-            static program writing the 704 precomputed bytes in one call
+            static program writing the 704 precomputed bytes in one call;
+            with a small fixed, an empty and the caller's environment
   digits    one binary-to-decimal conversion per kind and magnitude:
             instructions (callgrind) and time, beside std::to_chars with
             chars_format::scientific and precision 16 for binary64
@@ -45,6 +50,15 @@ CONDITIONS = """\
   on the same million `r16:0x` lines, file to file, runs alternating; median
   wall time.  Values: random sign and significand, binary exponent uniform in
   [-130, 130].  Peak RSS by GNU time.
+- Item instructions: bench/item_cost.cpp (st_write, the binary64 transfer
+  calls, st_write_done on unit 6) and bench/item_cost_stdio.c (one snprintf
+  per value with the conversion its layout needs, one fwrite per record),
+  both static, standard output a regular file, environment
+  `PATH=/usr/bin:/bin` only.  Each is counted by callgrind at two numbers
+  of records; the difference divided by the extra items is the cost of one
+  item, start-up and exit cancelled out.  Values as for the items above
+  (binary64, exponents within ±70).  Peak RSS by GNU time at two numbers of
+  records.
 - Digits: bench/conversion_cost converts 1000 values of one magnitude (the
   binary exponent of 10^k, random significands; "min" the smallest
   subnormal) once each with the digit count list editing asks for (d
@@ -59,9 +73,14 @@ CONDITIONS = """\
 - Start-up: instructions executed from process start to exit (callgrind) by
   quaddemo (static), bench/demo_printf.c (the 704 bytes through printf and
   quadmath_snprintf, dynamic and static) and bench/demo_floor.c (one write,
-  static).  Every program's count grows by some 500 instructions per
-  environment variable.
+  static), in three environments: `PATH=/usr/bin:/bin` alone (the target's),
+  none at all, and the caller's.  The C library's own start-up grows with the
+  size of the environment.
 """
+
+# The environment of the instruction counts: small and fixed, so that the
+# C library's start-up, which scans it, costs the same in every run.
+FIXED_ENV = {"PATH": "/usr/bin:/bin"}
 
 
 def clean_env():
@@ -183,6 +202,56 @@ def callgrind_instructions(exe, env):
     return int(m.group(1))
 
 
+def callgrind_count(argv, env, stdout_path):
+    """Instructions of one run (callgrind), standard output to a file."""
+    with open(stdout_path, "wb") as out:
+        proc = subprocess.run(["valgrind", "--tool=callgrind", "--callgrind-out-file=/dev/null"] + argv,
+                              env=env, stdout=out, stderr=subprocess.PIPE)
+    m = re.search(rb"Collected : (\d+)", proc.stderr)
+    if proc.returncode != 0 or not m:
+        sys.exit(f"callgrind failed on {argv[0]}: {proc.stderr.decode(errors='replace')[-500:]}")
+    return int(m.group(1))
+
+
+def bench_item_instructions(bindir, workdir, items_per_record, extra_items):
+    """Instructions per binary64 item, run-time and snprintf + stdio, with
+    items_per_record items in each record: the counts of two runs that differ
+    by extra_items items, divided by extra_items."""
+    programs = {"quadlist": os.path.join(bindir, "item_cost"),
+                "stdio": os.path.join(bindir, "item_cost_stdio")}
+    if not all(os.path.exists(p) for p in programs.values()):
+        print("item_cost not built: item instruction rows skipped")
+        return None
+    if not shutil.which("valgrind"):
+        print("valgrind missing: item instruction rows skipped")
+        return None
+    base = max(1, 1000 // items_per_record)
+    more = base + extra_items // items_per_record
+    out = os.path.join(workdir, "item_cost.out")
+    result = {}
+    for name, exe in programs.items():
+        low = callgrind_count([exe, str(items_per_record), str(base)], FIXED_ENV, out)
+        high = callgrind_count([exe, str(items_per_record), str(more)], FIXED_ENV, out)
+        result[name] = (high - low) / ((more - base) * items_per_record)
+    return result
+
+
+def bench_item_memory(bindir, workdir):
+    """Peak RSS (KiB) of item_cost at 10^3 and 10^5 records of 100 items."""
+    exe = os.path.join(bindir, "item_cost")
+    if not os.path.exists(exe) or not os.path.exists("/usr/bin/time"):
+        return None
+    report = os.path.join(workdir, "rss.txt")
+    sizes = {}
+    for records in (1000, 100000):
+        with open(os.path.join(workdir, "item_cost.out"), "wb") as out:
+            subprocess.run(["/usr/bin/time", "-f", "%M", "-o", report, exe, "100", str(records)],
+                           stdout=out, env=FIXED_ENV, check=True)
+        with open(report) as f:
+            sizes[records] = int(f.read().split()[-1])
+    return sizes
+
+
 def callgrind_args(exe, args, env):
     proc = subprocess.run(["valgrind", "--tool=callgrind", "--callgrind-out-file=/dev/null", exe]
                           + args, env=env, capture_output=True)
@@ -229,6 +298,9 @@ def bench_startup(bindir, env):
             sys.exit(f"{p} does not print the demonstration's {len(expected)} bytes")
     counts = {p: callgrind_instructions(paths[p], env) for p in programs}
     counts["env_count"] = len(env)
+    # The target's comparison, in a small fixed and in an empty environment.
+    for label, e in (("fixed", FIXED_ENV), ("empty", {})):
+        counts[label] = {p: callgrind_instructions(paths[p], e) for p in ("quaddemo", "demo_floor")}
     return counts
 
 
@@ -299,15 +371,24 @@ def fmt_rate(r):
     return f"{r / 1e6:.2f} M/s"
 
 
-def table(items, bulk, startup, lines, decimal=None):
+def table(items, item_ins, bulk, item_rss, startup, lines, decimal=None):
     rows = ["| measure | quadlist | alternative | ratio | target |", "|---|---|---|---|---|"]
+    for per_record, target in ((1, "≤ 0.20"), (100, "≤ 0.15")):
+        r = item_ins.get(per_record) if item_ins else None
+        if r:
+            rows.append(f"| r8 item, {per_record} per record, into a file, instructions per item "
+                        f"| {r['quadlist']:,.0f} | snprintf + stdio {r['stdio']:,.0f} "
+                        f"| {r['quadlist'] / r['stdio']:.2f} | {target} |")
+    if item_rss:
+        rows.append(f"| item_cost peak RSS, 10^3 / 10^5 records of 100 items | {item_rss[1000]} / "
+                    f"{item_rss[100000]} KiB | | {item_rss[100000] / item_rss[1000]:.2f} | constant |")
     if items:
         for k in KINDS:
             stmt, rec, conv = (items[f"{b}/{k}"] for b in ("statement", "in_record", "conversion"))
             alt = "quadmath_snprintf" if k.endswith("16") else "snprintf"
             if k.startswith("c"):
                 alt += " ×2"
-            target = "≤ 0.50" if k == "r8" else ""
+            target = ""
             rows.append(f"| {k} item: one per statement (100 per record) | {fmt_rate(stmt)} "
                         f"({fmt_rate(rec)}) | {alt} {fmt_rate(conv)} | {conv / stmt:.2f} "
                         f"({conv / rec:.2f}) | {target} |")
@@ -324,6 +405,11 @@ def table(items, bulk, startup, lines, decimal=None):
                     f"(±4900) | decimal_to_binary {p:.0f} ({w:.0f}) | formatting the same "
                     f"value {f:.0f} | {p / f:.2f} | ≤ 2.00 |")
     if startup:
+        for label, what, target in (("fixed", "PATH only", "≤ 2.00"), ("empty", "no environment", "")):
+            c = startup[label]
+            rows.append(f"| quaddemo start to exit, instructions ({what}) | {c['quaddemo']:,} "
+                        f"| one write of 704 bytes, static {c['demo_floor']:,} "
+                        f"| {c['quaddemo'] / c['demo_floor']:.2f} | {target} |")
         d = startup["quaddemo"]
         rows.append(f"| start-up to exit, instructions ({startup['env_count']} environment variables) "
                     f"| quaddemo {d:,} | printf C program "
@@ -331,7 +417,7 @@ def table(items, bulk, startup, lines, decimal=None):
         rows.append(f"| | | printf C program, static {startup['demo_printf_static']:,} "
                     f"| {d / startup['demo_printf_static']:.2f} | |")
         rows.append(f"| | | one write of 704 bytes, static {startup['demo_floor']:,} "
-                    f"| {d / startup['demo_floor']:.2f} | aim ≤ 2.00 |")
+                    f"| {d / startup['demo_floor']:.2f} | |")
     return "\n".join(rows)
 
 
@@ -363,12 +449,14 @@ def main():
     env = clean_env()
 
     items = bench_items(bindir, env, args.min_time)
+    item_ins = {n: bench_item_instructions(bindir, workdir, n, 5000) for n in (1, 100)}
+    item_rss = bench_item_memory(bindir, workdir)
     bulk = bench_bulk(bindir, workdir, env, args.lines, args.runs)
     startup = bench_startup(bindir, env)
     digits = bench_digits(bindir, env)
     decimal = bench_decimal_input(bindir, env)
 
-    result = table(items, bulk, startup, args.lines, decimal)
+    result = table(items, item_ins, bulk, item_rss, startup, args.lines, decimal)
     if digits:
         result += "\n\n" + digits_table(digits)
     stamp = f"{datetime.date.today().isoformat()}, {machine()}"

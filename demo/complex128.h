@@ -3,8 +3,10 @@
 // without fused multiply-adds).
 #pragma once
 
+#include "runtime/real_formats.h"
+
 struct complex128 {
-  __float128 re, im;  // in memory: real part, then imaginary part
+  binary128_t re, im;  // in memory: real part, then imaginary part
 };
 
 // (1, 0) / c by Smith's algorithm.

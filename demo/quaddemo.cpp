@@ -38,20 +38,20 @@ void head(st_parameter_dt &dt, int line) {
 
 extern "C" void MAIN__() {
   // The binary128 value nearest to 1/3, fixed when the program is built.
-  static constexpr __float128 third_q = __float128(1) / 3;
+  static constexpr binary128_t third_q = binary128_t(1) / 3;
   static const double three_constant = 3;
   static const complex128 z_constant = {1, 3};
 
   st_parameter_dt dt = {};
 
-  __float128 one_q = at_run_time<__float128>(1);
+  binary128_t one_q = at_run_time<binary128_t>(1);
   head(dt, 8);
   st_write(&dt);
   transfer_character_write(&dt, "1/3?", 4);
   transfer_real128_write(&dt, &third_q, 16);
   st_write_done(&dt);
 
-  __float128 three_q = one_q * 3;
+  binary128_t three_q = one_q * 3;
   float three_s = float(three_q / one_q);
   head(dt, 11);
   st_write(&dt);

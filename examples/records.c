@@ -13,6 +13,13 @@
    pedantic, backtrace, sign_zero, bounds_check, fpe_summary.  */
 static const int32_t compiled_options[7] = {10308, 16383, 0, 1, 1, 0, 31};
 
+/* The binary128 type of the compiler (kind 16).  */
+#if defined(__aarch64__)
+typedef long double binary128;
+#else
+typedef __float128 binary128;
+#endif
+
 static void begin(st_parameter_dt *dt, int line) {
   memset(dt, 0, sizeof *dt);
   dt->common.flags = LIST_FORMAT;
@@ -24,9 +31,9 @@ static void begin(st_parameter_dt *dt, int line) {
 
 int main(int argc, char **argv) {
   st_parameter_dt dt;
-  const __float128 one = 1, three = 3;
-  const __float128 third_q = one / three;
-  const __float128 z[2] = {one, three};
+  const binary128 one = 1, three = 3;
+  const binary128 third_q = one / three;
+  const binary128 z[2] = {one, three};
   const double third_d = 1.0 / 3.0;
   const float three_s = 3.0f;
 

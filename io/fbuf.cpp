@@ -22,6 +22,15 @@ void fbuf_init(gfc_unit *u, size_t len) {
   f->buf = static_cast<char *>(xmalloc(len));
   f->len = len;
   f->act = f->pos = 0;
+  f->fixed = false;
+  u->fbuf = f;
+}
+
+void fbuf_init_fixed(gfc_unit *u, struct fbuf *f, char *buf, size_t len) {
+  f->buf = buf;
+  f->len = len;
+  f->act = f->pos = 0;
+  f->fixed = true;
   u->fbuf = f;
 }
 
@@ -32,18 +41,39 @@ void fbuf_destroy(gfc_unit *u) {
   u->fbuf = nullptr;
 }
 
+void fbuf_destroy_fixed(gfc_unit *u) {
+  struct fbuf *f = u->fbuf;
+  if (f == nullptr) return;
+  if (!f->fixed) free(f->buf);  // grown beyond the first buffer
+  u->fbuf = nullptr;
+}
+
+// Grows the buffer to hold `end` bytes: the next whole multiple of the
+// current size above the end.  A size that does not fit is left to the
+// allocator to refuse.  Out of line, so that the reservation that fits, the
+// one nearly every item makes, stays a few instructions.  It may report an
+// allocation failure, hence the run-time's symbol.
+void fbuf_grow(struct fbuf *f, size_t end) QL_INTERNAL(fbuf_grow) __attribute__((noinline));
+void fbuf_grow(struct fbuf *f, size_t end) {
+  size_t newlen;
+  if (__builtin_mul_overflow(f->len, end / f->len + 1, &newlen)) newlen = SIZE_MAX;
+  if (f->fixed) {
+    // The first growth leaves the static buffer for the heap.
+    char *grown = static_cast<char *>(xmalloc(newlen));
+    memcpy(grown, f->buf, f->act);
+    f->buf = grown;
+    f->fixed = false;
+  } else {
+    f->buf = static_cast<char *>(xrealloc(f->buf, newlen));
+  }
+  f->len = newlen;
+}
+
 char *fbuf_alloc(gfc_unit *u, size_t len) {
   struct fbuf *f = u->fbuf;
   size_t end;
   if (__builtin_add_overflow(f->pos, len, &end)) end = SIZE_MAX;
-  if (end > f->len) {
-    // The next whole multiple of the current size above the end.  A size
-    // that does not fit is left to the allocator to refuse.
-    size_t newlen;
-    if (__builtin_mul_overflow(f->len, end / f->len + 1, &newlen)) newlen = SIZE_MAX;
-    f->buf = static_cast<char *>(xrealloc(f->buf, newlen));
-    f->len = newlen;
-  }
+  if (end > f->len) fbuf_grow(f, end);
   char *p = f->buf + f->pos;
   f->pos = end;
   if (f->act < f->pos) f->act = f->pos;
@@ -54,7 +84,7 @@ int fbuf_flush(gfc_unit *u, unit_mode mode) {
   struct fbuf *f = u->fbuf;
   if (f == nullptr || mode != WRITING || f->pos == 0) return 0;
   if (swrite(u->s, f->buf, static_cast<ptrdiff_t>(f->pos)) < 0) return -1;
-  memmove(f->buf, f->buf + f->pos, f->act - f->pos);
+  if (f->act > f->pos) memmove(f->buf, f->buf + f->pos, f->act - f->pos);
   f->act -= f->pos;
   f->pos = 0;
   return 0;

@@ -6,6 +6,11 @@
 extern "C" {
 void fbuf_init(gfc_unit *u, size_t len) QL_INTERNAL(fbuf_init);
 void fbuf_destroy(gfc_unit *u) QL_INTERNAL(fbuf_destroy);
+// A record buffer in the caller's storage (the standard units' static one):
+// `f` and the first `len` bytes at `buf` stay the caller's; a record that
+// outgrows them moves to the heap.  fbuf_destroy_fixed releases only that.
+void fbuf_init_fixed(gfc_unit *u, struct fbuf *f, char *buf, size_t len) QL_INTERNAL(fbuf_init_fixed);
+void fbuf_destroy_fixed(gfc_unit *u) QL_INTERNAL(fbuf_destroy_fixed);
 // Reserves len bytes at the write position, growing the buffer to a whole
 // multiple of its size; returns their address.
 char *fbuf_alloc(gfc_unit *u, size_t len) QL_INTERNAL(fbuf_alloc);

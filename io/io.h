@@ -13,13 +13,13 @@
 //                  next_record
 //   io/stream      byte streams over descriptors, raw or write-behind
 // and below them the descriptor calls of runtime/platform.h.  io/unit holds
-// the table of connections, which the statement looks its unit up in, and
+// the table of connections, which the statement looks its unit up in;
+// io/lock the lock of a unit, of the table and of the locale counter;
 // io/decimal_to_binary the conversion of decimal input (quadfmt's values).
 #pragma once
 
+#include "io/lock.h"
 #include "runtime/libquadlist.h"
-
-#include <mutex>
 
 // Item types.
 enum bt { BT_UNKNOWN = 0, BT_INTEGER, BT_LOGICAL, BT_REAL, BT_COMPLEX, BT_DERIVED, BT_CHARACTER, BT_CLASS };
@@ -77,6 +77,9 @@ struct fbuf {
   size_t len;  // allocated size
   size_t act;  // bytes of valid content
   size_t pos;  // current write position
+  // buf is the static first buffer of a standard unit: never freed, and
+  // left behind (not reallocated) when the record outgrows it.
+  bool fixed;
 };
 
 // The length a preconnected unit's record may reach: the largest signed 64-bit
@@ -94,7 +97,6 @@ struct dt_private {
   transfer_fn transfer;
   unit_mode mode;
   unit_sign sign_status;
-  int scale_factor;  // set around each value by the real editing; no rule reads it
   bool first_item;
   bool char_flag;
   bool g0_no_blanks;
@@ -120,7 +122,7 @@ struct gfc_unit {
   unit_decimal decimal_status;
   int current_record;
   struct fbuf *fbuf;  // "struct": the member shares the type's name
-  std::mutex lock;
+  io_lock lock;
   // The thread whose statement holds `lock`, or null: a statement that
   // starts on a unit its own thread holds is recursive I/O.
   const void *owner;

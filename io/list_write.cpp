@@ -15,7 +15,12 @@ extern "C" {
 void write_separator(st_parameter_dt *dtp) {
   size_t len = static_cast<size_t>(options.separator_len);
   char *p = write_block(dtp, len);
-  if (p != nullptr) memcpy(p, options.separator, len);
+  if (p == nullptr) return;
+  // Nearly always the one blank: no call to copy one byte.
+  if (len == 1)
+    *p = *options.separator;
+  else
+    memcpy(p, options.separator, len);
 }
 
 // Character items are of kind 1, one byte per character.
@@ -77,22 +82,34 @@ void list_formatted_write_scalar(st_parameter_dt *dtp, bt type, void *p, int kin
 
   // A very long record goes out in parts, which bounds the record buffer.
   // When a part cannot be written the statement fails here, so the record
-  // grows no further.
-  if (fbuf_flush_list(u, LIST_WRITING) != 0) {
+  // grows no further.  The size is looked at here first, since nearly every
+  // record is short.
+  if (u->fbuf->pos >= list_flush_threshold && fbuf_flush_list(u, LIST_WRITING) != 0) {
     fbuf_cut(u, 0);
     write_failed(dtp);
   }
   priv.char_flag = type == BT_CHARACTER;
 }
 
-void list_formatted_write(st_parameter_dt *dtp, bt type, void *p, int kind, size_t size,
-                          size_t nelems) {
+// Several elements of one item, in order, each as an item of its own.
+void list_formatted_write_elements(st_parameter_dt *dtp, bt type, void *p, int kind, size_t size,
+                                   size_t nelems) QL_INTERNAL(list_formatted_write_elements)
+    __attribute__((noinline));
+void list_formatted_write_elements(st_parameter_dt *dtp, bt type, void *p, int kind, size_t size,
+                                   size_t nelems) {
   size_t stride = type == BT_CHARACTER ? static_cast<size_t>(kind) * size : size;
   char *elem = static_cast<char *>(p);
   for (size_t i = 0; i < nelems; i++, elem += stride) {
     if (dtp->common.flags & RETURN_MASK) return;
     list_formatted_write_scalar(dtp, type, elem, kind, size);
   }
+}
+
+void list_formatted_write(st_parameter_dt *dtp, bt type, void *p, int kind, size_t size,
+                          size_t nelems) {
+  // Every transfer call passes one element: straight on, without the loop.
+  if (nelems != 1) return list_formatted_write_elements(dtp, type, p, kind, size, nelems);
+  if ((dtp->common.flags & RETURN_MASK) == 0) list_formatted_write_scalar(dtp, type, p, kind, size);
 }
 
 }  // extern "C"

@@ -103,7 +103,7 @@ static int raw_markeor(stream *) { return 0; }
 static int raw_close(stream *st) {
   unix_stream *s = as_unix(st);
   int r = s->fd >= 0 ? plat_close(s->fd) : 0;
-  free(s);
+  if (!s->fixed) free(s);
   return r;
 }
 
@@ -239,7 +239,7 @@ int buf_close(stream *st) {
   }
   errno = err;
   free(s->buffer);
-  free(s);
+  if (!s->fixed) free(s);
   return r;
 }
 
@@ -273,12 +273,14 @@ bool stream_gather(stream *st, int64_t size) {
 
 // ---- construction ---------------------------------------------------------
 
-stream *fd_to_stream(int fd) {
+// Sets up the zeroed stream record `s` on fd.  The write-behind buffer's
+// allocation may report, hence the run-time's symbol.
+stream *init_stream(unix_stream *s, int fd) QL_INTERNAL(init_stream);
+stream *init_stream(unix_stream *s, int fd) {
   plat_file_info info = plat_fstat(fd);
   // A descriptor that is not open is not kept: a file opened later could get
   // its number, and the unit's records would land in that file.
   if (!info.valid) fd = -1;
-  unix_stream *s = static_cast<unix_stream *>(xcalloc(1, sizeof(unix_stream)));
   s->fd = fd;
   s->file_length = info.size;
   if (info.valid) {
@@ -297,6 +299,16 @@ stream *fd_to_stream(int fd) {
   s->buffer = static_cast<char *>(xmalloc(static_cast<size_t>(s->buffer_size)));
   s->st.vptr = &buf_vtable;
   return &s->st;
+}
+
+stream *fd_to_stream(int fd) {
+  return init_stream(static_cast<unix_stream *>(xcalloc(1, sizeof(unix_stream))), fd);
+}
+
+stream *fd_to_stream_in(int fd, unix_stream *storage) {
+  *storage = unix_stream{};
+  storage->fixed = true;
+  return init_stream(storage, fd);
 }
 
 stream *open_external(const char *path) {

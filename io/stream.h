@@ -33,6 +33,7 @@ struct unix_stream {
   // (markeor): dropped again if that record's write-out fails.
   int64_t unsettled;
   int unbuffered;
+  bool fixed;  // the record is the caller's static storage: close keeps it
 };
 
 // Platform writes are issued in pieces of at most this size.
@@ -51,6 +52,9 @@ extern "C" {
 // buffering settings (descriptors 0, 1 and 2 count as the standard ones,
 // however the unit came to be connected to them).
 stream *fd_to_stream(int fd) QL_INTERNAL(fd_to_stream);
+// The same in the caller's storage (a standard unit's), which close leaves
+// alone; only a write-behind buffer comes from the heap.
+stream *fd_to_stream_in(int fd, unix_stream *storage) QL_INTERNAL(fd_to_stream_in);
 // Opens "path" for a unit that is not connected yet; null with errno set.
 stream *open_external(const char *path) QL_INTERNAL(open_external);
 // The descriptor under a stream (-1 when it has none).

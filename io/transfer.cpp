@@ -12,24 +12,30 @@
 #include "io/unit.h"
 #include "runtime/error.h"
 #include "runtime/main.h"
+#include "runtime/real_formats.h"
 
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#if __has_include(<stdio_ext.h>)
+#include <stdio_ext.h>
+#define QL_HAVE_FPENDING 1
+#endif
 
 namespace {
 
 // The numeric locale is process-wide: the first formatted statement to start
 // switches it to "C" (so the decimal character is "."), the last one to end
 // switches it back.  The saved name normally fits the fixed buffer.
-std::mutex old_locale_lock;
+io_lock old_locale_lock;
 int old_locale_ctr;        // formatted statements in progress
 char *old_locale;          // name to restore; null: nothing to restore
 char old_locale_buf[64];
 
 void switch_locale() {
-  std::lock_guard<std::mutex> hold(old_locale_lock);
+  std::lock_guard<io_lock> hold(old_locale_lock);
   if (old_locale_ctr++ > 0) return;
   const char *name = setlocale(LC_NUMERIC, nullptr);
   if (name == nullptr || strcmp(name, "C") == 0) return;  // already right
@@ -43,7 +49,7 @@ void switch_locale() {
 }
 
 void restore_locale() {
-  std::lock_guard<std::mutex> hold(old_locale_lock);
+  std::lock_guard<io_lock> hold(old_locale_lock);
   if (--old_locale_ctr > 0 || old_locale == nullptr) return;
   setlocale(LC_NUMERIC, old_locale);
   if (old_locale != old_locale_buf) free(old_locale);
@@ -51,6 +57,16 @@ void restore_locale() {
 }
 
 bool has_outcome(const st_parameter_dt *dtp) { return (dtp->common.flags & RETURN_MASK) != 0; }
+
+// Flushes a C stream only when it holds output: fflush locks the stream and
+// asks its buffer even when there is nothing to write, a cost every statement
+// would pay.  Where the C library cannot say how much is pending, it flushes.
+void flush_pending(FILE *f) {
+#ifdef QL_HAVE_FPENDING
+  if (__fpending(f) == 0) return;
+#endif
+  fflush(f);
+}
 
 }  // namespace
 
@@ -64,8 +80,8 @@ void flush_if_preconnected(stream *s) {
   // A unit on descriptor 0 is connected for reading, so no output statement
   // gets here for it.
   switch (stream_fd(s)) {
-    case 1: fflush(stdout); break;
-    case 2: fflush(stderr); break;
+    case 1: flush_pending(stdout); break;
+    case 2: flush_pending(stderr); break;
     default: break;
   }
 }
@@ -75,8 +91,11 @@ void st_write(st_parameter_dt *dtp) {
   st_parameter_common *cmp = &dtp->common;
   if ((cmp->flags & 1) == 0) cmp->flags &= ~RETURN_MASK;  // RETURN_ERROR and RETURN_EOR stand
 
+  // The working area is cleared as far as the run-time uses it: the rest of
+  // the block's reserve is never read, and clearing all of it would cost
+  // every statement a string store of its whole size.
   dt_private &p = dt_priv(dtp);
-  memset(dtp->u.opaque, 0, sizeof dtp->u.opaque);
+  p = dt_private{};
   p.mode = WRITING;
   if (has_outcome(dtp)) {
     // Kept from an earlier statement: the statement goes no further, but a
@@ -137,8 +156,7 @@ void st_write_done(st_parameter_dt *dtp) {
   if (!has_outcome(dtp)) {
     p.transfer = nullptr;
     u->current_record = 0;
-    fbuf_seek_end(u);
-    next_record(dtp, 1);
+    next_record(dtp, 1);  // which first moves to the end of the record's content
   } else if (u->current_record != 0) {
     // A failed statement's record is dropped, so that no later write sends
     // its fragment.
@@ -168,9 +186,6 @@ void transfer_item(st_parameter_dt *dtp, bt type, const void *p, int kind, size_
   priv.transfer(dtp, type, const_cast<void *>(p), kind, size, 1);
 }
 
-// The storage of an x87 extended value is that of long double.
-static size_t real_size(int kind) { return kind == 10 ? sizeof(long double) : static_cast<size_t>(kind); }
-
 void transfer_character_write(st_parameter_dt *dtp, const void *p, size_t len) {
   static const char empty[1] = "";
   if (p == nullptr) {
@@ -181,19 +196,19 @@ void transfer_character_write(st_parameter_dt *dtp, const void *p, size_t len) {
 }
 
 void transfer_real_write(st_parameter_dt *dtp, const void *p, int kind) {
-  transfer_item(dtp, BT_REAL, p, kind, real_size(kind));
+  transfer_item(dtp, BT_REAL, p, kind, real_storage(kind));
 }
 
 void transfer_real128_write(st_parameter_dt *dtp, const void *p, int kind) {
-  transfer_item(dtp, BT_REAL, p, kind, real_size(kind));
+  transfer_item(dtp, BT_REAL, p, kind, real_storage(kind));
 }
 
 void transfer_complex_write(st_parameter_dt *dtp, const void *p, int kind) {
-  transfer_item(dtp, BT_COMPLEX, p, kind, 2 * real_size(kind));
+  transfer_item(dtp, BT_COMPLEX, p, kind, 2 * real_storage(kind));
 }
 
 void transfer_complex128_write(st_parameter_dt *dtp, const void *p, int kind) {
-  transfer_item(dtp, BT_COMPLEX, p, kind, 2 * real_size(kind));
+  transfer_item(dtp, BT_COMPLEX, p, kind, 2 * real_storage(kind));
 }
 
 }  // extern "C"

@@ -6,6 +6,11 @@
 // table lock is held: an error ends the process, and the exit handler that
 // closes the units takes that lock again.
 //
+// The standard units live in static storage, record buffer included, and a
+// statement finds them through a pointer of their own without the table or
+// its lock: they are connected before any statement and stay until process
+// end, so start-up needs no heap and the usual statement no table search.
+//
 // An error report reads the table without any lock (unit_name): a unit and
 // its name are complete before they are published with a release store, and
 // units leave the table only at process end.
@@ -29,11 +34,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
 
 namespace {
 
-std::mutex unit_table_lock;
+io_lock unit_table_lock;
 gfc_unit *unit_table;  // guarded by unit_table_lock
 bool units_closed;     // set under unit_table_lock, read without it
 
@@ -71,6 +77,36 @@ constexpr standard_unit standard_units[] = {
     {&options_t::stdout_unit, 1, "stdout", ACTION_WRITE, AT_ENDFILE, DELIM_UNSPECIFIED, 512},
     {&options_t::stderr_unit, 2, "stderr", ACTION_WRITE, AT_ENDFILE, DELIM_NONE, 256},
 };
+constexpr size_t standard_count = sizeof standard_units / sizeof standard_units[0];
+
+// The storage of one standard unit: the connection, its stream, its record
+// buffer with the first buffer, and its owned name.
+struct standard_storage {
+  gfc_unit unit;
+  unix_stream stream;
+  struct fbuf record;
+  char name[8];
+  char buffer[512];
+};
+constinit standard_storage standard_storage_of[standard_count];
+
+// The connected standard units, for the statement's lookup; null where none
+// is connected (a negative number, or after close_units).
+gfc_unit *standard_connected[standard_count];
+
+bool is_standard_storage(const gfc_unit *u) {
+  for (const standard_storage &s : standard_storage_of)
+    if (u == &s.unit) return true;
+  return false;
+}
+
+gfc_unit *find_standard(int n) {
+  for (gfc_unit *&slot : standard_connected) {
+    gfc_unit *u = __atomic_load_n(&slot, __ATOMIC_ACQUIRE);
+    if (u != nullptr && u->unit_number == n) return u;
+  }
+  return nullptr;
+}
 
 }  // namespace
 
@@ -79,8 +115,10 @@ extern "C" {
 // A connection record for unit n with the properties of a formatted
 // sequential connection and no stream yet.
 gfc_unit *make_unit(int n) QL_INTERNAL(make_unit);
-gfc_unit *make_unit(int n) {
-  gfc_unit *u = new (xcalloc(1, sizeof(gfc_unit))) gfc_unit();
+
+// The same in storage that the caller provides.
+static gfc_unit *make_unit_in(void *storage, int n) {
+  gfc_unit *u = new (storage) gfc_unit();
   u->unit_number = n;
   u->flags = unit_flags{ACCESS_SEQUENTIAL, ACTION_READWRITE, FORM_FORMATTED, STATUS_UNKNOWN,
                         BLANK_NULL, DELIM_UNSPECIFIED, PAD_YES, POSITION_ASIS,
@@ -92,35 +130,55 @@ gfc_unit *make_unit(int n) {
   return u;
 }
 
+gfc_unit *make_unit(int n) { return make_unit_in(xcalloc(1, sizeof(gfc_unit)), n); }
+
 static void destroy_unit(gfc_unit *u) {
+  if (is_standard_storage(u)) {
+    fbuf_destroy_fixed(u);
+    u->~gfc_unit();
+    return;
+  }
   fbuf_destroy(u);
   free(u->filename);
   u->~gfc_unit();
   free(u);
 }
 
-// The connection of a standard unit under number n, not yet in the table.
-static gfc_unit *connect_standard(const standard_unit &std, int n) {
-  gfc_unit *u = make_unit(n);
+// The connection of a standard unit under number n, not yet in the table:
+// in its static storage at start-up, on the heap for a statement after
+// process end (store null).
+gfc_unit *connect_standard(const standard_unit &std, int n, standard_storage *store)
+    QL_INTERNAL(connect_standard);
+gfc_unit *connect_standard(const standard_unit &std, int n, standard_storage *store) {
+  gfc_unit *u = store != nullptr ? make_unit_in(&store->unit, n) : make_unit(n);
   if (std.fd != 0) plat_set_binary(std.fd);
-  u->s = fd_to_stream(std.fd);
+  u->s = store != nullptr ? fd_to_stream_in(std.fd, &store->stream) : fd_to_stream(std.fd);
   u->flags.action = std.action;
   u->flags.status = STATUS_OLD;
   u->flags.delim = std.delim;
   u->endfile = std.endfile;
-  u->filename = fc_strdup(std.name, strlen(std.name));
-  fbuf_init(u, std.buffer_size);
+  if (store != nullptr) {
+    static_assert(sizeof store->name > sizeof "stdout");
+    memcpy(store->name, std.name, strlen(std.name) + 1);
+    u->filename = store->name;
+    fbuf_init_fixed(u, &store->record, store->buffer, std.buffer_size);
+  } else {
+    u->filename = fc_strdup(std.name, strlen(std.name));
+    fbuf_init(u, std.buffer_size);
+  }
   return u;
 }
 
 void init_units() {
-  for (const standard_unit &std : standard_units) {
+  for (size_t i = 0; i < standard_count; ++i) {
+    const standard_unit &std = standard_units[i];
     int n = options.*std.number;
     if (n < 0) continue;
     if (find_unit(n) != nullptr) internal_error(nullptr, "insert(): Duplicate key found!");
-    gfc_unit *u = connect_standard(std, n);
-    std::lock_guard<std::mutex> hold(unit_table_lock);
+    gfc_unit *u = connect_standard(std, n, &standard_storage_of[i]);
+    std::lock_guard<io_lock> hold(unit_table_lock);
     publish(u);
+    __atomic_store_n(&standard_connected[i], u, __ATOMIC_RELEASE);
   }
 }
 
@@ -129,7 +187,7 @@ static gfc_unit *make_late_unit(int n) {
   gfc_unit *u = nullptr;
   for (const standard_unit &std : standard_units)
     if (options.*std.number == n) {
-      u = connect_standard(std, n);
+      u = connect_standard(std, n, nullptr);
       stream_set_unbuffered(u->s);
       break;
     }
@@ -141,9 +199,10 @@ static gfc_unit *make_late_unit(int n) {
 void close_units() {
   gfc_unit *list;
   {
-    std::lock_guard<std::mutex> hold(unit_table_lock);
+    std::lock_guard<io_lock> hold(unit_table_lock);
     list = unit_table;
     __atomic_store_n(&unit_table, nullptr, __ATOMIC_RELEASE);
+    for (gfc_unit *&slot : standard_connected) __atomic_store_n(&slot, nullptr, __ATOMIC_RELEASE);
     __atomic_store_n(&units_closed, true, __ATOMIC_RELAXED);
   }
   // The first write-out that fails is reported once every unit is closed,
@@ -179,39 +238,44 @@ void close_units() {
 }
 
 gfc_unit *find_unit(int n) {
-  std::lock_guard<std::mutex> hold(unit_table_lock);
+  std::lock_guard<io_lock> hold(unit_table_lock);
   return lookup(n);
 }
 
-gfc_unit *find_or_create_unit(int n, bool *held_here) {
-  *held_here = false;
-  if (n < 0) return nullptr;
+// The table's part of find_or_create_unit: the unit if it is there, else a
+// new one put there.
+gfc_unit *table_unit(int n) QL_INTERNAL(table_unit);
+gfc_unit *table_unit(int n) {
   gfc_unit *u = find_unit(n);
-  if (u == nullptr && __atomic_load_n(&units_closed, __ATOMIC_RELAXED)) {
-    u = make_late_unit(n);
-    u->lock.lock();
-    set_owner(u, &this_thread);
-    return u;
-  }
-  if (u == nullptr) {
-    // Allocated outside the table lock (allocation may report); another
-    // thread may have inserted the unit meanwhile.
-    gfc_unit *fresh = make_unit(n);
-    {
-      std::lock_guard<std::mutex> hold(unit_table_lock);
-      u = lookup(n);
-      if (u == nullptr) {
-        publish(fresh);
-        u = fresh;
-        fresh = nullptr;
-      }
+  if (u != nullptr) return u;
+  if (__atomic_load_n(&units_closed, __ATOMIC_RELAXED)) return make_late_unit(n);
+  // Allocated outside the table lock (allocation may report); another
+  // thread may have inserted the unit meanwhile.
+  gfc_unit *fresh = make_unit(n);
+  {
+    std::lock_guard<io_lock> hold(unit_table_lock);
+    u = lookup(n);
+    if (u == nullptr) {
+      publish(fresh);
+      u = fresh;
+      fresh = nullptr;
     }
-    if (fresh != nullptr) destroy_unit(fresh);
   }
-  if (unit_held_here(u)) {
-    *held_here = true;
-    return u;
+  if (fresh != nullptr) destroy_unit(fresh);
+  return u;
+}
+
+gfc_unit *find_or_create_unit(int n, bool *held_here) {
+  gfc_unit *u = find_standard(n);
+  if (u == nullptr) {
+    if (n < 0) {
+      *held_here = false;
+      return nullptr;
+    }
+    u = table_unit(n);
   }
+  *held_here = unit_held_here(u);
+  if (*held_here) return u;
   u->lock.lock();
   set_owner(u, &this_thread);
   return u;

@@ -2,10 +2,19 @@
 // start-up, before any unit is connected; every setting first takes its
 // default and is then overwritten only by a value its rule accepts.  Nothing
 // here ever reports: a value that is not understood is simply ignored.
+//
+// The twelve values are found in one pass over the environment rather than
+// by twelve getenv calls, each of which would scan all of it: start-up cost
+// then hardly grows with the size of the environment.
 
 #include "runtime/environ.h"
 
 #include <cstdlib>
+#include <cstring>
+
+#if !defined(_WIN32)
+#include <unistd.h>  // environ
+#endif
 
 namespace {
 
@@ -42,15 +51,13 @@ bool parse_integer(const char *text, int32_t *out) {
   return true;
 }
 
-void init_integer(const variable *v) {
-  const char *text = getenv(v->name);
+void init_integer(const variable *v, const char *text) {
   if (text == nullptr) return;
   int32_t value;
   if (parse_integer(text, &value)) *v->var = value;
 }
 
-void init_boolean(const variable *v) {
-  const char *text = getenv(v->name);
+void init_boolean(const variable *v, const char *text) {
   if (text == nullptr) return;
   switch (text[0]) {
     case 'Y': case 'y': case '1': *v->var = 1; break;
@@ -59,8 +66,7 @@ void init_boolean(const variable *v) {
   }
 }
 
-void init_sep(const variable *v) {
-  const char *text = getenv(v->name);
+void init_sep(const variable *, const char *text) {
   options.separator = " ";
   options.separator_len = 1;
   if (text == nullptr || text[0] == '\0') return;
@@ -136,8 +142,7 @@ bool parse_convert_unit(const char *text) {
   }
 }
 
-void init_unformatted(const variable *v) {
-  const char *text = getenv(v->name);
+void init_unformatted(const variable *, const char *text) {
   // There are no unformatted transfers to convert: the value is checked for
   // form only and has no effect either way.
   if (text != nullptr) (void)parse_convert_unit(text);
@@ -159,10 +164,45 @@ constinit const variable variable_table[] = {
     {nullptr, 0, nullptr, nullptr},
 };
 
+constexpr size_t variable_count = sizeof variable_table / sizeof variable_table[0] - 1;
+
+// Every name of the table begins so; an entry that does not is passed over
+// after a look at its first bytes.
+constexpr char common_prefix[] = "GFORTRAN_";
+constexpr size_t prefix_len = sizeof common_prefix - 1;
+
+void find_variables(char *const *env, const char *values[]) {
+  for (size_t i = 0; i < variable_count; ++i) values[i] = nullptr;
+  if (env == nullptr) return;
+  for (; *env != nullptr; ++env) {
+    const char *entry = *env;
+    // The first byte alone turns nearly every entry away, without a call.
+    if (entry[0] != common_prefix[0] || strncmp(entry, common_prefix, prefix_len) != 0) continue;
+    const char *rest = entry + prefix_len;
+    for (size_t i = 0; i < variable_count; ++i) {
+      const char *tail = variable_table[i].name + prefix_len;
+      size_t n = strlen(tail);
+      if (strncmp(rest, tail, n) == 0 && rest[n] == '=') {
+        if (values[i] == nullptr) values[i] = rest + n + 1;
+        break;
+      }
+    }
+  }
+}
+
 void init_variables() {
-  for (const variable *v = variable_table; v->name != nullptr; ++v) {
+  const char *values[variable_count];
+#if defined(_WIN32)
+  // The C run-time there may build its narrow environment vector only when
+  // first asked, so the variables are asked for one by one.
+  for (size_t i = 0; i < variable_count; ++i) values[i] = getenv(variable_table[i].name);
+#else
+  find_variables(environ, values);
+#endif
+  for (size_t i = 0; i < variable_count; ++i) {
+    const variable *v = &variable_table[i];
     if (v->var != nullptr) *v->var = v->default_value;
-    v->init(v);
+    v->init(v, values[i]);
   }
 }
 

@@ -6,13 +6,9 @@
 #include <cstring>
 
 #include "io/decimal_to_binary.h"
+#include "runtime/real_formats.h"
 
 namespace {
-
-// Storage of one real of the kind, as the run-time expects it: kind 10 takes
-// the storage of long double (16 bytes on x86-64, 12 on 32-bit Windows), which
-// places the imaginary part of a complex where the C compiler puts it.
-size_t real_size(int kind) { return kind == 10 ? sizeof(long double) : static_cast<size_t>(kind); }
 
 bool has_hex_prefix(const char *s, size_t len) {
   return len >= 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X');
@@ -241,7 +237,7 @@ parse_status parse_item(const char *tok, size_t len, item_t *item) {
   item->kind = kind;
   const char *v = tok + 1 + used;
   const size_t vlen = len - 1 - used;
-  const size_t part = real_size(kind);
+  const size_t part = real_storage(kind);
 
   if (item->type == ITEM_REAL) {
     item->size = part;

@@ -42,8 +42,8 @@ struct item_t {
   size_t len;        // character item: its length
   size_t size;       // real or complex item: bytes of `value` in use
   // The value as the run-time reads it: little-endian, kind 10 in the storage
-  // of long double (10 significant bytes, the rest zero); a complex value is
-  // the real part followed by the imaginary part at size / 2.
+  // real_formats.h gives it (10 significant bytes, the rest zero); a complex
+  // value is the real part followed by the imaginary part at size / 2.
   alignas(16) unsigned char value[32];
 };
 

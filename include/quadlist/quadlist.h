@@ -17,7 +17,18 @@
    standard units before `main` and flushes them at exit.
 
    Every entry point is exported under the symbol prefix "quadlist_"; the
-   short names below are bound to those symbols by assembler labels.  */
+   short names below are bound to those symbols by assembler labels.
+
+   What an item of each real kind points at, little-endian throughout:
+
+     kind  x86-64 and i686                    aarch64
+     4     float                              float
+     8     double                             double
+     10    long double (x87 extended; 16      the 80-bit x87 bit pattern in
+           bytes on x86-64, 12 on i686)       16 bytes, the last 6 ignored
+     16    __float128                         long double
+
+   A complex item is two reals of its kind, real part first.  */
 
 #ifndef QUADLIST_QUADLIST_H
 #define QUADLIST_QUADLIST_H
@@ -99,7 +110,7 @@ void st_write_done(st_parameter_dt *dtp) QUADLIST_SYMBOL(st_write_done);
 
 void transfer_character_write(st_parameter_dt *dtp, const void *p, size_t len)
     QUADLIST_SYMBOL(transfer_character_write);
-/* kind 4 (binary32), 8 (binary64) or 10 (x87 extended, in sizeof(long double) bytes) */
+/* kind 4 (binary32), 8 (binary64) or 10 (x87 extended; see the table above) */
 void transfer_real_write(st_parameter_dt *dtp, const void *p, int kind)
     QUADLIST_SYMBOL(transfer_real_write);
 /* kind 16 (binary128) */

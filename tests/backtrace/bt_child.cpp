@@ -63,6 +63,7 @@ void say_addresses() {
 
 // The faults are made in assembly, so that no compiler transformation or
 // sanitizer check stands between the program and the processor.
+#if defined(__x86_64__)
 void segv() { __asm__ volatile("movl $1, (%0)" : : "r"(0L) : "memory"); }
 void fpe() {  // integer division by zero
   __asm__ volatile("xorl %%ecx, %%ecx\n\tmovl $1, %%eax\n\tcltd\n\tidivl %%ecx"
@@ -72,6 +73,18 @@ void fpe() {  // integer division by zero
 }
 void ill() { __asm__ volatile("ud2"); }
 void trap() { __asm__ volatile("int3"); }
+#elif defined(__aarch64__)
+void segv() { __asm__ volatile("str wzr, [%0]" : : "r"(0L) : "memory"); }
+// Integer division by zero gives 0 here and trapping floating-point
+// exceptions are optional (and not emulated), so no instruction makes
+// SIGFPE: it is raised, from a frame of its own (no tail call).
+void fpe() {
+  raise(SIGFPE);
+  __asm__ volatile("");
+}
+void ill() { __asm__ volatile("udf #0"); }
+void trap() { __asm__ volatile("brk #0"); }
+#endif
 
 void bus() {
   // Reading a mapped page that lies wholly beyond the end of its file.

@@ -12,7 +12,7 @@
 
 namespace {
 
-bool parse(const std::string &hex, __float128 *v) {
+bool parse(const std::string &hex, binary128_t *v) {
   if (hex.size() != 32) return false;
   uint64_t hi = std::stoull(hex.substr(0, 16), nullptr, 16);
   uint64_t lo = std::stoull(hex.substr(16), nullptr, 16);
@@ -21,7 +21,7 @@ bool parse(const std::string &hex, __float128 *v) {
   return true;
 }
 
-void print(__float128 v) {
+void print(binary128_t v) {
   uint64_t lo, hi;
   std::memcpy(&lo, &v, 8);
   std::memcpy(&hi, reinterpret_cast<char *>(&v) + 8, 8);
@@ -38,7 +38,7 @@ int main() {
     if (!parse(re, &z.re) || !parse(im, &z.im)) return 1;
     complex128 inv = smith_reciprocal(z);
     complex128 prod = complex_multiply(z, inv);
-    for (__float128 v : {inv.re, inv.im, prod.re}) {
+    for (binary128_t v : {inv.re, inv.im, prod.re}) {
       print(v);
       std::putchar(' ');
     }

@@ -5,6 +5,7 @@
 #include <quadlist/quadlist.h>
 
 #include "child.h"
+#include "runtime/real_formats.h"
 
 #include <gtest/gtest.h>
 
@@ -60,12 +61,12 @@ long allocations_in_statement(bool complex, int kind) {
   auto put = [&](int i, long double re, long double im) {
     for (int part = 0; part < 2; ++part) {
       long double v = part ? im : re;
-      size_t size = kind == 10 ? sizeof(long double) : size_t(kind);
+      size_t size = real_storage(kind);
       unsigned char *p = values[i] + part * size;
       if (kind == 4) { float f = float(v); std::memcpy(p, &f, 4); }
       if (kind == 8) { double d = double(v); std::memcpy(p, &d, 8); }
       if (kind == 10) std::memcpy(p, &v, sizeof v);
-      if (kind == 16) { __float128 q = v; std::memcpy(p, &q, 16); }
+      if (kind == 16) { binary128_t q = v; std::memcpy(p, &q, 16); }
     }
   };
   put(0, 1.0L / 3, -2);

@@ -258,8 +258,8 @@ TEST(Editing, ZeroLayoutFollowsTheAllowStdBits) {
 // after each item.
 TEST(Editing, StatementStateIsRestoredAfterEachItem) {
   child_result r = run_child([] {
-    const __float128 third = __float128(1) / 3;
-    const __float128 pair[2] = {1, -2};
+    const binary128_t third = binary128_t(1) / 3;
+    const binary128_t pair[2] = {1, -2};
     const float tenth = 0.1f;
     st_parameter_dt dt;
     start(&dt, 1);

@@ -3,13 +3,15 @@
 // out in memory as the run-time reads them.
 #pragma once
 
+#include "runtime/real_formats.h"
+
 #include <cstddef>
 #include <cstdlib>
 #include <string>
 
 // Bytes of a pattern of a real of the kind, and the storage the value takes.
 inline size_t pattern_bytes(int kind) { return kind == 10 ? 10 : size_t(kind); }
-inline size_t storage_bytes(int kind) { return kind == 10 ? sizeof(long double) : size_t(kind); }
+inline size_t storage_bytes(int kind) { return real_storage(kind); }
 
 // The little-endian bytes of a pattern of 2 * n hex digits into out[0..n).
 inline bool parse_hex(const std::string &hex, unsigned char *out, size_t n) {

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <iterator>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -179,6 +180,41 @@ TEST_F(Environ, SeparatorRule) {
     settings want;
     want.separator = r.want;
     expect_options(want);
+  }
+}
+
+// The one pass over the environment finds what getenv would: the value
+// behind the first entry of exactly that name, nothing for a name that is
+// only a prefix or an extension of a table entry.
+TEST(FindVariables, AsGetenvWould) {
+  char e0[] = "PATH=/usr/bin";
+  char e1[] = "GFORTRAN_STDOUT_UNIT=7";
+  char e2[] = "GFORTRAN_STDOUT_UNIT=8";           // a second entry: not seen
+  char e3[] = "GFORTRAN_STDOUT=1";                // a prefix of a name
+  char e4[] = "GFORTRAN_STDIN_UNITS=3";           // a name plus more
+  char e5[] = "GFORTRAN_STDERR_UNIT";             // no '=': not a setting
+  char e6[] = "GFORTRAN_LIST_SEPARATOR= , ";      // a value with blanks
+  char e7[] = "GFORTRAN_CONVERT_UNIT=swap:1=2";   // an '=' inside the value
+  char e8[] = "GFORTRAN_FORMATTED_BUFFER_SIZE=";  // set, empty
+  char e9[] = "XGFORTRAN_SHOW_LOCUS=n";
+  char *env[] = {e0, e1, e2, e3, e4, e5, e6, e7, e8, e9, nullptr};
+  const char *values[std::size(all_names)];
+  find_variables(env, values);
+  const std::pair<const char *, const char *> want[] = {
+      {"GFORTRAN_STDOUT_UNIT", "7"},
+      {"GFORTRAN_LIST_SEPARATOR", " , "},
+      {"GFORTRAN_CONVERT_UNIT", "swap:1=2"},
+      {"GFORTRAN_FORMATTED_BUFFER_SIZE", ""},
+  };
+  for (size_t i = 0; i < std::size(all_names); ++i) {
+    SCOPED_TRACE(all_names[i]);
+    const char *expected = nullptr;
+    for (const auto &[name, value] : want)
+      if (std::string(name) == all_names[i]) expected = value;
+    if (expected == nullptr)
+      EXPECT_EQ(values[i], nullptr);
+    else
+      EXPECT_STREQ(values[i], expected);
   }
 }
 

@@ -19,6 +19,7 @@
 #include "io/fbuf.h"
 #include "io/write.h"
 #include "runtime/options.h"
+#include "runtime/real_formats.h"
 
 #include <quadmath.h>
 
@@ -290,7 +291,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 
   fnode f;
   FUZZ_CHECK(list_edit_params(kind, &f), "kind %d", kind);
-  size_t item_size = kind == 10 ? sizeof(long double) : size_t(kind);
+  size_t item_size = real_storage(kind);
   alignas(16) char item[32] = {};
   std::memcpy(item, parts[0].bytes, sizeof parts[0].bytes);
   std::memcpy(item + item_size, parts[1].bytes, sizeof parts[1].bytes);

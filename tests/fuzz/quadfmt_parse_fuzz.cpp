@@ -7,6 +7,7 @@
 // digit for digit, a decimal number as the exact reference rounds it, and
 // infinity and NaN as the C library (or libquadmath) reads them.
 #include "fuzz_check.h"
+#include "runtime/real_formats.h"
 #include "tests/support/decimal_reference.h"
 #include "tools/quadfmt_parse.h"
 
@@ -19,7 +20,7 @@
 
 namespace {
 
-size_t part_size(int kind) { return kind == 10 ? sizeof(long double) : size_t(kind); }
+size_t part_size(int kind) { return real_storage(kind); }
 
 bool hex_prefixed(const std::string &s) {
   return s.size() >= 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X');

@@ -13,6 +13,7 @@
 #include "runtime/options.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -371,6 +372,51 @@ TEST(Statements, LocusLineNamesTheFileWithoutAllocating) {
   options.locus = saved;
   EXPECT_EQ(during, 0);
   EXPECT_STREQ(unit_name(6), "stdout");
+}
+
+// The standard units are connected without the heap: their connections,
+// streams, record buffers and names are static.  Only a write-behind
+// buffer, for a standard descriptor that is a regular file, is allocated.
+TEST(Startup, StandardUnitsTakeNoHeap) {
+  long buffers = 0, during = -1;
+  quietly([&] {
+    for (int fd = 0; fd <= 2; fd++) {
+      struct stat st;
+      if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && !options.all_unbuffered &&
+          !options.unbuffered_preconnected)
+        buffers++;
+    }
+    close_units();
+    allocations = 0;
+    init_units();
+    during = allocations;
+    statement(6);  // the units work as before
+  });
+  EXPECT_EQ(during, buffers);
+  EXPECT_STREQ(unit_name(6), "stdout");
+  EXPECT_STREQ(unit_name(0), "stderr");
+}
+
+// The statement lock admits one thread at a time, also when threads queue on
+// it: a plain counter incremented under it loses no increment.
+TEST(Locks, AdmitOneThreadAtATime) {
+  io_lock lock;
+  long counter = 0;
+  constexpr int threads = 4, rounds = 20000;
+  std::vector<std::thread> workers;
+  for (int t = 0; t < threads; t++)
+    workers.emplace_back([&] {
+      for (int i = 0; i < rounds; i++) {
+        lock.lock();
+        long seen = counter;
+        if (i % 64 == 0) std::this_thread::yield();  // holders that linger make others wait
+        counter = seen + 1;
+        lock.unlock();
+      }
+    });
+  for (std::thread &w : workers) w.join();
+  EXPECT_EQ(counter, long(threads) * rounds);
+  EXPECT_EQ(lock.state.load(), 0);
 }
 
 TEST(Statements, ConcurrentStatementsKeepTheirRecordsWhole) {

@@ -2,6 +2,7 @@
 // kind itself, infinity and NaN, and every kind of bad token.
 #include "tools/quadfmt_parse.h"
 
+#include "runtime/real_formats.h"
 #include "tests/support/decimal_reference.h"
 
 #include <gtest/gtest.h>
@@ -12,10 +13,10 @@
 namespace {
 
 // The bytes a value of `kind` has in memory, from its bit pattern written most
-// significant digit first; kind 10 occupies the storage of long double, the
+// significant digit first; kind 10 occupies the storage of its platform, the
 // bytes behind its 10 zero.
 std::vector<unsigned char> bytes_of(const std::string &hex, int kind) {
-  std::vector<unsigned char> out(kind == 10 ? sizeof(long double) : kind, 0);
+  std::vector<unsigned char> out(real_storage(kind), 0);
   const size_t n = hex.size() / 2;
   for (size_t i = 0; i < n; ++i)
     out[n - 1 - i] = static_cast<unsigned char>(std::stoul(hex.substr(2 * i, 2), nullptr, 16));

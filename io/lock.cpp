@@ -1,0 +1,17 @@
+// The contended paths of io_lock: sleep until the holder releases the lock,
+// wake one sleeper on release.
+#include "io/lock.h"
+
+extern "C" {
+
+void io_lock_wait(io_lock *l) {
+  // Marking the lock 2 tells its holder to wake a sleeper on release; a
+  // thread that gets the lock this way keeps the mark, which costs at most
+  // one needless wake.
+  while (l->state.exchange(2, std::memory_order_acquire) != 0)
+    l->state.wait(2, std::memory_order_relaxed);
+}
+
+void io_lock_wake(io_lock *l) { l->state.notify_one(); }
+
+}  // extern "C"

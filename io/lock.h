@@ -1,0 +1,36 @@
+// The lock of the statement machinery (io/lock.cpp): each unit, the unit
+// table and the numeric-locale counter have one.
+//
+// A statement takes and releases three of them, so their cost is part of
+// every record.  Uncontended, taking one is a single compare-and-swap and
+// releasing it a single exchange; a thread that finds the lock taken sleeps
+// on it (std::atomic wait, a futex on Linux) instead of spinning, since a
+// unit is held for a whole statement, which may wait on a full pipe.
+#pragma once
+
+#include "runtime/libquadlist.h"
+
+#include <atomic>
+
+struct io_lock;
+
+extern "C" {
+// The paths that wait and wake; reached only under contention.
+void io_lock_wait(io_lock *l) QL_INTERNAL(io_lock_wait);
+void io_lock_wake(io_lock *l) QL_INTERNAL(io_lock_wake);
+}
+
+struct io_lock {
+  // 0 free, 1 held, 2 held and another thread may be waiting.
+  std::atomic<int> state{0};
+
+  void lock() {
+    int expected = 0;
+    if (!state.compare_exchange_strong(expected, 1, std::memory_order_acquire,
+                                       std::memory_order_relaxed))
+      io_lock_wait(this);
+  }
+  void unlock() {
+    if (state.exchange(0, std::memory_order_release) == 2) io_lock_wake(this);
+  }
+};
