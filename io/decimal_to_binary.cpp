@@ -129,10 +129,12 @@ uint64_t non_digit_lanes(uint64_t x) {
   return digit ^ high;
 }
 
-// Whether all sixteen lanes of a and b are digits: a lane below '0' turns
-// its top bit on when '0' is taken away, one above '9' when 0x46 is added,
-// and a lane from 0x80 on has it on already; no lane borrows from or carries
-// into the next unless some lane is not a digit.
+// Whether all sixteen lanes of a and b are digits.  A digit lane keeps its
+// top bit off both when '0' is taken away and when 0x46 is added, and lends
+// or carries nothing to the next lane.  The lowest lane that is not a digit
+// (so the next one down lent or carried nothing) turns it on in one of the
+// two: below '0' in the difference, from ':' to 0xB9 in the sum, from 0xB0
+// on in the difference.
 bool all_digits(uint64_t a, uint64_t b) {
   constexpr uint64_t ones = 0x0101010101010101ull;
   const uint64_t bad = (a - zeros8) | (a + 0x46 * ones) | (b - zeros8) | (b + 0x46 * ones);
