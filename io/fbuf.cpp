@@ -109,7 +109,12 @@ void fbuf_cut(gfc_unit *u, size_t at) {
 
 // ---- records ---------------------------------------------------------------
 
-char *write_block(st_parameter_dt *dtp, size_t length) {
+// write_block's reservations that do not fit as they are: a record that
+// outgrows its buffer or its length.  Out of line, so that the one that fits
+// stays a leaf of a dozen instructions.
+char *write_block_slow(st_parameter_dt *dtp, size_t length) QL_INTERNAL(write_block_slow)
+    __attribute__((noinline));
+char *write_block_slow(st_parameter_dt *dtp, size_t length) {
   gfc_unit *u = dt_priv(dtp).current_unit;
   int64_t n = static_cast<int64_t>(length);
   if (u->bytes_left < n) {
@@ -124,6 +129,21 @@ char *write_block(st_parameter_dt *dtp, size_t length) {
   }
   u->bytes_left -= n;
   return fbuf_alloc(u, length);
+}
+
+char *write_block(st_parameter_dt *dtp, size_t length) {
+  gfc_unit *u = dt_priv(dtp).current_unit;
+  struct fbuf *f = u->fbuf;
+  size_t end = f->pos + length;
+  if (__builtin_expect(u->bytes_left >= static_cast<int64_t>(length) && end >= length &&
+                           end <= f->len, 1)) {
+    u->bytes_left -= static_cast<int64_t>(length);
+    char *p = f->buf + f->pos;
+    f->pos = end;
+    if (f->act < end) f->act = end;
+    return p;
+  }
+  return write_block_slow(dtp, length);
 }
 
 void write_failed(st_parameter_dt *dtp) {

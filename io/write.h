@@ -14,7 +14,8 @@ struct fnode {
   int e;  // exponent digits
 };
 
-// Size of each of the two stack buffers an item is edited in.
+// Size of the stack buffers an item is edited with: the conversion buffer,
+// and for callers of get_float_string the result buffer.
 constexpr size_t edit_buffer_size = 384;
 
 // The edit record of a list item of a real kind (general editing, the kind's

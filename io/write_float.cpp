@@ -10,6 +10,12 @@
 // to be placed.  The field's sign, decimal character and exponent are written
 // here, so neither the numeric locale nor the floating-point environment can
 // change it.
+//
+// An item is built where it stands in the record: write_real and
+// write_complex reserve its bytes with write_block, and the digits are
+// converted straight into their place in the field, as the layout predicts
+// the text's length.  get_float_string does the same in a result buffer of
+// the caller's.
 
 #include "io/write.h"
 
@@ -69,10 +75,10 @@ int bit_length(binary_value m) {
 // floor(log2 m) of a nonzero m.
 int floor_log2(binary_value m) { return m.exponent + bit_length(m) - 1; }
 
-// m < b, both nonzero: by their binary exponents, then by their significands
-// aligned to the top bit.
-bool less_than(binary_value m, binary_value b) {
-  int lm = floor_log2(m), lb = floor_log2(b);
+// m < b, both nonzero, floor(log2 m) = lm: by their binary exponents, then
+// by their significands aligned to the top bit.
+bool less_than(binary_value m, int lm, binary_value b) {
+  int lb = floor_log2(b);
   if (lm != lb) return lm < lb;
   uint128 sm = make_uint128(m.high, m.low) << (128 - bit_length(m));
   uint128 sb = make_uint128(b.high, b.low) << (128 - bit_length(b));
@@ -99,6 +105,7 @@ constexpr binary_value lower_bound_wider = {0, 0x1999999999999A, -56};
 struct layout_choice {
   bool e_layout;
   int digits;
+  int int_digits;  // F: the integer digits the text has, 0 below 1
 };
 
 // The layout of a finite magnitude m against the lower bound of its kind.
@@ -106,21 +113,27 @@ struct layout_choice {
 // 10^x <= m < 10^(x + 2), so one comparison with 10^(x + 1) settles the
 // number of integer digits k.  Every value within 1 of a power of ten up to
 // 10^36 is an integer in these formats, so comparing floor(m) is exact.
-layout_choice choose_layout(const unpacked_real &v, binary_value lower, const fnode *f, int comp_d) {
+__attribute__((always_inline)) inline layout_choice choose_layout(const unpacked_real &v,
+                                                                  binary_value lower,
+                                                                  const fnode *f, int comp_d) {
   if (v.category == REAL_ZERO) {
     bool e_layout = (compile_options.allow_std & (16 | 128)) == 0;
-    return {e_layout, e_layout ? f->d - comp_d + 1 : f->d - 1};
+    return {e_layout, e_layout ? f->d - comp_d + 1 : f->d - 1, 0};
   }
   const binary_value &m = v.magnitude;
   int log2m = floor_log2(m);
-  bool e_layout = less_than(m, lower) || log2m >= 127 || integer_part(m) >= pow10.v[f->d];
-  if (e_layout) return {true, f->d - comp_d + 1};
-  int k = 0;
-  if (log2m >= 0) {
-    int x = int((int64_t(log2m) * 1292913986ll) >> 32);  // floor(log2m x log10 2)
-    k = x + 1 + (x + 1 <= f->d && integer_part(m) >= pow10.v[x + 1]);
+  int e_digits = f->d - comp_d + 1;
+  // Below 1 (the lower bound is too): no integer digits.
+  if (log2m < 0) {
+    if (less_than(m, log2m, lower)) return {true, e_digits, 0};
+    return {false, f->d, 0};
   }
-  return {false, f->d - k};
+  if (log2m >= 127) return {true, e_digits, 0};
+  uint128 whole = integer_part(m);
+  if (whole >= pow10.v[f->d]) return {true, e_digits, 0};
+  int x = int((int64_t(log2m) * 1292913986ll) >> 32);  // floor(log2m x log10 2)
+  int k = x + 1 + (x + 1 <= f->d && whole >= pow10.v[x + 1]);
+  return {false, f->d - k, k};
 }
 
 // The sign character of a field: '-' for a set sign bit (a zero only with
@@ -146,49 +159,189 @@ uint64_t load_64(const char *p) {
   return v;
 }
 
+// The placement below writes every byte of a field once, with fixed-size
+// moves instead of calls: a field is at most a few dozen bytes, and the
+// counts are small (nearly always 0 to 2 leading blanks).
+
+// n blanks at p.
+inline void put_blanks(char *p, size_t n) {
+  constexpr uint64_t blanks8 = 0x2020202020202020ull;
+  if (n >= 8) {
+    for (size_t i = 0; i + 8 < n; i += 8) std::memcpy(p + i, &blanks8, 8);
+    std::memcpy(p + n - 8, &blanks8, 8);
+  } else if (n >= 4) {
+    std::memcpy(p, &blanks8, 4);
+    std::memcpy(p + n - 4, &blanks8, 4);
+  } else if (n != 0) {  // 1 to 3: the first, middle and last byte
+    p[0] = ' ';
+    p[n / 2] = ' ';
+    p[n - 1] = ' ';
+  }
+}
+
+// n <= 64 bytes from `from` to `to`: two overlapping moves of n's size
+// class.  Digit strings have at most decimal_max_digits, texts fewer.
+inline void copy_bytes(char *to, const char *from, size_t n) {
+  if (n >= 16) {
+    if (n > 48) {
+      std::memcpy(to, from, 32);
+      std::memcpy(to + n - 32, from + n - 32, 32);
+    } else if (n > 32) {
+      std::memcpy(to, from, 32);
+      std::memcpy(to + n - 16, from + n - 16, 16);
+    } else {
+      std::memcpy(to, from, 16);
+      std::memcpy(to + n - 16, from + n - 16, 16);
+    }
+  } else if (n >= 4) {
+    if (n >= 8) {
+      std::memcpy(to, from, 8);
+      std::memcpy(to + n - 8, from + n - 8, 8);
+    } else {
+      std::memcpy(to, from, 4);
+      std::memcpy(to + n - 4, from + n - 4, 4);
+    }
+  } else if (n != 0) {
+    to[0] = from[0];
+    to[n / 2] = from[n / 2];
+    to[n - 1] = from[n - 1];
+  }
+}
+
+// The n bytes from to + 1 one place down, every load before the stores.
+inline void move_down_one(char *to, size_t n) {
+  const char *from = to + 1;
+  if (n > 16) {
+    std::memmove(to, from, n);
+  } else if (n >= 8) {
+    uint64_t a, b;
+    std::memcpy(&a, from, 8);
+    std::memcpy(&b, from + n - 8, 8);
+    std::memcpy(to, &a, 8);
+    std::memcpy(to + n - 8, &b, 8);
+  } else if (n >= 4) {
+    uint32_t a, b;
+    std::memcpy(&a, from, 4);
+    std::memcpy(&b, from + n - 4, 4);
+    std::memcpy(to, &a, 4);
+    std::memcpy(to + n - 4, &b, 4);
+  } else if (n != 0) {
+    char a = from[0], b = from[n / 2], c = from[n - 1];
+    to[0] = a;
+    to[n / 2] = b;
+    to[n - 1] = c;
+  }
+}
+
+// "00" to "99": an exponent is written two digits per step.
+constexpr auto digit_pairs = [] {
+  struct table {
+    char text[200];
+  } t{};
+  for (int i = 0; i < 100; ++i) {
+    t.text[2 * i] = char('0' + i / 10);
+    t.text[2 * i + 1] = char('0' + i % 10);
+  }
+  return t;
+}();
+
+// x < 10^width as exactly `width` digits, with leading zeros.  The list
+// kinds' exponents take 2 to 4 digits: one or two table moves.
+inline void put_exponent_digits(char *p, unsigned x, size_t width) {
+  if (width - 2 <= 2) {  // 2 to 4
+    unsigned high = x / 100, low = x % 100;
+    std::memcpy(p + width - 2, digit_pairs.text + 2 * low, 2);
+    if (width == 4)
+      std::memcpy(p, digit_pairs.text + 2 * high, 2);
+    else if (width == 3)
+      *p = char('0' + high);
+    return;
+  }
+  char *q = p + width;
+  for (; q - p >= 2; q -= 2, x /= 100) std::memcpy(q - 2, digit_pairs.text + 2 * (x % 100), 2);
+  if (q != p) *p = char('0' + x % 10);
+}
+
+// Digits of x, at least `minimum`.
+size_t exponent_width(unsigned x, int minimum) {
+  size_t n = 1;
+  for (unsigned t = x; t >= 10; t /= 10) ++n;
+  return n > size_t(minimum) ? n : size_t(minimum);
+}
+
+constexpr unsigned small_pow10[10] = {1,      10,      100,      1000,      10000,
+                                      100000, 1000000, 10000000, 100000000, 1000000000};
+
+// The field of a finite value from its digits: F layout when f_layout, else
+// E layout, with the w, d and e of `f`.
+__attribute__((always_inline)) inline void place_float_digits(st_parameter_dt *dtp, const fnode *f,
+                                                              bool f_layout, char sign,
+                                                              const float_digits *dig, char *result,
+                                                              size_t *len) {
+  bool compact = dt_priv(dtp).g0_no_blanks;
+  size_t sign_len = sign != 0;
+  char *p = result;
+  // The sign and the "0" below are stored unconditionally and kept by
+  // moving on only when they belong to the field: a digit or the point
+  // always follows them.
+  if (f_layout) {
+    // The text right-aligned in w - e - 2 characters, then blanks where an
+    // exponent would stand.  The "0" before the point of a value below 1
+    // takes a blank's place only.
+    size_t width = size_t(f->w - f->e - 2);
+    size_t text_len = sign_len + dig->lead_len + 1 + dig->frac_len;
+    size_t zero_lead = dig->lead_len == 0 && (compact || text_len < width);
+    text_len += zero_lead;
+    if (!compact && text_len < width) {
+      put_blanks(p, width - text_len);
+      p += width - text_len;
+    }
+    *p = sign;
+    p += sign_len;
+    *p = '0';
+    p += zero_lead;
+    copy_bytes(p, dig->lead, dig->lead_len);
+    p += dig->lead_len;
+    *p++ = decimal_char(dtp);
+    copy_bytes(p, dig->frac, dig->frac_len);
+    p += dig->frac_len;
+    if (!compact) {
+      put_blanks(p, size_t(f->e) + 2);
+      p += f->e + 2;
+    }
+  } else {
+    // E layout always shows its exponent, except a zero's in compact editing.
+    unsigned x = unsigned(dig->exponent < 0 ? -dig->exponent : dig->exponent);
+    bool exponent_field = !(compact && dig->exponent == 0);
+    size_t x_width = f->e < 10 && x < small_pow10[f->e] ? size_t(f->e) : exponent_width(x, f->e);
+    size_t text_len =
+        sign_len + dig->lead_len + 1 + dig->frac_len + (exponent_field ? 2 + x_width : 0);
+    if (!compact && text_len < size_t(f->w)) {
+      put_blanks(p, size_t(f->w) - text_len);
+      p += size_t(f->w) - text_len;
+    }
+    *p = sign;
+    p += sign_len;
+    copy_bytes(p, dig->lead, dig->lead_len);
+    p += dig->lead_len;
+    *p++ = decimal_char(dtp);
+    copy_bytes(p, dig->frac, dig->frac_len);
+    p += dig->frac_len;
+    if (exponent_field) {
+      p[0] = 'E';
+      p[1] = dig->exponent < 0 ? '-' : '+';
+      put_exponent_digits(p + 2, x, x_width);
+      p += 2 + x_width;
+    }
+  }
+  *len = size_t(p - result);
+}
+
 }  // namespace
 
 void build_float_string(st_parameter_dt *dtp, const fnode *f, char sign, const float_digits *dig,
                         char *result, size_t *len) {
-  bool compact = dt_priv(dtp).g0_no_blanks;
-  bool f_layout = f->format == FMT_F;
-  size_t sign_len = sign ? 1 : 0;
-  // The "0" before the point of a value below 1 takes a blank's place only.
-  size_t width = size_t(f_layout ? f->w - f->e - 2 : f->w);
-  bool zero_lead = f_layout && dig->lead_len == 0 &&
-                   (compact || sign_len + 1 + dig->frac_len < width);
-  unsigned x = unsigned(dig->exponent < 0 ? -dig->exponent : dig->exponent);
-  size_t x_digits = 1;
-  for (unsigned t = x; t >= 10; t /= 10) ++x_digits;
-  // E layout always shows its exponent, except a zero's in compact editing.
-  bool exponent_field = !f_layout && !(compact && dig->exponent == 0);
-  size_t x_width = x_digits > size_t(f->e) ? x_digits : size_t(f->e);
-  size_t text_len = sign_len + (zero_lead ? 1 : 0) + dig->lead_len + 1 + dig->frac_len +
-                    (exponent_field ? 2 + x_width : 0);
-  size_t blanks = !compact && text_len < width ? width - text_len : 0;
-
-  char *p = result;
-  std::memset(p, ' ', blanks);
-  p += blanks;
-  if (sign) *p++ = sign;
-  if (zero_lead) *p++ = '0';
-  std::memcpy(p, dig->lead, dig->lead_len);
-  p += dig->lead_len;
-  *p++ = decimal_char(dtp);
-  std::memcpy(p, dig->frac, dig->frac_len);
-  p += dig->frac_len;
-  if (exponent_field) {
-    *p++ = 'E';
-    *p++ = dig->exponent < 0 ? '-' : '+';
-    std::memset(p, '0', x_width - x_digits);
-    p += x_width;
-    for (char *q = p; x_digits--; x /= 10) *--q = char('0' + x % 10);
-  }
-  if (f_layout && !compact) {
-    std::memset(p, ' ', size_t(f->e) + 2);  // where an exponent would stand
-    p += f->e + 2;
-  }
-  *len = size_t(p - result);
+  place_float_digits(dtp, f, f->format == FMT_F, sign, dig, result, len);
 }
 
 void build_infnan_string(st_parameter_dt *dtp, const fnode *f, char sign, bool is_nan,
@@ -207,13 +360,35 @@ void build_infnan_string(st_parameter_dt *dtp, const fnode *f, char sign, bool i
     n += wl;
   }
   size_t blanks = !dt_priv(dtp).g0_no_blanks && int(n) < f->w ? size_t(f->w) - n : 0;
-  std::memset(result, ' ', blanks);
-  std::memcpy(result + blanks, text, n);
+  put_blanks(result, blanks);
+  copy_bytes(result + blanks, text, n);
   *len = blanks + n;
 }
 
-void get_float_string(st_parameter_dt *dtp, const fnode *f, const char *source, int kind,
-                      int comp_d, char *buffer, size_t size, char *result, size_t *len) {
+namespace {
+
+// The field of digits converted into the result where the text turned out
+// longer than expected: the lead_len + frac_len digits at `digits` are taken
+// out into `buffer` and placed by build_float_string.  Out of line: list
+// editing never comes here.
+__attribute__((noinline, cold)) void place_the_general_way(st_parameter_dt *dtp, const fnode *f,
+                                                            char sign, bool e_layout,
+                                                            const char *digits, size_t lead_len,
+                                                            size_t frac_len, int exponent,
+                                                            char *buffer, char *result,
+                                                            size_t *len) {
+  std::memmove(buffer, digits, lead_len + frac_len);
+  float_digits dig = {buffer, lead_len, buffer + lead_len, frac_len, exponent};
+  fnode resolved = *f;
+  resolved.format = e_layout ? FMT_E : FMT_F;
+  build_float_string(dtp, &resolved, sign, &dig, result, len);
+}
+
+// get_float_string for an edit record already known to be sound, with a
+// conversion buffer that holds its digits.
+__attribute__((always_inline)) inline void edit_float(st_parameter_dt *dtp, const fnode *f,
+                                                      const char *source, int kind, int comp_d,
+                                                      char *buffer, char *result, size_t *len) {
   // Values are stored little-endian: the low word first; x87 extended values
   // as the significand, then sign and exponent.
   unpacked_real v;
@@ -241,60 +416,157 @@ void get_float_string(st_parameter_dt *dtp, const fnode *f, const char *source, 
     build_infnan_string(dtp, f, is_nan ? 0 : sign_char(dtp, v.negative, false), is_nan, result, len);
     return;
   }
+  layout_choice layout = choose_layout(v, lower, f, comp_d);
+  char sign = sign_char(dtp, v.negative, v.category == REAL_ZERO);
+  size_t sign_len = sign != 0;
+  bool compact = dt_priv(dtp).g0_no_blanks;
+  size_t count = size_t(layout.digits);
+  const binary_value &m = v.magnitude;
+  // The digits are converted straight into their place in the field, as the
+  // layout predicts the text's length: then only the first digit, or the
+  // integer digits, move down one place to make room for the point.  Where
+  // the digits say otherwise (an exponent wider than e digits, an F-layout
+  // value that rounds up to one more integer digit; neither happens with the
+  // list edit records), they are taken out and placed the general way.
+  if (layout.e_layout) {
+    bool exponent_field = !(compact && v.category == REAL_ZERO);
+    size_t text_len = sign_len + count + 1 + (exponent_field ? 2 + size_t(f->e) : 0);
+    size_t blanks = !compact && text_len < size_t(f->w) ? size_t(f->w) - text_len : 0;
+    char *point = result + blanks + sign_len + 1;
+    int x = binary_to_decimal(m.high, m.low, m.exponent, DECIMAL_SIGNIFICANT, int(count), point)
+                .exponent;
+    unsigned ax = unsigned(x < 0 ? -x : x);
+    if (exponent_field == !(compact && x == 0) && (f->e >= 10 || ax < small_pow10[f->e])) {
+      put_blanks(result, blanks);
+      result[blanks] = sign;  // the first digit takes its place when there is none
+      point[-1] = point[0];
+      point[0] = decimal_char(dtp);
+      char *p = point + count;
+      if (exponent_field) {
+        p[0] = 'E';
+        p[1] = x < 0 ? '-' : '+';
+        put_exponent_digits(p + 2, ax, size_t(f->e));
+        p += 2 + f->e;
+      }
+      *len = size_t(p - result);
+      return;
+    }
+    return place_the_general_way(dtp, f, sign, true, point, 1, count - 1, x, buffer, result, len);
+  } else {
+    size_t k = size_t(layout.int_digits);
+    size_t width = size_t(f->w - f->e - 2);
+    size_t text_len = sign_len + k + 1 + count;
+    size_t zero_lead = k == 0 && (compact || text_len < width);
+    text_len += zero_lead;
+    size_t blanks = !compact && text_len < width ? width - text_len : 0;
+    char *first = result + blanks + sign_len + zero_lead;  // the first integer digit or the point
+    int got = binary_to_decimal(m.high, m.low, m.exponent, DECIMAL_FRACTION, int(count), first + 1)
+                  .exponent;
+    if (size_t(got) == k) {
+      put_blanks(result, blanks);
+      // The sign and the "0" are stored whether or not the text has them:
+      // where it has none, the next character stored takes their place.
+      result[blanks] = sign;
+      result[blanks + sign_len] = '0';
+      move_down_one(first, k);
+      first[k] = decimal_char(dtp);
+      char *p = first + 1 + k + count;
+      if (!compact) {
+        put_blanks(p, size_t(f->e) + 2);
+        p += f->e + 2;
+      }
+      *len = size_t(p - result);
+      return;
+    }
+    place_the_general_way(dtp, f, sign, false, first + 1, size_t(got), count, 0, buffer, result,
+                          len);
+  }
+}
+
+}  // namespace
+
+void get_float_string(st_parameter_dt *dtp, const fnode *f, const char *source, int kind,
+                      int comp_d, char *buffer, size_t size, char *result, size_t *len) {
   // The list edit records and their buffer sizes hold every value of a kind.
   if (f->d < 1 || f->d > max_list_digits || size < size_t(f->d) + 1)
     internal_error(&dtp->common, "get_float_string(): bad edit record");
-  layout_choice layout = choose_layout(v, lower, f, comp_d);
-  int exponent = binary_to_decimal(v.magnitude.high, v.magnitude.low, v.magnitude.exponent,
-                                   layout.e_layout ? DECIMAL_SIGNIFICANT : DECIMAL_FRACTION,
-                                   layout.digits, buffer).exponent;
-  float_digits dig;
-  if (layout.e_layout)
-    dig = {buffer, 1, buffer + 1, size_t(layout.digits - 1), exponent};
-  else
-    dig = {buffer, size_t(exponent), buffer + exponent, size_t(layout.digits), 0};
-  fnode resolved = *f;
-  resolved.format = layout.e_layout ? FMT_E : FMT_F;
-  build_float_string(dtp, &resolved, sign_char(dtp, v.negative, v.category == REAL_ZERO), &dig,
-                     result, len);
+  edit_float(dtp, f, source, kind, comp_d, buffer, result, len);
 }
+
+namespace {
+
+// A real item of one kind: with its edit record known here, the widths and
+// counts of the layout are constants.  A real item fills exactly w
+// characters: the field is built where it stands in the record.
+template <int kind>
+void write_real_of_kind(st_parameter_dt *dtp, const char *source) {
+  fnode f;
+  list_edit_params(kind, &f);
+  char *field = write_block(dtp, size_t(f.w));
+  if (field == nullptr) return;
+  char buffer[edit_buffer_size];
+  size_t len;
+  edit_float(dtp, &f, source, kind, 1, buffer, field, &len);
+  if (len != size_t(f.w)) internal_error(&dtp->common, "write_real(): field width");
+}
+
+}  // namespace
 
 void write_real(st_parameter_dt *dtp, const char *source, int kind) {
-  fnode f;
-  if (!list_edit_params(kind, &f)) internal_error(&dtp->common, "bad real kind");
-  char buffer[edit_buffer_size];
-  char result[edit_buffer_size];
-  size_t len;
-  get_float_string(dtp, &f, source, kind, 1, buffer, conversion_size(f), result, &len);
-  if (char *p = write_block(dtp, len)) std::memcpy(p, result, len);
+  switch (kind) {
+    case 4: return write_real_of_kind<4>(dtp, source);
+    case 8: return write_real_of_kind<8>(dtp, source);
+    case 10: return write_real_of_kind<10>(dtp, source);
+    case 16: return write_real_of_kind<16>(dtp, source);
+    default: internal_error(&dtp->common, "bad real kind");
+  }
 }
 
-void write_complex(st_parameter_dt *dtp, const char *source, int kind, size_t size) {
+namespace {
+
+// A complex item of one kind, its edit record a constant as for a real item.
+// The item is always 2w + 3 characters: blanks, then "(re,im)".  The pair
+// is built at the start of the item's slot in the record and then moved
+// behind the blanks; each part is at most w characters.
+template <int kind>
+void write_complex_of_kind(st_parameter_dt *dtp, const char *source, size_t size) {
   fnode f;
-  if (!list_edit_params(kind, &f)) internal_error(&dtp->common, "bad real kind");
+  list_edit_params(kind, &f);
   dt_private &priv = dt_priv(dtp);
   gfc_unit *u = priv.current_unit;
   const char separator = u && u->decimal_status == DECIMAL_COMMA ? ';' : ',';
 
-  priv.g0_no_blanks = true;  // compact editing: the parts carry no blanks
-  // "(re,im)" is assembled in `pair`; each part is at most w characters.
-  char buffer[edit_buffer_size];
-  char pair[edit_buffer_size];
-  size_t re_len, im_len;
-  pair[0] = '(';
-  get_float_string(dtp, &f, source, kind, 0, buffer, conversion_size(f), pair + 1, &re_len);
-  pair[1 + re_len] = separator;
-  get_float_string(dtp, &f, source + size / 2, kind, 0, buffer, conversion_size(f),
-                   pair + 2 + re_len, &im_len);
-  size_t used = re_len + im_len + 3;
-  pair[used - 1] = ')';
-  priv.g0_no_blanks = false;
-
-  // The item is always 2w + 3 characters: blanks, then the pair.
   size_t width = 2 * size_t(f.w) + 3;
-  size_t blanks = width > used ? width - used : 0;
-  if (char *p = write_block(dtp, blanks + used)) {
-    std::memset(p, ' ', blanks);
-    std::memcpy(p + blanks, pair, used);
+  char *item = write_block(dtp, width);
+  if (item == nullptr) return;
+  priv.g0_no_blanks = true;  // compact editing: the parts carry no blanks
+  char buffer[edit_buffer_size];
+  char *p = item;
+  *p++ = '(';
+#pragma GCC unroll 1
+  for (int part = 0; part < 2; ++part) {
+    size_t part_len;
+    edit_float(dtp, &f, source + part * (size / 2), kind, 0, buffer, p, &part_len);
+    p += part_len;
+    *p++ = part == 0 ? separator : ')';
+  }
+  priv.g0_no_blanks = false;
+  size_t used = size_t(p - item);
+  if (used > width) internal_error(&dtp->common, "write_complex(): item width");
+  if (used < width) {
+    std::memmove(item + (width - used), item, used);
+    put_blanks(item, width - used);
+  }
+}
+
+}  // namespace
+
+void write_complex(st_parameter_dt *dtp, const char *source, int kind, size_t size) {
+  switch (kind) {
+    case 4: return write_complex_of_kind<4>(dtp, source, size);
+    case 8: return write_complex_of_kind<8>(dtp, source, size);
+    case 10: return write_complex_of_kind<10>(dtp, source, size);
+    case 16: return write_complex_of_kind<16>(dtp, source, size);
+    default: internal_error(&dtp->common, "bad real kind");
   }
 }

@@ -69,7 +69,8 @@ backtrace_state *saved_state(backtrace_error_callback on_error) {
   return lbstate;
 }
 
-int ignore_frame(void *, uintptr_t) { return 0; }
+// Stops a walk after its first frame.
+int stop_after_first_frame(void *, uintptr_t) { return 1; }
 void ignore_error(void *, const char *, int) {}
 
 const char message_head[] = "\nCould not print backtrace: ";
@@ -141,7 +142,9 @@ void backtrace() { show_backtrace(false); }
 // finds the frame tables through the list that start-up registered, and its
 // first lookup sorts them into an array it allocates; a signal arriving in
 // the middle of malloc or free would then call malloc again, inside the
-// heap's own lock.  One walk now leaves only lookups for later walks.  (A
+// heap's own lock.  One walk now leaves only lookups for later walks.  The
+// sort and the unwinder's own once-initialisations happen at the first
+// frame's lookup whatever the depth, so the walk stops after that frame.  (A
 // dynamically linked program gets its tables through the dynamic linker's
 // list of loaded objects instead, which the unwinder reads without
 // allocating; the run-time's link options give static programs the same
@@ -150,7 +153,7 @@ void backtrace() { show_backtrace(false); }
 void prepare_backtrace() {
   backtrace_state *lbstate = saved_state(ignore_error);
   if (lbstate == nullptr) return;
-  backtrace_simple(lbstate, 0, ignore_frame, ignore_error, nullptr);
+  backtrace_simple(lbstate, 0, stop_after_first_frame, ignore_error, nullptr);
 }
 
 int full_callback(void *data, uintptr_t pc, const char *filename, int lineno,

@@ -280,6 +280,37 @@ TEST(Editing, StatementStateIsRestoredAfterEachItem) {
                        " x\r\n");
 }
 
+// Edit records other than the list ones, where the text is not the length
+// the layout expects before the digits are known: an exponent wider than e
+// digits, and an F-layout value that rounds up to one more integer digit.
+TEST(Editing, TextsLongerThanTheLayoutExpects) {
+  struct row {
+    double value;
+    fnode f;
+    bool compact;
+    const char *want;
+  } rows[] = {
+      {1e-300, {FMT_G, 25, 17, 2}, false, "  1.0000000000000000E-300"},
+      {-1e-300, {FMT_G, 25, 17, 2}, false, " -1.0000000000000000E-300"},
+      {1e-300, {FMT_G, 25, 17, 2}, true, "1.0000000000000000E-300"},
+      {9.9996, {FMT_G, 12, 3, 2}, false, "   10.00    "},
+      {-9.9996, {FMT_G, 12, 3, 2}, false, "  -10.00    "},
+      {9.9996, {FMT_G, 12, 3, 2}, true, "10.00"},
+      {0.9996, {FMT_G, 12, 3, 2}, false, "   1.000    "},
+      {-0.9996, {FMT_G, 12, 3, 2}, true, "-1.000"},
+  };
+  for (const row &r : rows) {
+    st_parameter_dt dt = {};
+    dt_priv(&dt).g0_no_blanks = r.compact;
+    char buffer[edit_buffer_size], result[edit_buffer_size];
+    std::memset(result, '#', sizeof result);
+    size_t len = 0;
+    get_float_string(&dt, &r.f, reinterpret_cast<const char *>(&r.value), 8, 1, buffer,
+                     conversion_size(r.f), result, &len);
+    EXPECT_EQ(std::string(result, len), r.want) << r.value << " compact=" << r.compact;
+  }
+}
+
 TEST(Editing, UnsupportedKindIsAnInternalError) {
   for (bool complex : {false, true}) {
     child_result r = run_child([complex] {
