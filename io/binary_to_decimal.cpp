@@ -141,13 +141,13 @@ inline void copy_short(char *to, const char *from, int n) {
 constexpr uint64_t ten18 = 1000000000000000000ull;
 
 // Writes v < 10^(3k) as exactly 3k digits (k = 2, 4 or 6), and one byte
-// more.  f = v / 10^(3k) in 0.64 fixed point (the factor is
-// ceil(2^(63 + L) / 10^(3k)) with 10^(3k) < 2^L), never below it and less
+// more unless `exact_end`.  f = v / 10^(3k) in 0.64 fixed point (the factor
+// is ceil(2^(63 + L) / 10^(3k)) with 10^(3k) < 2^L), never below it and less
 // than 3 units above; each multiplication by 1000 moves the next three
 // digits into the upper word.  The error grows to less than
 // 3 x 10^18 / 2^64 < 1/5 of a unit of the last digit, which the exact
 // value's distance to the next digit (a whole unit) leaves unharmed.
-template <int k>
+template <int k, bool exact_end = false>
 inline void put_triples(uint64_t v, char *out) {
   static_assert(k == 2 || k == 4 || k == 6);
   constexpr uint64_t factor = k == 2 ? 0x8637BD05AF6C69B6ull
@@ -157,16 +157,38 @@ inline void put_triples(uint64_t v, char *out) {
   uint64_t f = low64(multiply_64(v, factor) >> shift) + 1;
 #pragma GCC unroll 6
   for (int i = 0; i < 3 * k; i += 3) {
-    uint128 t = multiply_64(f, 1000);
-    std::memcpy(out + i, digit_triples.text + 4 * high64(t), 4);
-    f = low64(t);
+    const char *triple = digit_triples.text + 4 * multiply_high_low(f, 1000, &f);
+    if (exact_end && i == 3 * k - 3) {
+      std::memcpy(out + i, triple, 2);
+      out[i + 2] = triple[2];
+    } else {
+      std::memcpy(out + i, triple, 4);
+    }
   }
 }
 
-// Writes v < 10^n as exactly n <= 37 digits: pieces of 6, 12 or 18 digits
-// into a buffer aligned at its end (leading zeros where a piece holds more
-// than it needs), then the last n characters.
+// v = high x 10^18 + low for v < 10^37, by the normalized divisor
+// 2^4 x 10^18.
+inline uint64_t split_ten18(uint128 v, uint64_t *low) {
+  constexpr uint64_t d = 0xDE0B6B3A76400000ull, reciprocal = 0x2725DD1D243ABA0Eull;
+  uint128 u = v << 4;
+  uint64_t high = divide_normalized(high64(u), low64(u), d, reciprocal, low);
+  *low >>= 4;
+  return high;
+}
+
+// Writes v < 10^n as exactly n <= 37 digits.  36 (all that binary128 asks
+// for) goes straight to `out` as two pieces of 18; any other count as pieces
+// of 6, 12 or 18 digits into a buffer aligned at its end (leading zeros
+// where a piece holds more than it needs), then the last n characters.
 __attribute__((always_inline)) inline void put_digits(uint128 v, int n, char *out) {
+  if (n == 36) {
+    uint64_t low;
+    uint64_t high = split_ten18(v, &low);
+    put_triples<6>(high, out);  // its spare byte falls on the low piece's first
+    put_triples<6, true>(low, out + 18);
+    return;
+  }
   char text[41];
   char *end = text + 40;
   if (n <= 12) {
@@ -174,11 +196,8 @@ __attribute__((always_inline)) inline void put_digits(uint128 v, int n, char *ou
   } else if (n <= 18) {
     put_triples<6>(low64(v), end - 18);
   } else {
-    // v = high x 10^18 + low, by the normalized divisor 2^4 x 10^18.
-    constexpr uint64_t d = 0xDE0B6B3A76400000ull, reciprocal = 0x2725DD1D243ABA0Eull;
-    uint128 u = v << 4;
     uint64_t low;
-    uint64_t high = divide_normalized(high64(u), low64(u), d, reciprocal, &low);
+    uint64_t high = split_ten18(v, &low);
     // The high piece first: its spare byte falls on the low one's first.
     if (n <= 24) {
       put_triples<2>(high, end - 24);
@@ -189,7 +208,7 @@ __attribute__((always_inline)) inline void put_digits(uint128 v, int n, char *ou
       }
       put_triples<6>(high, end - 36);
     }
-    put_triples<6>(low >> 4, end - 18);
+    put_triples<6>(low, end - 18);
   }
   copy_short(out, end - n, n);
 }
@@ -236,21 +255,26 @@ struct scaled {
 template <bool wide>
 __attribute__((always_inline)) inline scaled scale(const binary_value &m, int p) {
   const uint64_t *t = pow10_table[p - pow10_min];
-  // M x P in words z0 (least significant) to z4
-  uint128 acc = multiply_64(m.low, t[0]);
-  uint64_t z0 = low64(acc);
-  acc = (acc >> 64) + multiply_64(m.low, t[1]);
-  uint64_t z1 = low64(acc);
-  acc = (acc >> 64) + multiply_64(m.low, t[2]);
-  uint64_t z2 = low64(acc), z3 = high64(acc), z4 = 0;
+  // M x P in words z0 (least significant) to z4, the partial products
+  // added column by column.
+  uint128 a = multiply_64(m.low, t[0]), b = multiply_64(m.low, t[1]), c = multiply_64(m.low, t[2]);
+  unsigned char carry = 0;
+  uint64_t z0 = low64(a);
+  uint64_t z1 = add_carry(high64(a), low64(b), &carry);
+  uint64_t z2 = add_carry(high64(b), low64(c), &carry);
+  uint64_t z3 = high64(c) + carry, z4 = 0;  // below 2^64: M x P < 2^(64 + 192)
   if (wide) {
-    acc = multiply_64(m.high, t[0]) + z1;
-    z1 = low64(acc);
-    acc = (acc >> 64) + multiply_64(m.high, t[1]) + z2;
-    z2 = low64(acc);
-    acc = (acc >> 64) + multiply_64(m.high, t[2]) + z3;
-    z3 = low64(acc);
-    z4 = high64(acc);
+    uint128 d = multiply_64(m.high, t[0]), e = multiply_64(m.high, t[1]),
+            f = multiply_64(m.high, t[2]);
+    carry = 0;
+    z1 = add_carry(z1, low64(d), &carry);
+    z2 = add_carry(z2, low64(e), &carry);
+    z3 = add_carry(z3, low64(f), &carry);
+    z4 = high64(f) + carry;
+    carry = 0;
+    z2 = add_carry(z2, high64(d), &carry);
+    z3 = add_carry(z3, high64(e), &carry);
+    z4 += carry;
   }
   // V = M x P x 2^-shift; the fraction's 64 bits begin at bit shift - 64,
   // which is never negative while V < 2^127 (M x P >= 2^191), and lies in
@@ -265,7 +289,7 @@ __attribute__((always_inline)) inline scaled scale(const binary_value &m, int p)
     z4 = 0;
   }
   auto bits_at = [first](uint64_t high, uint64_t low) {
-    return low64(make_uint128(high, low) >> first);
+    return shift_right_pair(high, low, first);
   };
   return {make_uint128(bits_at(z3, z2), bits_at(z2, z1)), bits_at(z1, z0)};
 }

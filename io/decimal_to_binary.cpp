@@ -1,14 +1,14 @@
 // Decimal to binary.  The text gives its first 38 significant digits w (and
 // whether any later one is nonzero) and a decimal exponent q; w x 10^q is
-// computed with a power of ten from a table (10^(20 i), times an exact 10^j
-// for the rest) with a known bound on its error, first on 128 bits, then, if
+// computed with 10^q from the table of io/pow10_table.h (made a lower bound)
+// with a known bound on its error, first on 128 bits, then, if
 // that interval holds a rounding boundary, on 192.  When the interval still
 // cannot decide, the value lies next to the midpoint between two neighbours,
 // and exact integer arithmetic on all the digits that can matter decides on
 // which side of it it lies.
 #include "io/decimal_to_binary.h"
 
-#include "io/decimal_to_binary_table.h"
+#include "io/pow10_table.h"
 #include "io/uint128.h"
 
 #include <cstring>
@@ -77,8 +77,7 @@ constexpr uint64_t pow10_u64[20] = {1ull,
                                     1000000000000000000ull,
                                     10000000000000000000ull};
 
-static_assert((0 - pow10_first) * pow10_step >= w_digits - dexp_min);
-static_assert((pow10_first + pow10_count) * pow10_step > dexp_max);
+static_assert(pow10_min <= dexp_min - w_digits && dexp_max <= pow10_max);
 
 bool is_digit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
 
@@ -128,6 +127,18 @@ uint64_t non_digit_lanes(uint64_t x) {
   const uint64_t a = x & ~high;
   const uint64_t digit = (a + (0x80 - '0') * ones) & ~(a + (0x80 - '9' - 1) * ones) & ~x & high;
   return digit ^ high;
+}
+
+// Whether all sixteen lanes of a and b are digits.  A digit lane keeps its
+// top bit off both when '0' is taken away and when 0x46 is added, and lends
+// or carries nothing to the next lane.  The lowest lane that is not a digit
+// (so the next one down lent or carried nothing) turns it on in one of the
+// two: below '0' in the difference, from ':' to 0xB9 in the sum, from 0xB0
+// on in the difference.
+bool all_digits(uint64_t a, uint64_t b) {
+  constexpr uint64_t ones = 0x0101010101010101ull;
+  const uint64_t bad = (a - zeros8) | (a + 0x46 * ones) | (b - zeros8) | (b + 0x46 * ones);
+  return (bad & 0x80 * ones) == 0;
 }
 
 // The value of eight digit characters, the first the most significant: pairs,
@@ -186,14 +197,10 @@ bool scan(const char *s, size_t len, scan_t *d) {
     if (count == 0) first = p;
     const char *const run = p;
     while (p < end) {
-      // The next eight bytes at once: how many of them are digits, and
-      // their value with '0' lanes in front to make eight.
-      const uint64_t x = load_up_to_8(p, end, s);
-      const uint64_t others = non_digit_lanes(x);
-      if (others == 0 && count <= w_digits - 16 && end - p >= 16) {  // sixteen at once
-        const uint64_t x1 = load8(p + 8);
-        if (non_digit_lanes(x1) == 0) {
-          const uint64_t v = uint64_t(eight_digit_value(x)) * 100000000u + eight_digit_value(x1);
+      if (end - p >= 16 && count <= w_digits - 16) {  // sixteen at once
+        const uint64_t x0 = load8(p), x1 = load8(p + 8);
+        if (all_digits(x0, x1)) {
+          const uint64_t v = uint64_t(eight_digit_value(x0)) * 100000000u + eight_digit_value(x1);
           // While w is below 10^3 the result fits in 64 bits.
           w = count <= 3 ? u128(low64(w) * 10000000000000000u + v)
                          : mul_add(w, 10000000000000000u, v);
@@ -202,6 +209,10 @@ bool scan(const char *s, size_t len, scan_t *d) {
           continue;
         }
       }
+      // The next eight bytes at once: how many of them are digits, and
+      // their value with '0' lanes in front to make eight.
+      const uint64_t x = load_up_to_8(p, end, s);
+      const uint64_t others = non_digit_lanes(x);
       const int n = others ? __builtin_ctzll(others) >> 3 : 8;
       if (n == 0) break;
       if (count + n <= w_digits) {
@@ -227,12 +238,17 @@ bool scan(const char *s, size_t len, scan_t *d) {
     ++p;
     bool negative_exponent = false;
     if (p < end && (*p == '+' || *p == '-')) negative_exponent = *p++ == '-';
-    const uint64_t x = p < end ? load_up_to_8(p, end, s) : 0;
-    const uint64_t others = non_digit_lanes(x);
-    const int n = others ? __builtin_ctzll(others) >> 3 : 8;
-    if (n == 0) return false;
-    int64_t e = digits_value(x, n);
-    for (p += n; p < end && is_digit(*p); ++p)
+    // The exponent's digits run to the end of the text, or it is no number.
+    // Exponents have few digits: one at a time, the cap checked after the
+    // first eight (none of which can reach it).
+    if (p == end) return false;
+    int64_t e = 0;
+    for (const char *stop = end - p > 8 ? p + 8 : end; p < stop; ++p) {
+      const unsigned digit = static_cast<unsigned char>(*p) - unsigned('0');
+      if (digit > 9) return false;
+      e = e * 10 + digit;
+    }
+    for (; p < end && is_digit(*p); ++p)
       if (e < exponent_cap) e = e * 10 + (*p - '0');
     dexp += negative_exponent ? -e : e;
   }
@@ -444,23 +460,14 @@ int leading_zeros128(u128 x) {
 // with W.  That decides a normal value of every kind but for one in some
 // thousands of binary128 values; true with *out set when it does.
 template <int kind>
-bool try_128_bits(const scan_t &d, const uint64_t *entry, int pb, int j, int s, binary_bits *out) {
+bool try_128_bits(const scan_t &d, const uint64_t *entry, bool exact, int pb, int s,
+                  binary_bits *out) {
   constexpr format_t f = format_of(kind);
-  // 10^q = P x 2^pb, P of 128 bits, P <= 10^q / 2^pb < P + 5: the entry's
-  // top 128 bits are less than 2 units short, which 10^j (below 2^(t+1) when
-  // t bits are dropped) makes less than 4, and the drop adds 1.
-  u128 P = u128(entry[0]) << 64 | entry[1];
+  // 10^q = P x 2^pb, P of 128 bits, P <= 10^q / 2^pb < P + 2: the entry's
+  // top 128 bits, one less where the entry is rounded up (the exact ones
+  // include 10^0, whose top 128 bits are 2^127 and must stay so).
+  const u128 P = (u128(entry[2]) << 64 | entry[1]) - u128(!exact);
   pb += 64;
-  if (j > 0) {
-    const uint64_t m = pow10_u64[j];
-    const u128 t1 = multiply_64(entry[1], m);
-    const u128 t0 = multiply_64(entry[0], m) + high64(t1);
-    const uint64_t r0 = high64(t0), r1 = static_cast<uint64_t>(t0), r2 = static_cast<uint64_t>(t1);
-    const int lz = __builtin_clzll(r0);
-    const u128 top = u128(r0) << 64 | r1;
-    P = lz ? top << lz | r2 >> (64 - lz) : top;
-    pb += 64 - lz;
-  }
   const u128 W = d.w << s;
   const uint64_t w1 = high64(W), w0 = static_cast<uint64_t>(W);
   const uint64_t p1 = high64(P), p0 = static_cast<uint64_t>(P);
@@ -479,8 +486,9 @@ bool try_128_bits(const scan_t &d, const uint64_t *entry, int pb, int j, int s, 
   }
   const int E = 127 + k - s + pb;
   if (E < f.emin) return false;
-  // The true product is below X + 11 in units of X (5 times W < 2^128 over
-  // 2^127, and the truncation), plus what digits beyond w add.
+  // The true product is below X + 11 in units of X (2 times W < 2^128 over
+  // 2^127, and the truncation, with room to spare), plus what digits beyond
+  // w add.
   u128 delta = 11;
   if (d.truncated) delta += (P >> (k - s)) + 2;
   constexpr int drop = 128 - f.p;
@@ -507,31 +515,20 @@ binary_bits convert(const scan_t &d) {
   if (d.dexp > dexp_max) return encode<kind>({u128(1) << f.p, 1 << 20}, d.negative);
 
   const int q = static_cast<int>(d.dexp) - d.nw;
-  const int i = (q >= 0 ? q : q - (pow10_step - 1)) / pow10_step;
-  const int j = q - i * pow10_step;
-  const uint64_t *entry = pow10_significand[i - pow10_first];
+  const uint64_t *entry = pow10_table[q - pow10_min];
+  const bool exact = q >= 0 && q <= pow10_exact_max;
+  const int pb = floor_log2_pow10(q) - 191;
   const int s = leading_zeros128(d.w);
   binary_bits result;
-  if (try_128_bits<kind>(d, entry, pow10_exponent[i - pow10_first], j, s, &result)) return result;
+  if (try_128_bits<kind>(d, entry, exact, pb, s, &result)) return result;
 
-  // 10^q = P x 2^pb with P of 192 bits, P <= 10^q / 2^pb < P + 3.
-  u192 P = {{entry[0], entry[1], entry[2]}};
-  int pb = pow10_exponent[i - pow10_first];
-  if (j > 0) {
-    const uint64_t m = pow10_u64[j];
-    const u128 t2 = multiply_64(P.w[2], m);
-    const u128 t1 = multiply_64(P.w[1], m) + high64(t2);
-    const u128 t0 = multiply_64(P.w[0], m) + high64(t1);
-    uint64_t r[4] = {high64(t0), static_cast<uint64_t>(t0), static_cast<uint64_t>(t1),
-                     static_cast<uint64_t>(t2)};
-    const int lz = __builtin_clzll(r[0]);  // r[0] >= 4: the product exceeds 2^194
-    if (lz) {
-      r[0] = r[0] << lz | r[1] >> (64 - lz);
-      r[1] = r[1] << lz | r[2] >> (64 - lz);
-      r[2] = r[2] << lz | r[3] >> (64 - lz);
-    }
-    P = {{r[0], r[1], r[2]}};
-    pb += 64 - lz;
+  // 10^q = P x 2^pb with P of 192 bits, P <= 10^q / 2^pb < P + 1: the entry,
+  // one less where it is rounded up.  Its top bit stays set: an entry of
+  // 2^191 is 10^0, exact.
+  u192 P = {{entry[2], entry[1], entry[0] - !exact}};
+  if (!exact && entry[0] == 0) {  // the borrow
+    P.w[1] = entry[1] - 1;
+    if (entry[1] == 0) P.w[0] = entry[2] - 1;
   }
 
   // W = w << s, 128 bits with the top one set; the product W x P has 320.
@@ -563,7 +560,8 @@ binary_bits convert(const scan_t &d) {
   const int E = 191 + k - s + pb;
 
   // The true product is below X + 7 (P's error times W < 2^128, and the
-  // truncation); digits cut off beyond w add less than one unit of w.
+  // truncation, with room to spare); digits cut off beyond w add less than
+  // one unit of w.
   u128 delta = 7;
   if (d.truncated) {
     const int sh = k - s;  // at least 122: w has 38 digits here

@@ -6,6 +6,38 @@
 
 #include <cstdint>
 
+#if defined(__x86_64__)
+#include <x86intrin.h>
+#endif
+
+// a + b + *carry (0 or 1), the carry out into *carry: a chain of these
+// becomes add-with-carry instructions where the target has them.
+inline uint64_t add_carry(uint64_t a, uint64_t b, unsigned char *carry) {
+#if defined(__x86_64__)
+  unsigned long long sum;
+  *carry = _addcarry_u64(*carry, a, b, &sum);
+  return sum;
+#else
+  uint64_t sum = a + b;
+  unsigned char out = sum < a;
+  uint64_t total = sum + *carry;
+  *carry = out | (total < sum);
+  return total;
+#endif
+}
+
+// The low word of (high x 2^64 + low) >> s for 0 <= s < 64: one
+// double-word shift (compilers do not see that s stays below 64 and guard
+// the shift by 64 and more).
+inline uint64_t shift_right_pair(uint64_t high, uint64_t low, int s) {
+#if defined(__GNUC__) && defined(__x86_64__)
+  __asm__("shrdq %%cl, %1, %0" : "+r"(low) : "r"(high), "c"(s) : "cc");
+  return low;
+#else
+  return s == 0 ? low : low >> s | high << (64 - s);
+#endif
+}
+
 #if defined(__SIZEOF_INT128__) && !defined(QUADLIST_NO_INT128)
 
 using uint128 = unsigned __int128;
@@ -69,3 +101,18 @@ constexpr uint128 multiply_64(uint64_t a, uint64_t b) {
 }
 
 #endif
+
+// The full product a x b: its upper word returned, the lower into *low.
+// A chain of these (f = low, again and again) keeps f in place; GCC moves the
+// 128-bit product's lower half out and back at every step.
+inline uint64_t multiply_high_low(uint64_t a, uint64_t b, uint64_t *low) {
+#if defined(__GNUC__) && defined(__x86_64__)
+  uint64_t high;
+  __asm__("mulq %3" : "=a"(*low), "=d"(high) : "0"(a), "rm"(b) : "cc");
+  return high;
+#else
+  uint128 p = multiply_64(a, b);
+  *low = low64(p);
+  return high64(p);
+#endif
+}

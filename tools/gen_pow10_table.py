@@ -1,5 +1,5 @@
 """Writes io/pow10_table.cpp: the powers of ten that binary-to-decimal
-conversion multiplies by.
+conversion multiplies by, and decimal-to-binary conversion scales by.
 
     python3 tools/gen_pow10_table.py > io/pow10_table.cpp
 
@@ -11,10 +11,11 @@ one unit of P.  The range covers every multiplier that binary128 and x87
 extended values need for up to 37 significant digits, from the smallest
 subnormal (p = 36 + 4966) to the largest finite value (p = -4932), with
 one to spare at the bottom for an estimate of the decimal exponent that
-falls one short.
+falls one short; and every scale that decimal input needs, down to 38
+significant digits at half the smallest binary128 subnormal (p = -4967 - 38).
 """
 
-POW10_MIN = -4932
+POW10_MIN = -5005
 POW10_MAX = 5003
 BITS = 192
 
