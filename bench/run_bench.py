@@ -48,10 +48,17 @@ CONDITIONS = """\
   random significands, binary exponents uniform over about ±40 (kind 4) to
   ±130 (kind 16), so both layouts occur.
 - Bulk: quadfmt and bench/quadfmt_stdio.c (the same records through
-  quadmath_snprintf and stdio; both print identical bytes, which is checked)
-  on the same million `r16:0x` lines, file to file, runs alternating; median
-  wall time.  Values: random sign and significand, binary exponent uniform in
-  [-130, 130].  Peak RSS by GNU time.
+  quadmath_snprintf or snprintf and stdio with a 64 KiB buffer; both print
+  identical bytes, which is checked) on the same million lines, runs
+  alternating; median wall time of five runs (three for the whole exponent
+  range, whose baseline takes some ten seconds a run).  Near 1: random
+  sign and significand, binary exponent uniform in [-130, 130], `r16:0x`
+  or `r8:0x`.  Whole exponent range: `r16:0x`, random sign and
+  significand, biased exponent uniform over 0 .. 32766 (subnormals
+  included).  File to file: standard input and output regular files; into
+  a pipe: standard output a pipe drained by `cat > /dev/null`, timed until
+  both have exited.  The per-line ratio compares quadfmt's two binary128
+  file-to-file times.  Peak RSS by GNU time.
 - Item instructions: bench/item_cost.cpp (st_write, the binary64 transfer
   calls, st_write_done on unit 6) and bench/item_cost_stdio.c (one snprintf
   per value with the conversion its layout needs, one fwrite per record),
