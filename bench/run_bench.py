@@ -4,8 +4,10 @@
   items     bench_items: one list item through a whole statement (and inside a
             100-item record) against the bare snprintf/quadmath_snprintf call;
             best of five runs
-  bulk      quadfmt against the stdio baseline on a million binary128 values,
-            file to file, runs alternating; median wall time; peak memory
+  bulk      quadfmt against the stdio baseline on a million values: binary128
+            near 1 file to file and into a pipe, binary64 near 1, binary128
+            over the whole exponent range; runs alternating; median wall
+            time; peak memory
   item instructions
             binary64 items through whole statements into a file, one per
             record and 100 per record, against snprintf + stdio
@@ -46,10 +48,17 @@ CONDITIONS = """\
   random significands, binary exponents uniform over about ±40 (kind 4) to
   ±130 (kind 16), so both layouts occur.
 - Bulk: quadfmt and bench/quadfmt_stdio.c (the same records through
-  quadmath_snprintf and stdio; both print identical bytes, which is checked)
-  on the same million `r16:0x` lines, file to file, runs alternating; median
-  wall time.  Values: random sign and significand, binary exponent uniform in
-  [-130, 130].  Peak RSS by GNU time.
+  quadmath_snprintf or snprintf and stdio with a 64 KiB buffer; both print
+  identical bytes, which is checked) on the same million lines, runs
+  alternating; median wall time of five runs (three for the whole exponent
+  range, whose baseline takes some ten seconds a run).  Near 1: random
+  sign and significand, binary exponent uniform in [-130, 130], `r16:0x`
+  or `r8:0x`.  Whole exponent range: `r16:0x`, random sign and
+  significand, biased exponent uniform over 0 .. 32766 (subnormals
+  included).  File to file: standard input and output regular files; into
+  a pipe: standard output a pipe drained by `cat > /dev/null`, timed until
+  both have exited.  The per-line ratio compares quadfmt's two binary128
+  file-to-file times.  Peak RSS by GNU time.
 - Item instructions: bench/item_cost.cpp (st_write, the binary64 transfer
   calls, st_write_done on unit 6) and bench/item_cost_stdio.c (one snprintf
   per value with the conversion its layout needs, one fwrite per record),
@@ -113,16 +122,39 @@ def peak_rss(exe, stdin_path, workdir, env):
         return int(f.read().split()[-1])
 
 
-def write_input(path, lines, seed):
-    """One r16:0x item per line: random sign and significand, binary exponent
-    uniform in [-130, 130] (about 1e-39 to 1e39), so both layouts occur."""
+def write_input(path, lines, seed, shape="near1"):
+    """One item per line.  near1: r16:0x, random sign and significand, binary
+    exponent uniform in [-130, 130] (about 1e-39 to 1e39), so both layouts
+    occur; r8: the same for binary64 (r8:0x); wide: r16:0x, random sign and
+    significand, biased exponent uniform over every finite value's (0 to
+    32766, subnormals included)."""
     rng = random.Random(seed)
     with open(path, "w") as f:
         for _ in range(lines):
             sign = rng.getrandbits(1)
-            exponent = 16383 + rng.randint(-130, 130)
+            if shape == "r8":
+                bits = sign << 63 | (1023 + rng.randint(-130, 130)) << 52 | rng.getrandbits(52)
+                f.write(f"r8:0x{bits:016X}\n")
+                continue
+            exponent = rng.randint(0, 32766) if shape == "wide" else 16383 + rng.randint(-130, 130)
             bits = sign << 127 | exponent << 112 | rng.getrandbits(112)
             f.write(f"r16:0x{bits:032X}\n")
+
+
+def run_piped(argv, stdin_path, env):
+    """Wall time of one run whose standard output is a pipe drained by cat
+    into /dev/null, until both have exited."""
+    with open(stdin_path, "rb") as fin:
+        start = time.perf_counter()
+        prog = subprocess.Popen(argv, stdin=fin, stdout=subprocess.PIPE, env=env)
+        reader = subprocess.Popen(["cat"], stdin=prog.stdout, stdout=subprocess.DEVNULL)
+        prog.stdout.close()
+        status = prog.wait()
+        reader.wait()
+        elapsed = time.perf_counter() - start
+    if status != 0:
+        sys.exit(f"{argv[0]} exited with status {status}")
+    return elapsed
 
 
 def first_difference(a, b):
@@ -153,34 +185,48 @@ def bench_items(bindir, env, min_time):
     return rates
 
 
+# The bulk workloads: input shape, where standard output goes, and how many
+# runs of each program (the wide baseline takes some ten seconds a run).
+BULK = {
+    "near1": ("near1", "file", 0),
+    "pipe": ("near1", "pipe", 0),
+    "r8": ("r8", "file", 0),
+    "wide": ("wide", "file", 3),
+}
+
+
 def bench_bulk(bindir, workdir, env, lines, runs):
     quadfmt = os.path.join(bindir, "quadfmt")
     baseline = os.path.join(bindir, "quadfmt_stdio")
     if not os.path.exists(quadfmt):
         print("quadfmt not built: bulk rows skipped")
         return None
-    big = os.path.join(workdir, f"r16-{lines}.txt")
-    small = os.path.join(workdir, "r16-10000.txt")
-    if not os.path.exists(big):
-        write_input(big, lines, 1)
+    result = {}
+    for key, (shape, into, own_runs) in BULK.items():
+        big = os.path.join(workdir, f"{shape}-{lines}.txt")
+        if not os.path.exists(big):
+            write_input(big, lines, {"near1": 1, "r8": 2, "wide": 3}[shape], shape)
+        out_q = os.path.join(workdir, "out-quadfmt.txt")
+        out_b = os.path.join(workdir, "out-stdio.txt")
+        times = {"quadfmt": [], "stdio": []}
+        for i in range(own_runs or runs):
+            # Alternate which program goes first so that drift hits both alike.
+            order = [("quadfmt", quadfmt, out_q), ("stdio", baseline, out_b)]
+            for name, exe, out in order if i % 2 == 0 else reversed(order):
+                if into == "pipe":
+                    times[name].append(run_piped([exe], big, env))
+                else:
+                    times[name].append(run_timed([exe], big, out, env))
+            if i == 0 and into == "file" and not filecmp_same(out_q, out_b):
+                sys.exit(f"quadfmt and quadfmt_stdio disagree ({key}): "
+                         + first_difference(out_q, out_b))
+        result[key] = {name: statistics.median(t) for name, t in times.items()}
+    small = os.path.join(workdir, "near1-10000.txt")
     if not os.path.exists(small):
         write_input(small, 10000, 1)
-    out_q = os.path.join(workdir, "out-quadfmt.txt")
-    out_b = os.path.join(workdir, "out-stdio.txt")
-    times = {"quadfmt": [], "stdio": []}
-    for i in range(runs):
-        # Alternate which program goes first so that drift hits both alike.
-        order = [("quadfmt", quadfmt, out_q), ("stdio", baseline, out_b)]
-        for name, exe, out in order if i % 2 == 0 else reversed(order):
-            times[name].append(run_timed([exe], big, out, env))
-        if i == 0 and not filecmp_same(out_q, out_b):
-            sys.exit("quadfmt and quadfmt_stdio disagree: " + first_difference(out_q, out_b))
-    return {
-        "quadfmt": statistics.median(times["quadfmt"]),
-        "stdio": statistics.median(times["stdio"]),
-        "rss_big": peak_rss(quadfmt, big, workdir, env),
-        "rss_small": peak_rss(quadfmt, small, workdir, env),
-    }
+    result["rss_big"] = peak_rss(quadfmt, os.path.join(workdir, f"near1-{lines}.txt"), workdir, env)
+    result["rss_small"] = peak_rss(quadfmt, small, workdir, env)
+    return result
 
 
 def filecmp_same(a, b):
@@ -393,9 +439,18 @@ def table(items, item_ins, bulk, item_rss, startup, lines, decimal=None):
                         f"({fmt_rate(rec)}) | {alt} {fmt_rate(conv)} | {conv / stmt:.2f} "
                         f"({conv / rec:.2f}) | {target} |")
     if bulk:
-        rows.append(f"| bulk binary128, {lines} lines, file to file (median) | quadfmt "
-                    f"{bulk['quadfmt']:.3f} s | stdio + quadmath_snprintf {bulk['stdio']:.3f} s "
-                    f"| {bulk['quadfmt'] / bulk['stdio']:.2f} | ≤ 1.00 |")
+        for key, what, alt in (
+                ("near1", "binary128 near 1, file to file", "stdio + quadmath_snprintf"),
+                ("pipe", "binary128 near 1, into a pipe", "stdio + quadmath_snprintf"),
+                ("r8", "binary64 near 1, file to file", "stdio + snprintf"),
+                ("wide", "binary128 over the whole exponent range, file to file",
+                 "stdio + quadmath_snprintf")):
+            b = bulk[key]
+            rows.append(f"| quadfmt, {lines:,} lines, {what} (median) | {b['quadfmt']:.3f} s "
+                        f"| {alt} {b['stdio']:.3f} s | {b['quadfmt'] / b['stdio']:.2f} | ≤ 0.20 |")
+        w, n = bulk["wide"]["quadfmt"], bulk["near1"]["quadfmt"]
+        rows.append(f"| quadfmt per line, binary128 over the whole exponent range / near 1 "
+                    f"| {w / lines * 1e9:.0f} ns / {n / lines * 1e9:.0f} ns | | {w / n:.2f} | ≤ 1.30 |")
         if bulk["rss_big"] and bulk["rss_small"]:
             rows.append(f"| quadfmt peak RSS, 10000 / {lines} lines | {bulk['rss_small']} / "
                         f"{bulk['rss_big']} KiB | | {bulk['rss_big'] / bulk['rss_small']:.2f} | constant |")
@@ -440,6 +495,8 @@ def main():
     ap.add_argument("--lines", type=int, default=1000000, help="bulk input size")
     ap.add_argument("--runs", type=int, default=5, help="bulk runs per program")
     ap.add_argument("--min-time", default="0.1", help="seconds per item benchmark run")
+    ap.add_argument("--only", help="run only these parts, comma-separated: items, "
+                    "instructions, bulk, startup, digits, decimal")
     ap.add_argument("--results", help="also write the table with date and machine to this file")
     args = ap.parse_args()
 
@@ -448,13 +505,19 @@ def main():
     os.makedirs(workdir, exist_ok=True)
     env = clean_env()
 
-    items = bench_items(bindir, env, args.min_time)
-    item_ins = {n: bench_item_instructions(bindir, workdir, n, 5000) for n in (1, 100)}
-    item_rss = bench_item_memory(bindir, workdir)
-    bulk = bench_bulk(bindir, workdir, env, args.lines, args.runs)
-    startup = bench_startup(bindir, env)
-    digits = bench_digits(bindir, env)
-    decimal = bench_decimal_input(bindir, env)
+    parts = set(args.only.split(",")) if args.only else None
+
+    def wanted(part):
+        return parts is None or part in parts
+
+    items = bench_items(bindir, env, args.min_time) if wanted("items") else None
+    item_ins = ({n: bench_item_instructions(bindir, workdir, n, 5000) for n in (1, 100)}
+                if wanted("instructions") else None)
+    item_rss = bench_item_memory(bindir, workdir) if wanted("instructions") else None
+    bulk = bench_bulk(bindir, workdir, env, args.lines, args.runs) if wanted("bulk") else None
+    startup = bench_startup(bindir, env) if wanted("startup") else None
+    digits = bench_digits(bindir, env) if wanted("digits") else None
+    decimal = bench_decimal_input(bindir, env) if wanted("decimal") else None
 
     result = table(items, item_ins, bulk, item_rss, startup, args.lines, decimal)
     if digits:

@@ -2,6 +2,8 @@
 #include "tools/quadfmt_output.h"
 
 #include <cerrno>
+#include <cstddef>
+#include <cstring>
 
 #include <unistd.h>
 
@@ -36,6 +38,15 @@ constexpr int64_t gather_size = 64 * 1024;
 }
 
 statement::statement(const char *source, long line) {
+  // One statement per input line: the block's 192-byte working area is left
+  // to st_write, which clears it anyway, and the rest is cleared in 32-byte
+  // pieces, a few vector stores where one memset of the whole would become a
+  // string instruction that is slow to start.
+  constexpr size_t cleared = offsetof(st_parameter_dt, u);
+  static_assert(cleared % 32 == 0);
+  auto *block = reinterpret_cast<unsigned char *>(&dt_);
+#pragma GCC unroll 8
+  for (size_t k = 0; k < cleared; k += 32) std::memset(block + k, 0, 32);
   dt_.common.flags = LIST_FORMAT;
   dt_.common.unit = output_unit;
   dt_.common.filename = source;

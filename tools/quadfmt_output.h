@@ -57,7 +57,8 @@ class statement {
  private:
   static size_t bound(size_t len);
 
-  st_parameter_dt dt_{};
+  // Cleared up to its working area, which st_write clears itself.
+  st_parameter_dt dt_;
   status status_;
   bool abandoned_ = false;
   size_t given_ = 0;  // at least the bytes of the record so far

@@ -23,6 +23,14 @@ void put_le(unsigned char *out, uint64_t v, int n) {
 #endif
 }
 
+// Eight digit values, one per byte lane (the first digit in the low lane),
+// packed into 32 bits, the first digit most significant.
+inline uint32_t pack8(uint64_t v) {
+  v = ((v << 4) | (v >> 8)) & 0x00FF00FF00FF00FFull;   // pairs of digits
+  v = ((v << 8) | (v >> 16)) & 0x0000FFFF0000FFFFull;  // groups of four
+  return static_cast<uint32_t>((v << 16) | (v >> 32));
+}
+
 // Eight hexadecimal digits at s, most significant first, as 32 bits; false
 // when one of them is not a hex digit.  All eight bytes are classified and
 // converted at once, each byte a lane of one 64-bit word.
@@ -42,10 +50,32 @@ inline __attribute__((always_inline)) bool hex8(const char *s, uint32_t *out) {
   const uint64_t lower = x | 0x20 * ones;
   const uint64_t alpha = (lower + (0x80 - 'a') * ones) & ~(lower + (0x80 - 'f' - 1) * ones) & high;
   if ((digit | alpha) != high) return false;
-  uint64_t v = (x & 0x0F * ones) + (alpha >> 7) * 9;  // one digit value per lane
-  v = ((v << 4) | (v >> 8)) & 0x00FF00FF00FF00FFull;      // pairs of digits
-  v = ((v << 8) | (v >> 16)) & 0x0000FFFF0000FFFFull;     // groups of four
-  *out = static_cast<uint32_t>((v << 16) | (v >> 32));
+  *out = pack8((x & 0x0F * ones) + (alpha >> 7) * 9);  // one digit value per lane
+  return true;
+}
+
+// Sixteen hexadecimal digits at s, most significant first, as 64 bits; false
+// when one of them is not a hex digit.  The bytes are classified and
+// converted as the lanes of one 16-byte vector (a vector register where the
+// target has one), then packed as two words of eight.
+typedef uint8_t bytes16 __attribute__((vector_size(16)));
+
+inline __attribute__((always_inline)) bool hex16(const char *s, uint64_t *out) {
+  bytes16 x;
+  std::memcpy(&x, s, 16);
+  const bytes16 lower = x | 0x20;
+  const bytes16 digit = (bytes16)((x >= '0') & (x <= '9'));        // 0xFF where a digit
+  const bytes16 alpha = (bytes16)((lower >= 'a') & (lower <= 'f'));  // 0xFF where a..f
+  const bytes16 valid = digit | alpha;
+  const bytes16 value = (x & 0x0F) + (alpha & 9);
+  uint64_t ok[2], v[2];
+  std::memcpy(ok, &valid, 16);
+  std::memcpy(v, &value, 16);
+  if ((ok[0] & ok[1]) != ~0ull) return false;
+#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+  v[0] = __builtin_bswap64(v[0]), v[1] = __builtin_bswap64(v[1]);
+#endif
+  *out = uint64_t(pack8(v[0])) << 32 | pack8(v[1]);
   return true;
 }
 
@@ -64,7 +94,6 @@ parse_status parse_bits(const char *s, size_t len, int kind, unsigned char *out)
   const size_t digits = static_cast<size_t>(hex_digits(kind));
   if (len != 2 + digits) return PARSE_BAD_HEX;
   s += 2;
-  uint32_t g[4];
   if (kind == 10) {
     int top = 0;
     for (int k = 0; k < 4; ++k) {
@@ -72,20 +101,23 @@ parse_status parse_bits(const char *s, size_t len, int kind, unsigned char *out)
       if (v < 0) return PARSE_BAD_HEX;
       top = top << 4 | v;
     }
-    if (!hex8(s + 4, &g[0]) || !hex8(s + 12, &g[1])) return PARSE_BAD_HEX;
-    put_le(out, uint64_t(g[0]) << 32 | g[1], 8);
+    uint64_t significand;
+    if (!hex16(s + 4, &significand)) return PARSE_BAD_HEX;
+    put_le(out, significand, 8);
     put_le(out + 8, static_cast<uint64_t>(top), 2);
     return PARSE_OK;
   }
-  const int groups = static_cast<int>(digits / 8);
-  for (int k = 0; k < groups; ++k)
-    if (!hex8(s + 8 * k, &g[k])) return PARSE_BAD_HEX;
   if (kind == 4) {
-    put_le(out, g[0], 4);
-  } else {
-    put_le(out, uint64_t(g[groups - 2]) << 32 | g[groups - 1], 8);
-    if (kind == 16) put_le(out + 8, uint64_t(g[0]) << 32 | g[1], 8);
+    uint32_t g;
+    if (!hex8(s, &g)) return PARSE_BAD_HEX;
+    put_le(out, g, 4);
+    return PARSE_OK;
   }
+  uint64_t high = 0, low;
+  if (kind == 16 && !hex16(s, &high)) return PARSE_BAD_HEX;
+  if (!hex16(s + digits - 16, &low)) return PARSE_BAD_HEX;
+  put_le(out, low, 8);
+  if (kind == 16) put_le(out + 8, high, 8);
   return PARSE_OK;
 }
 

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -212,6 +213,41 @@ TEST(QuadfmtParse, BadBitPatternKeepsKindForTheMessage) {
     item_t item;
     ASSERT_EQ(parse_item(token.data(), token.size(), &item), PARSE_BAD_HEX);
     EXPECT_EQ(hex_digits(item.kind), digits) << token;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Every byte in every digit position of every kind's bit pattern: a pattern
+// is read exactly when the byte is a hex digit, and then into the value the
+// digits spell.  The digits are converted many at a time, so a byte that is
+// misjudged or a digit that lands in the wrong place shows only in some lanes.
+TEST(QuadfmtParse, EveryByteInEveryDigitPosition) {
+  const std::string hexdigits = "0123456789ABCDEF";
+  for (int kind : {4, 8, 10, 16}) {
+    const int digits = hex_digits(kind);
+    const std::string prefix = "r" + std::to_string(kind) + ":0x";
+    std::string base;
+    for (int i = 0; i < digits; ++i) base += hexdigits[(5 * i + 3) % 16];
+    for (int pos = 0; pos < digits; ++pos) {
+      for (int b = 1; b < 256; ++b) {
+        std::string bits = base;
+        bits[pos] = static_cast<char>(b);
+        const std::string token = prefix + bits;
+        const bool hex = std::isxdigit(b) != 0;
+        item_t item;
+        const parse_status st = parse_item(token.data(), token.size(), &item);
+        ASSERT_EQ(st, hex ? PARSE_OK : PARSE_BAD_HEX) << "kind " << kind << " pos " << pos
+                                                      << " byte " << b;
+        if (!hex) continue;
+        for (char &c : bits) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        ASSERT_EQ(std::vector<unsigned char>(item.value, item.value + real_storage(kind)),
+                  bytes_of(bits, kind))
+            << token;
+      }
+    }
   }
 }
 
