@@ -42,11 +42,14 @@ statement::statement(const char *source, long line) {
   // to st_write, which clears it anyway, and the rest is cleared in 32-byte
   // pieces, a few vector stores where one memset of the whole would become a
   // string instruction that is slow to start.
+  // (On 32-bit targets the head is not a whole number of pieces: the rest
+  // is one short clear of its own.)
   constexpr size_t cleared = offsetof(st_parameter_dt, u);
-  static_assert(cleared % 32 == 0);
+  constexpr size_t whole = cleared / 32 * 32;
   auto *block = reinterpret_cast<unsigned char *>(&dt_);
 #pragma GCC unroll 8
-  for (size_t k = 0; k < cleared; k += 32) std::memset(block + k, 0, 32);
+  for (size_t k = 0; k < whole; k += 32) std::memset(block + k, 0, 32);
+  if constexpr (whole < cleared) std::memset(block + whole, 0, cleared - whole);
   dt_.common.flags = LIST_FORMAT;
   dt_.common.unit = output_unit;
   dt_.common.filename = source;
