@@ -155,7 +155,6 @@ void st_write_done(st_parameter_dt *dtp) {
   if (u == nullptr) return;
   if (!has_outcome(dtp)) {
     p.transfer = nullptr;
-    u->current_record = 0;
     next_record(dtp, 1);  // which first moves to the end of the record's content
   } else if (u->current_record != 0) {
     // A failed statement's record is dropped, so that no later write sends
