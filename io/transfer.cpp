@@ -168,9 +168,12 @@ void st_write_done(st_parameter_dt *dtp) {
   }
   // A read-only connection is never cut: a statement refused for it must not
   // destroy the data it was refused for.
-  if (u->s != nullptr && u->flags.access == ACCESS_SEQUENTIAL && u->flags.action != ACTION_READ) {
+  // Once at the end of the file a unit stays there, so every statement after
+  // the first is done with one comparison.
+  if (u->endfile != AT_ENDFILE && u->s != nullptr && u->flags.access == ACCESS_SEQUENTIAL &&
+      u->flags.action != ACTION_READ) {
     if (u->endfile == NO_ENDFILE) struncate(u->s, stell(u->s));
-    if (u->endfile != AT_ENDFILE) u->endfile = AT_ENDFILE;
+    u->endfile = AT_ENDFILE;
   }
   p.current_unit = nullptr;
   unlock_unit(u);
