@@ -152,24 +152,38 @@ void write_failed(st_parameter_dt *dtp) {
   generate_error(&dtp->common, LIBERROR_OS, nullptr);
 }
 
+// The record's content ends where the statement moved last; the record end
+// goes behind it (in place when the buffer has room, as it nearly always
+// does), and the whole record goes to the stream in one write.
 void next_record(st_parameter_dt *dtp, int) {
   gfc_unit *u = dt_priv(dtp).current_unit;
-  fbuf_seek_end(u);
+  struct fbuf *f = u->fbuf;
+  u->current_record = 0;
+  if (f == nullptr) return;
+  f->pos = f->act;
   if (u->flags.cc != CC_NONE) {
-    if (u->flags.record_end == RECORD_END_LF) {
-      *fbuf_alloc(u, 1) = '\n';
+    bool lf = u->flags.record_end == RECORD_END_LF;
+    size_t n = lf ? 1 : 2;
+    if (__builtin_expect(f->len - f->pos >= n, 1)) {
+      char *p = f->buf + f->pos;
+      if (lf) {
+        *p = '\n';
+      } else {
+        memcpy(p, "\r\n", 2);
+      }
+      f->act = f->pos += n;
     } else {
-      char *p = fbuf_alloc(u, 2);
-      p[0] = '\r';
-      p[1] = '\n';
+      char *p = fbuf_alloc(u, n);
+      p[0] = lf ? '\n' : '\r';
+      if (!lf) p[1] = '\n';
     }
   }
-  u->current_record = 0;
   // Either call may fail; the stream then holds nothing of this record.
-  if (fbuf_flush(u, WRITING) != 0 || smarkeor(u->s) != 0) {
-    fbuf_cut(u, 0);
-    write_failed(dtp);
-  }
+  // The buffer holds the record only (its content ends at its end), so it
+  // is simply emptied after the write.
+  bool failed = f->pos != 0 && swrite(u->s, f->buf, static_cast<ptrdiff_t>(f->pos)) < 0;
+  f->act = f->pos = 0;
+  if (failed || smarkeor(u->s) != 0) write_failed(dtp);
 }
 
 }  // extern "C"

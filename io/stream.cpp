@@ -65,8 +65,25 @@ ptrdiff_t raw_write(stream *st, const void *buf, ptrdiff_t n) QL_INTERNAL(raw_wr
 ptrdiff_t raw_write(stream *st, const void *buf, ptrdiff_t n) {
   unix_stream *s = as_unix(st);
   if (n <= 0) return 0;
-  size_t sent;
-  int r = write_all(s->fd, static_cast<const char *>(buf), static_cast<size_t>(n), &sent);
+  const char *bytes = static_cast<const char *>(buf);
+  size_t sent = 0;
+  int r = 0;
+  // Nearly every record goes out whole in its first write call; only what
+  // remains (a short or interrupted write, a record larger than one piece)
+  // goes through the general loop.
+  ptrdiff_t w = static_cast<size_t>(n) <= max_chunk ? plat_write(s->fd, bytes, static_cast<size_t>(n)) : 0;
+  if (w == n) {
+    sent = static_cast<size_t>(n);
+  } else if (w < 0 && errno != EINTR) {
+    r = -1;
+  } else if (w == 0 && static_cast<size_t>(n) <= max_chunk) {
+    errno = EIO;  // as write_all: a device that takes nothing is not asked again
+    r = -1;
+  } else {
+    size_t first = w > 0 ? static_cast<size_t>(w) : 0;
+    r = write_all(s->fd, bytes + first, static_cast<size_t>(n) - first, &sent);
+    sent += first;
+  }
   s->logical_offset += static_cast<int64_t>(sent);
   if (s->logical_offset > s->file_length) s->file_length = s->logical_offset;
   return r == 0 ? n : -1;

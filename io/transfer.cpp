@@ -155,7 +155,6 @@ void st_write_done(st_parameter_dt *dtp) {
   if (u == nullptr) return;
   if (!has_outcome(dtp)) {
     p.transfer = nullptr;
-    u->current_record = 0;
     next_record(dtp, 1);  // which first moves to the end of the record's content
   } else if (u->current_record != 0) {
     // A failed statement's record is dropped, so that no later write sends
@@ -169,9 +168,12 @@ void st_write_done(st_parameter_dt *dtp) {
   }
   // A read-only connection is never cut: a statement refused for it must not
   // destroy the data it was refused for.
-  if (u->s != nullptr && u->flags.access == ACCESS_SEQUENTIAL && u->flags.action != ACTION_READ) {
+  // Once at the end of the file a unit stays there, so every statement after
+  // the first is done with one comparison.
+  if (u->endfile != AT_ENDFILE && u->s != nullptr && u->flags.access == ACCESS_SEQUENTIAL &&
+      u->flags.action != ACTION_READ) {
     if (u->endfile == NO_ENDFILE) struncate(u->s, stell(u->s));
-    if (u->endfile != AT_ENDFILE) u->endfile = AT_ENDFILE;
+    u->endfile = AT_ENDFILE;
   }
   p.current_unit = nullptr;
   unlock_unit(u);

@@ -110,12 +110,23 @@ void ensure_signal_stack() {
 // As signal() registers, with the alternate stack: the handler stays
 // installed, interrupted system calls restart, and the signal is blocked
 // while its handler runs.
+//
+// The registrations come in a series for one handler: the stack is set up by
+// the first of them on a thread, and the request is built once and kept for
+// the rest of the series (a new handler builds it afresh).
 void plat_catch_signal(int signum, void (*handler)(int)) {
-  ensure_signal_stack();
-  struct sigaction action {};
-  action.sa_handler = handler;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_ONSTACK | SA_RESTART;
+  static thread_local bool stack_ready;
+  static thread_local struct sigaction action;
+  if (!stack_ready) {
+    ensure_signal_stack();
+    stack_ready = true;
+  }
+  if (action.sa_handler != handler || action.sa_flags != (SA_ONSTACK | SA_RESTART)) {
+    action = {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_ONSTACK | SA_RESTART;
+  }
   sigaction(signum, &action, nullptr);
 }
 
