@@ -25,29 +25,6 @@
 
 namespace {
 
-struct item {
-  bool complex;
-  int kind;
-  alignas(16) unsigned char value[32];
-};
-
-bool parse_item(const std::string &text, item *it) {
-  size_t colon = text.find(':');
-  if (colon == std::string::npos || colon < 2) return false;
-  it->complex = text[0] == 'c';
-  it->kind = std::atoi(text.substr(1, colon - 1).c_str());
-  if ((text[0] != 'r' && text[0] != 'c') ||
-      (it->kind != 4 && it->kind != 8 && it->kind != 10 && it->kind != 16))
-    return false;
-  std::memset(it->value, 0, sizeof it->value);
-  std::string bits = text.substr(colon + 1);
-  size_t n = pattern_bytes(it->kind);
-  if (!it->complex) return parse_hex(bits, it->value, n);
-  size_t comma = bits.find(',');
-  return comma != std::string::npos && parse_hex(bits.substr(0, comma), it->value, n) &&
-         parse_hex(bits.substr(comma + 1), it->value + storage_bytes(it->kind), n);
-}
-
 void transfer(st_parameter_dt *dt, const item &it) {
   if (it.complex)
     (it.kind == 16 ? transfer_complex128_write : transfer_complex_write)(dt, it.value, it.kind);
