@@ -28,48 +28,6 @@
 
 namespace {
 
-constexpr uint128 pow10_128[39] = {
-    1,
-    10,
-    100,
-    1000,
-    10000,
-    100000,
-    1000000,
-    10000000,
-    100000000,
-    1000000000,
-    10000000000ull,
-    100000000000ull,
-    1000000000000ull,
-    10000000000000ull,
-    100000000000000ull,
-    1000000000000000ull,
-    10000000000000000ull,
-    100000000000000000ull,
-    1000000000000000000ull,
-    10000000000000000000ull,
-    make_uint128(0x5ull, 0x6BC75E2D63100000ull),
-    make_uint128(0x36ull, 0x35C9ADC5DEA00000ull),
-    make_uint128(0x21Eull, 0x19E0C9BAB2400000ull),
-    make_uint128(0x152Dull, 0x02C7E14AF6800000ull),
-    make_uint128(0xD3C2ull, 0x1BCECCEDA1000000ull),
-    make_uint128(0x84595ull, 0x161401484A000000ull),
-    make_uint128(0x52B7D2ull, 0xDCC80CD2E4000000ull),
-    make_uint128(0x33B2E3Cull, 0x9FD0803CE8000000ull),
-    make_uint128(0x204FCE5Eull, 0x3E25026110000000ull),
-    make_uint128(0x1431E0FAEull, 0x6D7217CAA0000000ull),
-    make_uint128(0xC9F2C9CD0ull, 0x4674EDEA40000000ull),
-    make_uint128(0x7E37BE2022ull, 0xC0914B2680000000ull),
-    make_uint128(0x4EE2D6D415Bull, 0x85ACEF8100000000ull),
-    make_uint128(0x314DC6448D93ull, 0x38C15B0A00000000ull),
-    make_uint128(0x1ED09BEAD87C0ull, 0x378D8E6400000000ull),
-    make_uint128(0x13426172C74D82ull, 0x2B878FE800000000ull),
-    make_uint128(0xC097CE7BC90715ull, 0xB34B9F1000000000ull),
-    make_uint128(0x785EE10D5DA46D9ull, 0x00F436A000000000ull),
-    make_uint128(0x4B3B4CA85A86C47Aull, 0x098A224000000000ull),
-};
-
 // (u1 x 2^64 + u0) / d for a divisor d with its top bit set and u1 < d, the
 // remainder into *r: division by an invariant integer (Moeller and Granlund,
 // 2011) with v = floor((2^128 - 1) / d) - 2^64.
@@ -222,7 +180,7 @@ inline int bit_length(uint128 v) {
 // Number of decimal digits of v < 10^38, 0 for 0.
 inline int decimal_length(uint128 v) {
   int t = (bit_length(v) * 1233) >> 12;  // floor(bits x log10 2), at most one short
-  return t + (v >= pow10_128[t]);
+  return t + (v >= pow10_128.v[t]);
 }
 
 inline int trailing_zeros(binary_value m) {
@@ -356,7 +314,7 @@ __attribute__((always_inline)) inline decimal_result convert(const binary_value 
     int p = count - 1 - x;
     if (p < pow10_min || p > pow10_max) return {0, false};
     scaled v = scale<wide>(m, p);
-    uint128 limit = pow10_128[count];
+    uint128 limit = pow10_128.v[count];
     uint128 n;
     if (v.integer < limit) {
       n = round_scaled(m, p, v);
@@ -365,7 +323,7 @@ __attribute__((always_inline)) inline decimal_result convert(const binary_value 
       ++x;
     }
     if (n == limit) {  // carried over to the next power of ten
-      n = pow10_128[count - 1];
+      n = pow10_128.v[count - 1];
       ++x;
     }
     put_digits(n, count, digits);

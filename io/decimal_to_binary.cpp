@@ -56,27 +56,6 @@ constexpr int64_t dexp_max = 4933;
 constexpr int64_t dexp_min = -4967;
 constexpr int w_digits = 38;  // digits of w: 10^38 < 2^127
 
-constexpr uint64_t pow10_u64[20] = {1ull,
-                                    10ull,
-                                    100ull,
-                                    1000ull,
-                                    10000ull,
-                                    100000ull,
-                                    1000000ull,
-                                    10000000ull,
-                                    100000000ull,
-                                    1000000000ull,
-                                    10000000000ull,
-                                    100000000000ull,
-                                    1000000000000ull,
-                                    10000000000000ull,
-                                    100000000000000ull,
-                                    1000000000000000ull,
-                                    10000000000000000ull,
-                                    100000000000000000ull,
-                                    1000000000000000000ull,
-                                    10000000000000000000ull};
-
 static_assert(pow10_min <= dexp_min - w_digits && dexp_max <= pow10_max);
 
 bool is_digit(char c) { return static_cast<unsigned char>(c - '0') < 10; }

@@ -3,6 +3,7 @@
 // tools/gen_pow10_table.py).
 #pragma once
 
+#include "io/uint128.h"
 #include "runtime/libquadlist.h"
 
 #include <cstdint>
@@ -24,3 +25,21 @@ extern const uint64_t pow10_table[pow10_max - pow10_min + 1][3] QL_INTERNAL(pow1
 
 // floor(p log2 10) for |p| <= 5100 (checked by the generator).
 constexpr int floor_log2_pow10(int p) { return int((int64_t(p) * 14267572527ll) >> 32); }
+
+// The powers of ten that fit a 64-bit word, 10^0 .. 10^19, exact.
+constexpr uint64_t pow10_u64[20] = {
+    1ull, 10ull, 100ull, 1000ull, 10000ull, 100000ull, 1000000ull, 10000000ull, 100000000ull,
+    1000000000ull, 10000000000ull, 100000000000ull, 1000000000000ull, 10000000000000ull,
+    100000000000000ull, 1000000000000000ull, 10000000000000000ull, 100000000000000000ull,
+    1000000000000000000ull, 10000000000000000000ull};
+
+// The powers of ten that fit 128 bits, 10^0 .. 10^38, exact: pow10_128.v[n].
+struct pow10_128_table {
+  uint128 v[39];
+};
+constexpr pow10_128_table pow10_128 = [] {
+  pow10_128_table t{};
+  uint128 p = 1;
+  for (int i = 0; i < 39; ++i, p = (p << 3) + (p << 1)) t.v[i] = p;
+  return t;
+}();

@@ -24,6 +24,7 @@
 #include "io/binary64_to_decimal.h"
 #include "io/extended_to_decimal.h"
 #include "io/fbuf.h"
+#include "io/pow10_table.h"
 #include "io/uint128.h"
 #include "runtime/error.h"
 #include "runtime/options.h"
@@ -51,22 +52,8 @@ void build_infnan_string(st_parameter_dt *dtp, const fnode *f, char sign, bool i
 
 namespace {
 
-constexpr uint128 power_of_ten(int n) {
-  uint128 v = 1;
-  for (int i = 0; i < n; ++i) v = (v << 3) + (v << 1);
-  return v;
-}
-
 // The most significant digits list editing uses (kind 16).
 constexpr int max_list_digits = 36;
-
-constexpr auto pow10 = [] {
-  struct table {
-    uint128 v[max_list_digits + 2];
-  } t{};
-  for (int i = 0; i <= max_list_digits + 1; ++i) t.v[i] = power_of_ten(i);
-  return t;
-}();
 
 int bit_length(binary_value m) {
   return m.high != 0 ? 128 - __builtin_clzll(m.high) : m.low != 0 ? 64 - __builtin_clzll(m.low) : 0;
@@ -130,9 +117,9 @@ __attribute__((always_inline)) inline layout_choice choose_layout(const unpacked
   }
   if (log2m >= 127) return {true, e_digits, 0};
   uint128 whole = integer_part(m);
-  if (whole >= pow10.v[f->d]) return {true, e_digits, 0};
+  if (whole >= pow10_128.v[f->d]) return {true, e_digits, 0};
   int x = int((int64_t(log2m) * 1292913986ll) >> 32);  // floor(log2m x log10 2)
-  int k = x + 1 + (x + 1 <= f->d && whole >= pow10.v[x + 1]);
+  int k = x + 1 + (x + 1 <= f->d && whole >= pow10_128.v[x + 1]);
   return {false, f->d - k, k};
 }
 
@@ -269,9 +256,6 @@ size_t exponent_width(unsigned x, int minimum) {
   return n > size_t(minimum) ? n : size_t(minimum);
 }
 
-constexpr unsigned small_pow10[10] = {1,      10,      100,      1000,      10000,
-                                      100000, 1000000, 10000000, 100000000, 1000000000};
-
 // The field of a finite value from its digits: F layout when f_layout, else
 // E layout, with the w, d and e of `f`.
 __attribute__((always_inline)) inline void place_float_digits(st_parameter_dt *dtp, const fnode *f,
@@ -313,7 +297,7 @@ __attribute__((always_inline)) inline void place_float_digits(st_parameter_dt *d
     // E layout always shows its exponent, except a zero's in compact editing.
     unsigned x = unsigned(dig->exponent < 0 ? -dig->exponent : dig->exponent);
     bool exponent_field = !(compact && dig->exponent == 0);
-    size_t x_width = f->e < 10 && x < small_pow10[f->e] ? size_t(f->e) : exponent_width(x, f->e);
+    size_t x_width = f->e < 10 && x < pow10_u64[f->e] ? size_t(f->e) : exponent_width(x, f->e);
     size_t text_len =
         sign_len + dig->lead_len + 1 + dig->frac_len + (exponent_field ? 2 + x_width : 0);
     if (!compact && text_len < size_t(f->w)) {
@@ -436,7 +420,7 @@ __attribute__((always_inline)) inline void edit_float(st_parameter_dt *dtp, cons
     int x = binary_to_decimal(m.high, m.low, m.exponent, DECIMAL_SIGNIFICANT, int(count), point)
                 .exponent;
     unsigned ax = unsigned(x < 0 ? -x : x);
-    if (exponent_field == !(compact && x == 0) && (f->e >= 10 || ax < small_pow10[f->e])) {
+    if (exponent_field == !(compact && x == 0) && (f->e >= 10 || ax < pow10_u64[f->e])) {
       put_blanks(result, blanks);
       result[blanks] = sign;  // the first digit takes its place when there is none
       point[-1] = point[0];
