@@ -13,6 +13,7 @@
 #include <quadlist/quadlist.h>
 
 #include "list_fields.h"
+#include "xorshift.h"
 
 #include <unistd.h>
 
@@ -42,14 +43,6 @@ namespace {
 
 constexpr int value_count = 1024;  // values per kind, cycled through
 constexpr int record_items = 100;
-
-uint64_t rng_state = 0x9E3779B97F4A7C15ull;
-uint64_t next_random() {  // xorshift64: the same values on every run
-  rng_state ^= rng_state << 13;
-  rng_state ^= rng_state >> 7;
-  rng_state ^= rng_state << 17;
-  return rng_state;
-}
 
 // A random value of the kind, stored as the run-time reads it: random sign
 // and significand, binary exponent uniform in [-span, span], which gives a

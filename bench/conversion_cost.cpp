@@ -17,6 +17,7 @@
 #include "io/binary32_to_decimal.h"
 #include "io/binary64_to_decimal.h"
 #include "io/extended_to_decimal.h"
+#include "xorshift.h"
 
 #include <charconv>
 #include <chrono>
@@ -33,14 +34,6 @@ struct value {
   decimal_format format;
   int count;
 };
-
-uint64_t state = 0x9E3779B97F4A7C15ull;
-uint64_t next_random() {
-  state ^= state << 13;
-  state ^= state >> 7;
-  state ^= state << 17;
-  return state;
-}
 
 int digits_of(int kind) { return kind == 4 ? 9 : kind == 8 ? 17 : kind == 10 ? 21 : 36; }
 

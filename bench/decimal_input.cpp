@@ -9,6 +9,7 @@
 // (decimal exponents within +-30) or wide (+-4900, parse only).
 #include "io/binary128_to_decimal.h"
 #include "io/decimal_to_binary.h"
+#include "xorshift.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -23,14 +24,6 @@ char texts[values][48];
 size_t lengths[values];
 binary_bits patterns[values];
 
-uint64_t state = 0x9E3779B97F4A7C15ull;
-uint64_t next() {
-  state ^= state << 13;
-  state ^= state >> 7;
-  state ^= state << 17;
-  return state;
-}
-
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -41,10 +34,10 @@ int main(int argc, char **argv) {
   const bool wide = std::strcmp(argv[2], "wide") == 0;
   for (int k = 0; k < values; ++k) {
     // 36 random significant digits, the way a binary128 value is printed.
-    std::string t = std::to_string(1 + next() % 9) + ".";
-    for (int d = 0; d < 35; ++d) t += static_cast<char>('0' + next() % 10);
+    std::string t = std::to_string(1 + next_random() % 9) + ".";
+    for (int d = 0; d < 35; ++d) t += static_cast<char>('0' + next_random() % 10);
     const int span = wide ? 4900 : 30;
-    t += "e" + std::to_string(static_cast<int>(next() % (2 * span + 1)) - span);
+    t += "e" + std::to_string(static_cast<int>(next_random() % (2 * span + 1)) - span);
     std::memcpy(texts[k], t.data(), t.size());
     lengths[k] = t.size();
     decimal_to_binary(texts[k], lengths[k], 16, &patterns[k]);

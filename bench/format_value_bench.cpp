@@ -10,6 +10,8 @@
 // ratio quadlist / to_chars (below 1: quadlist is faster).
 #include <quadlist/quadlist.h>
 
+#include "xorshift.h"
+
 #include <algorithm>
 #include <bit>
 #include <charconv>
@@ -20,14 +22,6 @@
 #include <vector>
 
 namespace {
-
-uint64_t rng_state = 0x9E3779B97F4A7C15ull;
-uint64_t next_random() {  // xorshift64: the same values on every run
-  rng_state ^= rng_state << 13;
-  rng_state ^= rng_state >> 7;
-  rng_state ^= rng_state << 17;
-  return rng_state;
-}
 
 std::vector<double> make_values(size_t n) {
   std::vector<double> v(n);
