@@ -20,6 +20,7 @@
 
 #include "io/binary_to_decimal.h"
 
+#include "io/copy_bytes.h"
 #include "io/decimal_exact.h"
 #include "io/pow10_table.h"
 #include "io/uint128.h"
@@ -77,24 +78,6 @@ constexpr auto digit_triples = [] {
   }
   return t;
 }();
-
-// Copies n <= 40 bytes with at most two fixed-size, overlapping moves.
-inline void copy_short(char *to, const char *from, int n) {
-  if (n >= 16) {
-    if (n > 32) {
-      std::memcpy(to, from, 32);
-      std::memcpy(to + n - 8, from + n - 8, 8);
-    } else {
-      std::memcpy(to, from, 16);
-      std::memcpy(to + n - 16, from + n - 16, 16);
-    }
-  } else if (n >= 8) {
-    std::memcpy(to, from, 8);
-    std::memcpy(to + n - 8, from + n - 8, 8);
-  } else {
-    for (int i = 0; i < n; ++i) to[i] = from[i];
-  }
-}
 
 constexpr uint64_t ten18 = 1000000000000000000ull;
 
@@ -168,7 +151,7 @@ __attribute__((always_inline)) inline void put_digits(uint128 v, int n, char *ou
     }
     put_triples<6>(low, end - 18);
   }
-  copy_short(out, end - n, n);
+  copy_bytes(out, end - n, size_t(n));
 }
 
 inline int bit_length(uint64_t v) { return v == 0 ? 0 : 64 - __builtin_clzll(v); }

@@ -23,6 +23,7 @@
 #include "io/binary32_to_decimal.h"
 #include "io/binary64_to_decimal.h"
 #include "io/extended_to_decimal.h"
+#include "io/copy_bytes.h"
 #include "io/fbuf.h"
 #include "io/pow10_table.h"
 #include "io/uint128.h"
@@ -163,35 +164,6 @@ inline void put_blanks(char *p, size_t n) {
     p[0] = ' ';
     p[n / 2] = ' ';
     p[n - 1] = ' ';
-  }
-}
-
-// n <= 64 bytes from `from` to `to`: two overlapping moves of n's size
-// class.  Digit strings have at most decimal_max_digits, texts fewer.
-inline void copy_bytes(char *to, const char *from, size_t n) {
-  if (n >= 16) {
-    if (n > 48) {
-      std::memcpy(to, from, 32);
-      std::memcpy(to + n - 32, from + n - 32, 32);
-    } else if (n > 32) {
-      std::memcpy(to, from, 32);
-      std::memcpy(to + n - 16, from + n - 16, 16);
-    } else {
-      std::memcpy(to, from, 16);
-      std::memcpy(to + n - 16, from + n - 16, 16);
-    }
-  } else if (n >= 4) {
-    if (n >= 8) {
-      std::memcpy(to, from, 8);
-      std::memcpy(to + n - 8, from + n - 8, 8);
-    } else {
-      std::memcpy(to, from, 4);
-      std::memcpy(to + n - 4, from + n - 4, 4);
-    }
-  } else if (n != 0) {
-    to[0] = from[0];
-    to[n / 2] = from[n / 2];
-    to[n - 1] = from[n - 1];
   }
 }
 
