@@ -109,11 +109,6 @@ void fbuf_cut(gfc_unit *u, size_t at) {
 
 // ---- records ---------------------------------------------------------------
 
-// write_block's reservations that do not fit as they are: a record that
-// outgrows its buffer or its length.  Out of line, so that the one that fits
-// stays a leaf of a dozen instructions.
-char *write_block_slow(st_parameter_dt *dtp, size_t length) QL_INTERNAL(write_block_slow)
-    __attribute__((noinline));
 char *write_block_slow(st_parameter_dt *dtp, size_t length) {
   gfc_unit *u = dt_priv(dtp).current_unit;
   int64_t n = static_cast<int64_t>(length);
@@ -131,21 +126,6 @@ char *write_block_slow(st_parameter_dt *dtp, size_t length) {
   return fbuf_alloc(u, length);
 }
 
-char *write_block(st_parameter_dt *dtp, size_t length) {
-  gfc_unit *u = dt_priv(dtp).current_unit;
-  struct fbuf *f = u->fbuf;
-  size_t end = f->pos + length;
-  if (__builtin_expect(u->bytes_left >= static_cast<int64_t>(length) && end >= length &&
-                           end <= f->len, 1)) {
-    u->bytes_left -= static_cast<int64_t>(length);
-    char *p = f->buf + f->pos;
-    f->pos = end;
-    if (f->act < end) f->act = end;
-    return p;
-  }
-  return write_block_slow(dtp, length);
-}
-
 void write_failed(st_parameter_dt *dtp) {
   // The platform's error number describes the failure (generate_error takes
   // it from errno); the record is dropped whole when the statement ends.
@@ -155,35 +135,43 @@ void write_failed(st_parameter_dt *dtp) {
 // The record's content ends where the statement moved last; the record end
 // goes behind it (in place when the buffer has room, as it nearly always
 // does), and the whole record goes to the stream in one write.
+// The record end where the buffer has no room for it: the buffer grows.
+// Returns the record's new length.
+__attribute__((noinline, cold)) static size_t end_record_growing(gfc_unit *u, bool lf) {
+  struct fbuf *f = u->fbuf;
+  f->pos = f->act;
+  char *p = fbuf_alloc(u, lf ? 1 : 2);
+  p[0] = lf ? '\n' : '\r';
+  if (!lf) p[1] = '\n';
+  return f->act;
+}
+
 void next_record(st_parameter_dt *dtp, int) {
   gfc_unit *u = dt_priv(dtp).current_unit;
   struct fbuf *f = u->fbuf;
   u->current_record = 0;
   if (f == nullptr) return;
-  f->pos = f->act;
+  size_t end = f->act;
   if (u->flags.cc != CC_NONE) {
     bool lf = u->flags.record_end == RECORD_END_LF;
-    size_t n = lf ? 1 : 2;
-    if (__builtin_expect(f->len - f->pos >= n, 1)) {
-      char *p = f->buf + f->pos;
+    if (__builtin_expect(f->len - end >= 2, 1)) {
+      char *p = f->buf + end;
       if (lf) {
         *p = '\n';
+        end += 1;
       } else {
         memcpy(p, "\r\n", 2);
+        end += 2;
       }
-      f->act = f->pos += n;
     } else {
-      char *p = fbuf_alloc(u, n);
-      p[0] = lf ? '\n' : '\r';
-      if (!lf) p[1] = '\n';
+      end = end_record_growing(u, lf);
     }
   }
-  // Either call may fail; the stream then holds nothing of this record.
-  // The buffer holds the record only (its content ends at its end), so it
-  // is simply emptied after the write.
-  bool failed = f->pos != 0 && swrite(u->s, f->buf, static_cast<ptrdiff_t>(f->pos)) < 0;
+  // The write may fail; the stream then holds nothing of this record.  The
+  // buffer holds the record only (its content ends at its end), so it is
+  // simply emptied after the write.
   f->act = f->pos = 0;
-  if (failed || smarkeor(u->s) != 0) write_failed(dtp);
+  if (swrite_record(u->s, f->buf, static_cast<ptrdiff_t>(end)) != 0) write_failed(dtp);
 }
 
 }  // extern "C"

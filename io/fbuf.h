@@ -27,13 +27,34 @@ void fbuf_seek_end(gfc_unit *u) QL_INTERNAL(fbuf_seek_end);
 // Drops content from byte `at` on (a failed statement's partial record).
 void fbuf_cut(gfc_unit *u, size_t at) QL_INTERNAL(fbuf_cut);
 
-// Reserves length bytes in the statement's current record; null after
-// reporting an error.  The editing writes every byte of a record through it.
-char *write_block(st_parameter_dt *dtp, size_t length) QL_INTERNAL(write_block);
+// write_block's reservations that do not fit as they are: a record that
+// outgrows its buffer or its length.
+char *write_block_slow(st_parameter_dt *dtp, size_t length) QL_INTERNAL(write_block_slow)
+    __attribute__((noinline));
 // Completes the open record: terminator (CR LF, or LF alone when the unit
 // says so), one stream write, markeor.  A failed write fails the statement
 // (LIBERROR_OS with the platform's text).
 void next_record(st_parameter_dt *dtp, int done) QL_INTERNAL(next_record);
 // Fails the statement for a write that the stream refused (errno set).
 void write_failed(st_parameter_dt *dtp) QL_INTERNAL(write_failed);
+}
+
+// Reserves length bytes in the statement's current record; null after
+// reporting an error.  The editing writes every byte of a record through it,
+// a few times per item, so the reservation that fits, nearly every one, is
+// made in line.
+inline char *write_block(st_parameter_dt *dtp, size_t length) {
+  gfc_unit *u = dt_priv(dtp).current_unit;
+  struct fbuf *f = u->fbuf;
+  // pos never passes len, so the room left cannot overflow.
+  if (__builtin_expect(length <= f->len - f->pos && u->bytes_left >= static_cast<int64_t>(length),
+                       1)) {
+    u->bytes_left -= static_cast<int64_t>(length);
+    char *p = f->buf + f->pos;
+    size_t end = f->pos + length;
+    f->pos = end;
+    if (f->act < end) f->act = end;
+    return p;
+  }
+  return write_block_slow(dtp, length);
 }

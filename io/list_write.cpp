@@ -52,7 +52,9 @@ void write_character(st_parameter_dt *dtp, const char *source, int, size_t lengt
   *p = d;
 }
 
-void list_formatted_write_scalar(st_parameter_dt *dtp, bt type, void *p, int kind, size_t size) {
+// One element; in line in list_formatted_write, which every item passes.
+__attribute__((always_inline)) static inline void write_element(st_parameter_dt *dtp, bt type,
+                                                                void *p, int kind, size_t size) {
   dt_private &priv = dt_priv(dtp);
   gfc_unit *u = priv.current_unit;
   if (u == nullptr) return;
@@ -91,6 +93,10 @@ void list_formatted_write_scalar(st_parameter_dt *dtp, bt type, void *p, int kin
   priv.char_flag = type == BT_CHARACTER;
 }
 
+void list_formatted_write_scalar(st_parameter_dt *dtp, bt type, void *p, int kind, size_t size) {
+  write_element(dtp, type, p, kind, size);
+}
+
 // Several elements of one item, in order, each as an item of its own.
 void list_formatted_write_elements(st_parameter_dt *dtp, bt type, void *p, int kind, size_t size,
                                    size_t nelems) QL_INTERNAL(list_formatted_write_elements)
@@ -101,7 +107,7 @@ void list_formatted_write_elements(st_parameter_dt *dtp, bt type, void *p, int k
   char *elem = static_cast<char *>(p);
   for (size_t i = 0; i < nelems; i++, elem += stride) {
     if (dtp->common.flags & RETURN_MASK) return;
-    list_formatted_write_scalar(dtp, type, elem, kind, size);
+    write_element(dtp, type, elem, kind, size);
   }
 }
 
@@ -109,7 +115,7 @@ void list_formatted_write(st_parameter_dt *dtp, bt type, void *p, int kind, size
                           size_t nelems) {
   // Every transfer call passes one element: straight on, without the loop.
   if (nelems != 1) return list_formatted_write_elements(dtp, type, p, kind, size, nelems);
-  if ((dtp->common.flags & RETURN_MASK) == 0) list_formatted_write_scalar(dtp, type, p, kind, size);
+  if ((dtp->common.flags & RETURN_MASK) == 0) write_element(dtp, type, p, kind, size);
 }
 
 }  // extern "C"

@@ -30,6 +30,12 @@ struct io_lock {
                                        std::memory_order_relaxed))
       io_lock_wait(this);
   }
+  // Takes the lock if it is free; false, without waiting, if it is not.
+  bool try_lock() {
+    int expected = 0;
+    return state.compare_exchange_strong(expected, 1, std::memory_order_acquire,
+                                         std::memory_order_relaxed);
+  }
   void unlock() {
     if (state.exchange(0, std::memory_order_release) == 2) io_lock_wake(this);
   }

@@ -61,20 +61,14 @@ static ptrdiff_t no_read(stream *, void *, ptrdiff_t) {
 
 // ---- raw stream -----------------------------------------------------------
 
-ptrdiff_t raw_write(stream *st, const void *buf, ptrdiff_t n) QL_INTERNAL(raw_write);
-ptrdiff_t raw_write(stream *st, const void *buf, ptrdiff_t n) {
-  unix_stream *s = as_unix(st);
-  if (n <= 0) return 0;
-  const char *bytes = static_cast<const char *>(buf);
+// What raw_write does when the first write call did not take the whole
+// record: a short or interrupted write, a failure, a record larger than one
+// piece.  `w` is that call's result (0 when there was none).
+__attribute__((noinline, cold)) static ptrdiff_t raw_write_rest(unix_stream *s, const char *bytes,
+                                                                ptrdiff_t n, ptrdiff_t w) {
   size_t sent = 0;
   int r = 0;
-  // Nearly every record goes out whole in its first write call; only what
-  // remains (a short or interrupted write, a record larger than one piece)
-  // goes through the general loop.
-  ptrdiff_t w = static_cast<size_t>(n) <= max_chunk ? plat_write(s->fd, bytes, static_cast<size_t>(n)) : 0;
-  if (w == n) {
-    sent = static_cast<size_t>(n);
-  } else if (w < 0 && errno != EINTR) {
+  if (w < 0 && errno != EINTR) {
     r = -1;
   } else if (w == 0 && static_cast<size_t>(n) <= max_chunk) {
     errno = EIO;  // as write_all: a device that takes nothing is not asked again
@@ -87,6 +81,24 @@ ptrdiff_t raw_write(stream *st, const void *buf, ptrdiff_t n) {
   s->logical_offset += static_cast<int64_t>(sent);
   if (s->logical_offset > s->file_length) s->file_length = s->logical_offset;
   return r == 0 ? n : -1;
+}
+
+ptrdiff_t raw_write(stream *st, const void *buf, ptrdiff_t n) QL_INTERNAL(raw_write);
+ptrdiff_t raw_write(stream *st, const void *buf, ptrdiff_t n) {
+  unix_stream *s = as_unix(st);
+  if (n <= 0) return 0;
+  const char *bytes = static_cast<const char *>(buf);
+  // Nearly every record goes out whole in its first write call.
+  ptrdiff_t w = static_cast<size_t>(n) <= max_chunk ? plat_write(s->fd, bytes, static_cast<size_t>(n)) : 0;
+  if (__builtin_expect(w != n, 0)) return raw_write_rest(s, bytes, n, w);
+  s->logical_offset += n;
+  if (s->logical_offset > s->file_length) s->file_length = s->logical_offset;
+  return n;
+}
+
+// A raw stream has nothing pending, so a complete record is simply written.
+static int raw_write_record(stream *st, const void *buf, ptrdiff_t n) {
+  return raw_write(st, buf, n) < 0 ? -1 : 0;
 }
 
 static int64_t raw_seek(stream *st, int64_t offset, int whence) {
@@ -124,8 +136,8 @@ static int raw_close(stream *st) {
   return r;
 }
 
-const stream_vtable raw_vtable = {no_read, raw_write, raw_seek, raw_tell, raw_size,
-                                  raw_trunc, raw_flush, raw_close, raw_markeor};
+const stream_vtable raw_vtable = {no_read,   raw_write, raw_seek,  raw_tell,   raw_size,
+                                  raw_trunc, raw_flush, raw_close, raw_markeor, raw_write_record};
 
 // ---- buffered stream ------------------------------------------------------
 
@@ -208,6 +220,23 @@ int buf_markeor(stream *st) {
   return r;
 }
 
+// A complete record.  The usual one joins the pending bytes below half the
+// buffer, where markeor would leave it pending: it is settled at once.
+// Everything else takes the two steps.
+static int buf_write_record(stream *st, const void *buf, ptrdiff_t n) {
+  unix_stream *s = as_unix(st);
+  if (__builtin_expect(n > 0 && !s->unbuffered && s->ndirty + n < s->buffer_size / 2, 1)) {
+    if (s->ndirty == 0) s->buffer_offset = s->logical_offset;
+    memcpy(s->buffer + s->ndirty, buf, static_cast<size_t>(n));
+    s->ndirty += n;
+    s->unsettled = 0;
+    s->logical_offset += n;
+    if (s->logical_offset > s->file_length) s->file_length = s->logical_offset;
+    return 0;
+  }
+  return buf_write(st, buf, n) < 0 ? -1 : buf_markeor(st);
+}
+
 static int64_t buf_seek(stream *st, int64_t offset, int whence) {
   unix_stream *s = as_unix(st);
   if (buf_writeout(s) != 0) return -1;
@@ -260,8 +289,8 @@ int buf_close(stream *st) {
   return r;
 }
 
-const stream_vtable buf_vtable = {no_read, buf_write, buf_seek, buf_tell, buf_size,
-                                  buf_trunc, buf_flush, buf_close, buf_markeor};
+const stream_vtable buf_vtable = {no_read,   buf_write, buf_seek,  buf_tell,   buf_size,
+                                  buf_trunc, buf_flush, buf_close, buf_markeor, buf_write_record};
 
 // Gives a stream a write-behind buffer also where its descriptor is not a
 // regular file, for a program that writes the buffer out itself before it
@@ -333,8 +362,6 @@ stream *open_external(const char *path) {
   if (fd < 0) return nullptr;
   return fd_to_stream(fd);
 }
-
-int stream_fd(stream *s) { return as_unix(s)->fd; }
 
 void stream_set_unbuffered(stream *s) { as_unix(s)->unbuffered = 1; }
 

@@ -14,6 +14,8 @@ struct stream_vtable {
   int (*flush)(stream *);
   int (*close)(stream *);
   int (*markeor)(stream *);
+  // write and markeor in one: a complete record; 0, or -1 with errno set.
+  int (*write_record)(stream *, const void *, ptrdiff_t);
 };
 
 struct stream {
@@ -45,7 +47,12 @@ inline int64_t stell(stream *s) { return s->vptr->tell(s); }
 inline int struncate(stream *s, int64_t len) { return s->vptr->trunc(s, len); }
 inline int sflush(stream *s) { return s->vptr->flush(s); }
 inline int smarkeor(stream *s) { return s->vptr->markeor(s); }
+inline int swrite_record(stream *s, const void *buf, ptrdiff_t n) {
+  return s->vptr->write_record(s, buf, n);
+}
 inline int sclose(stream *s) { return s->vptr->close(s); }
+// The descriptor under a stream (-1 when it has none).
+inline int stream_fd(stream *s) { return reinterpret_cast<unix_stream *>(s)->fd; }
 
 extern "C" {
 // A stream on an open descriptor; the kind follows from the file type and the
@@ -57,8 +64,6 @@ stream *fd_to_stream(int fd) QL_INTERNAL(fd_to_stream);
 stream *fd_to_stream_in(int fd, unix_stream *storage) QL_INTERNAL(fd_to_stream_in);
 // Opens "path" for a unit that is not connected yet; null with errno set.
 stream *open_external(const char *path) QL_INTERNAL(open_external);
-// The descriptor under a stream (-1 when it has none).
-int stream_fd(stream *s) QL_INTERNAL(stream_fd);
 // From now on every record end writes out what the stream holds.
 void stream_set_unbuffered(stream *s) QL_INTERNAL(stream_set_unbuffered);
 // Turns a stream into a buffered one with a write-behind buffer of at least

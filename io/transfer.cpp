@@ -68,6 +68,14 @@ void flush_pending(FILE *f) {
   fflush(f);
 }
 
+// Every statement passes here: in line in st_write.
+__attribute__((always_inline)) inline void flush_standard_stream(stream *s) {
+  // A unit on descriptor 0 is connected for reading, so no output statement
+  // gets here for it.
+  int fd = stream_fd(s);
+  if (fd == 1 || fd == 2) flush_pending(fd == 1 ? stdout : stderr);
+}
+
 }  // namespace
 
 extern "C" {
@@ -76,15 +84,7 @@ void check_for_recursive(st_parameter_dt *dtp, bool held_here) {
   if (held_here) generate_error(&dtp->common, LIBERROR_RECURSIVE_IO, nullptr);
 }
 
-void flush_if_preconnected(stream *s) {
-  // A unit on descriptor 0 is connected for reading, so no output statement
-  // gets here for it.
-  switch (stream_fd(s)) {
-    case 1: flush_pending(stdout); break;
-    case 2: flush_pending(stderr); break;
-    default: break;
-  }
-}
+void flush_if_preconnected(stream *s) { flush_standard_stream(s); }
 
 void st_write(st_parameter_dt *dtp) {
   ensure_started();
@@ -139,7 +139,7 @@ void st_write(st_parameter_dt *dtp) {
     sflush(u->s);
     u->mode = WRITING;
   }
-  flush_if_preconnected(u->s);
+  flush_standard_stream(u->s);
 
   if (u->current_record == 0) {
     u->bytes_left = u->recl;

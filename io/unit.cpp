@@ -43,7 +43,13 @@ io_lock unit_table_lock;
 gfc_unit *unit_table;  // guarded by unit_table_lock
 bool units_closed;     // set under unit_table_lock, read without it
 
-// Its address identifies the calling thread as a unit's holder.
+// Its address identifies the calling thread as a unit's holder.  Every
+// statement takes it, so it lives in the initial TLS block, where its
+// address is one register read away instead of a call into the dynamic
+// linker (one byte of the space kept for libraries loaded later).
+#if defined(__ELF__)
+__attribute__((tls_model("initial-exec")))
+#endif
 thread_local const char this_thread = 0;
 
 gfc_unit *lookup(int n) {
@@ -100,12 +106,17 @@ bool is_standard_storage(const gfc_unit *u) {
   return false;
 }
 
-gfc_unit *find_standard(int n) {
-  for (gfc_unit *&slot : standard_connected) {
-    gfc_unit *u = __atomic_load_n(&slot, __ATOMIC_ACQUIRE);
-    if (u != nullptr && u->unit_number == n) return u;
-  }
-  return nullptr;
+inline gfc_unit *standard_if(size_t i, int n) {
+  gfc_unit *u = __atomic_load_n(&standard_connected[i], __ATOMIC_ACQUIRE);
+  return u != nullptr && u->unit_number == n ? u : nullptr;
+}
+
+__attribute__((always_inline)) inline gfc_unit *find_standard(int n) {
+  static_assert(standard_count == 3);
+  // Standard output first: nearly every statement is on it.
+  if (gfc_unit *u = standard_if(1, n)) return u;
+  if (gfc_unit *u = standard_if(2, n)) return u;
+  return standard_if(0, n);
 }
 
 }  // namespace
@@ -265,7 +276,9 @@ gfc_unit *table_unit(int n) {
   return u;
 }
 
-gfc_unit *find_or_create_unit(int n, bool *held_here) {
+// find_or_create_unit for a unit that is not a standard one, or whose lock
+// is taken.
+__attribute__((noinline)) static gfc_unit *find_or_create_unit_slow(int n, bool *held_here) {
   gfc_unit *u = find_standard(n);
   if (u == nullptr) {
     if (n < 0) {
@@ -279,6 +292,17 @@ gfc_unit *find_or_create_unit(int n, bool *held_here) {
   u->lock.lock();
   set_owner(u, &this_thread);
   return u;
+}
+
+gfc_unit *find_or_create_unit(int n, bool *held_here) {
+  // The usual statement: on standard output, whose lock is free.
+  gfc_unit *u = standard_if(1, n);
+  if (__builtin_expect(u != nullptr && !unit_held_here(u) && u->lock.try_lock(), 1)) {
+    *held_here = false;
+    set_owner(u, &this_thread);
+    return u;
+  }
+  return find_or_create_unit_slow(n, held_here);
 }
 
 void unlock_unit(gfc_unit *u) {

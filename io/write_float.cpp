@@ -455,7 +455,8 @@ namespace {
 // counts of the layout are constants.  A real item fills exactly w
 // characters: the field is built where it stands in the record.
 template <int kind>
-void write_real_of_kind(st_parameter_dt *dtp, const char *source) {
+__attribute__((always_inline)) inline void write_real_of_kind(st_parameter_dt *dtp,
+                                                              const char *source) {
   fnode f;
   list_edit_params(kind, &f);
   char *field = write_block(dtp, size_t(f.w));

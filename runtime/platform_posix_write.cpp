@@ -11,9 +11,13 @@
 #include <poll.h>
 #include <unistd.h>
 
-ptrdiff_t plat_write(int fd, const void *buf, size_t n) {
+namespace {
+
+// The write that found its descriptor not ready, or failed: out of line, so
+// that the write that succeeds, nearly every one, costs the call alone.
+__attribute__((noinline, cold)) ptrdiff_t write_when_ready(int fd, const void *buf, size_t n,
+                                                           ptrdiff_t w) {
   for (;;) {
-    ptrdiff_t w = ::write(fd, buf, n);
     if (w >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) return w;
     // A descriptor that reports an error or a hang-up is writable as far as
     // poll goes: the next write then fails with the real reason.
@@ -22,5 +26,14 @@ ptrdiff_t plat_write(int fd, const void *buf, size_t n) {
     do r = poll(&p, 1, -1);
     while (r < 0 && errno == EINTR);
     if (r < 0) return -1;
+    w = ::write(fd, buf, n);
   }
+}
+
+}  // namespace
+
+ptrdiff_t plat_write(int fd, const void *buf, size_t n) {
+  ptrdiff_t w = ::write(fd, buf, n);
+  if (__builtin_expect(w >= 0, 1)) return w;
+  return write_when_ready(fd, buf, n, w);
 }
