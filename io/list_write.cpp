@@ -52,12 +52,32 @@ void write_character(st_parameter_dt *dtp, const char *source, int, size_t lengt
   *p = d;
 }
 
-// One element; in line in list_formatted_write, which every item passes.
-__attribute__((always_inline)) static inline void write_element(st_parameter_dt *dtp, bt type,
-                                                                void *p, int kind, size_t size) {
+// A record that has grown past the early-flush size: its content so far
+// goes out now, which bounds the record buffer.  When that write fails the
+// statement fails, so the record grows no further.
+__attribute__((noinline, cold)) static void write_record_part(st_parameter_dt *dtp, gfc_unit *u) {
+  if (fbuf_flush_list(u, LIST_WRITING) != 0) {
+    fbuf_cut(u, 0);
+    write_failed(dtp);
+  }
+}
+
+// One element, any record: the early write of a very long record, the
+// leading blank or the separator, then the item's editing.
+__attribute__((noinline)) static void write_element_general(st_parameter_dt *dtp, bt type, void *p,
+                                                            int kind, size_t size) {
   dt_private &priv = dt_priv(dtp);
   gfc_unit *u = priv.current_unit;
   if (u == nullptr) return;
+
+  // A very long record goes out in parts: what the items before this one
+  // made of it goes out before it is extended.  Checked before the item
+  // rather than after it, so that the editing is the last step of both
+  // ways (the last part goes out with the record end anyway).
+  if (u->fbuf->pos >= list_flush_threshold) {
+    write_record_part(dtp, u);
+    if (dtp->common.flags & RETURN_MASK) return;
+  }
 
   if (priv.first_item) {
     priv.first_item = false;
@@ -73,24 +93,61 @@ __attribute__((always_inline)) static inline void write_element(st_parameter_dt 
     write_separator(dtp);
   }
   if (dtp->common.flags & RETURN_MASK) return;
+  priv.char_flag = type == BT_CHARACTER;
 
   const char *source = static_cast<const char *>(p);
   switch (type) {
-    case BT_CHARACTER: write_character(dtp, source, kind, size, DELIM); break;
-    case BT_REAL: write_real(dtp, source, kind); break;
-    case BT_COMPLEX: write_complex(dtp, source, kind, size); break;
+    case BT_CHARACTER: return write_character(dtp, source, kind, size, DELIM);
+    case BT_REAL: return write_real(dtp, source, kind);
+    case BT_COMPLEX: return write_complex(dtp, source, kind, size);
     default: internal_error(&dtp->common, "list_formatted_write(): Bad type");
   }
+}
 
-  // A very long record goes out in parts, which bounds the record buffer.
-  // When a part cannot be written the statement fails here, so the record
-  // grows no further.  The size is looked at here first, since nearly every
-  // record is short.
-  if (u->fbuf->pos >= list_flush_threshold && fbuf_flush_list(u, LIST_WRITING) != 0) {
-    fbuf_cut(u, 0);
-    write_failed(dtp);
+// One element; in line in list_formatted_write, which every item passes.
+// The usual element (a short record, a one-character lead or none, that
+// fits the record buffer and the record's length) takes its lead here and
+// goes straight on to its editing, with no call on the way that would need
+// the arguments kept; everything else goes the general way.
+__attribute__((always_inline)) static inline void write_element(st_parameter_dt *dtp, bt type,
+                                                                void *p, int kind, size_t size) {
+  dt_private &priv = dt_priv(dtp);
+  gfc_unit *u = priv.current_unit;
+  if (__builtin_expect(u != nullptr, 1)) {
+    struct fbuf *f = u->fbuf;
+    size_t pos = f->pos;
+    char lead = 0;  // the byte that goes before the item, if any
+    bool usual;
+    if (priv.first_item) {
+      usual = pos == 0 && u->flags.cc != CC_FORTRAN;
+      lead = ' ';
+    } else if (type == BT_CHARACTER && priv.char_flag &&
+               (u->delim_status == DELIM_NONE || u->delim_status == DELIM_UNSPECIFIED)) {
+      usual = pos < list_flush_threshold;
+    } else {
+      usual = options.separator_len == 1 && pos < list_flush_threshold;
+      lead = *options.separator;
+    }
+    if (lead != 0) usual = usual && pos < f->len && u->bytes_left >= 1;
+    if (__builtin_expect(usual, 1)) {
+      if (lead != 0) {
+        f->buf[pos] = lead;
+        f->pos = pos + 1;
+        if (f->act < pos + 1) f->act = pos + 1;
+        u->bytes_left -= 1;
+      }
+      priv.first_item = false;
+      priv.char_flag = type == BT_CHARACTER;
+      const char *source = static_cast<const char *>(p);
+      switch (type) {
+        case BT_CHARACTER: return write_character(dtp, source, kind, size, DELIM);
+        case BT_REAL: return write_real(dtp, source, kind);
+        case BT_COMPLEX: return write_complex(dtp, source, kind, size);
+        default: break;
+      }
+    }
   }
-  priv.char_flag = type == BT_CHARACTER;
+  write_element_general(dtp, type, p, kind, size);
 }
 
 void list_formatted_write_scalar(st_parameter_dt *dtp, bt type, void *p, int kind, size_t size) {
