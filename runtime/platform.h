@@ -6,6 +6,7 @@
 
 #include "runtime/libquadlist.h"
 
+#include <atomic>
 #include <cstdint>
 
 // The result of a file-type query on a descriptor.
@@ -61,6 +62,12 @@ plat_signals plat_signal_numbers() QL_INTERNAL(plat_signal_numbers);
 // call, kept for the rest of the run) unless it already has one.  A
 // registration the platform refuses is skipped.
 void plat_catch_signal(int signum, void (*handler)(int)) QL_INTERNAL(plat_catch_signal);
+
+// Sleeps while *word holds `expected`; may also return without a change
+// (the caller looks again).  Wakes one thread sleeping on word.  Only for
+// locks found taken: the uncontended paths never come here.
+void plat_wait(std::atomic<int> *word, int expected) QL_INTERNAL(plat_wait);
+void plat_wake_one(std::atomic<int> *word) QL_INTERNAL(plat_wake_one);
 
 // The platform's text for an error number, thread-safe, into buf.
 const char *plat_strerror(int errnum, char *buf, size_t size) QL_INTERNAL(plat_strerror);

@@ -12,6 +12,10 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef __linux__
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#endif
 
 plat_file_info plat_fstat(int fd) {
   plat_file_info info{};
@@ -129,6 +133,24 @@ void plat_catch_signal(int signum, void (*handler)(int)) {
   }
   sigaction(signum, &action, nullptr);
 }
+
+#ifdef __linux__
+// The futex calls themselves rather than std::atomic's wait and notify,
+// whose error path throws: that alone would link the C++ exception support
+// into every program, with an emergency exception pool set up on the heap at
+// start-up.  The word is the atomic's own int.  A failure (EAGAIN: the value
+// changed already; EINTR) is a return, after which the caller looks again.
+void plat_wait(std::atomic<int> *word, int expected) {
+  syscall(SYS_futex, reinterpret_cast<int *>(word), FUTEX_WAIT_PRIVATE, expected, nullptr);
+}
+
+void plat_wake_one(std::atomic<int> *word) {
+  syscall(SYS_futex, reinterpret_cast<int *>(word), FUTEX_WAKE_PRIVATE, 1);
+}
+#else
+void plat_wait(std::atomic<int> *word, int expected) { word->wait(expected, std::memory_order_relaxed); }
+void plat_wake_one(std::atomic<int> *word) { word->notify_one(); }
+#endif
 
 // strerror_r comes in two shapes: the XSI one returns a status and fills buf,
 // the GNU one returns the text (which may or may not be buf).

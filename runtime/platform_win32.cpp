@@ -87,6 +87,9 @@ plat_signals plat_signal_numbers() {
 // There are no alternate signal stacks: a plain registration.
 void plat_catch_signal(int signum, void (*handler)(int)) { signal(signum, handler); }
 
+void plat_wait(std::atomic<int> *word, int expected) { word->wait(expected, std::memory_order_relaxed); }
+void plat_wake_one(std::atomic<int> *word) { word->notify_one(); }
+
 // strerror of this C run-time writes into a per-thread buffer, so copying its
 // text right away is thread-safe.
 const char *plat_strerror(int errnum, char *buf, size_t size) {
