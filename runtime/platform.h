@@ -56,12 +56,13 @@ void plat_init() QL_INTERNAL(plat_init);
 
 plat_signals plat_signal_numbers() QL_INTERNAL(plat_signal_numbers);
 
-// Registers a fatal-signal handler.  Where the platform has alternate signal
-// stacks, the handler runs on one, so that it can report an overflow of the
-// ordinary stack: the calling thread gets such a stack (mapped on the first
-// call, kept for the rest of the run) unless it already has one.  A
-// registration the platform refuses is skipped.
-void plat_catch_signal(int signum, void (*handler)(int)) QL_INTERNAL(plat_catch_signal);
+// Registers a fatal-signal handler for each of `count` signal numbers, in
+// their order.  -1 (a signal the platform lacks) and a number the platform
+// refuses are skipped.  Where the platform has alternate signal stacks, the
+// handler runs on one, so that it can report an overflow of the ordinary
+// stack: the calling thread gets such a stack (mapped on the first call,
+// kept for the rest of the run) unless it already has one.
+void plat_catch_signals(const int signums[], int count, void (*handler)(int)) QL_INTERNAL(plat_catch_signals);
 
 // Sleeps while *word holds `expected`; may also return without a change
 // (the caller looks again).  Wakes one thread sleeping on word.  Only for
