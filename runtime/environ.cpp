@@ -202,10 +202,13 @@ void init_variables() {
 #else
   find_variables(environ, values);
 #endif
+  // An unset variable leaves the default in place, so its rule need not run;
+  // only a rule without a number of its own (the separator's) sets its
+  // default itself.
   for (size_t i = 0; i < variable_count; ++i) {
     const variable *v = &variable_table[i];
     if (v->var != nullptr) *v->var = v->default_value;
-    v->init(v, values[i]);
+    if (values[i] != nullptr || v->var == nullptr) v->init(v, values[i]);
   }
 }
 
