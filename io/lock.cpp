@@ -2,6 +2,8 @@
 // wake one sleeper on release.
 #include "io/lock.h"
 
+#include "runtime/platform.h"
+
 extern "C" {
 
 void io_lock_wait(io_lock *l) {
@@ -9,9 +11,9 @@ void io_lock_wait(io_lock *l) {
   // thread that gets the lock this way keeps the mark, which costs at most
   // one needless wake.
   while (l->state.exchange(2, std::memory_order_acquire) != 0)
-    l->state.wait(2, std::memory_order_relaxed);
+    plat_wait(&l->state, 2);
 }
 
-void io_lock_wake(io_lock *l) { l->state.notify_one(); }
+void io_lock_wake(io_lock *l) { plat_wake_one(&l->state); }
 
 }  // extern "C"

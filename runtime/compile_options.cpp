@@ -16,8 +16,7 @@ void register_signal_handlers() {
   const plat_signals s = plat_signal_numbers();
   const int fatal[] = {s.sigquit, s.sigill, s.sigabrt, s.sigfpe,
                        s.sigsegv, s.sigbus, s.sigsys,  s.sigtrap};
-  for (int signum : fatal)
-    if (signum != -1) plat_catch_signal(signum, backtrace_handler);
+  plat_catch_signals(fatal, sizeof fatal / sizeof fatal[0], backtrace_handler);
 }
 
 }  // namespace

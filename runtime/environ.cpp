@@ -176,8 +176,11 @@ void find_variables(char *const *env, const char *values[]) {
   if (env == nullptr) return;
   for (; *env != nullptr; ++env) {
     const char *entry = *env;
-    // The first byte alone turns nearly every entry away, without a call.
-    if (entry[0] != common_prefix[0] || strncmp(entry, common_prefix, prefix_len) != 0) continue;
+    // Compared in place, byte by byte: nearly every entry is turned away by
+    // its first or second byte, without a call.
+    size_t k = 0;
+    while (k < prefix_len && entry[k] == common_prefix[k]) ++k;
+    if (k != prefix_len) continue;
     const char *rest = entry + prefix_len;
     for (size_t i = 0; i < variable_count; ++i) {
       const char *tail = variable_table[i].name + prefix_len;
@@ -199,10 +202,13 @@ void init_variables() {
 #else
   find_variables(environ, values);
 #endif
+  // An unset variable leaves the default in place, so its rule need not run;
+  // only a rule without a number of its own (the separator's) sets its
+  // default itself.
   for (size_t i = 0; i < variable_count; ++i) {
     const variable *v = &variable_table[i];
     if (v->var != nullptr) *v->var = v->default_value;
-    v->init(v, values[i]);
+    if (values[i] != nullptr || v->var == nullptr) v->init(v, values[i]);
   }
 }
 

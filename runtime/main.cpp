@@ -9,13 +9,12 @@
 // still comes last.
 #include "runtime/main.h"
 
+#include "io/lock.h"
 #include "io/unit.h"
 #include "runtime/compile_options.h"
 #include "runtime/environ.h"
 #include "runtime/error.h"
 #include "runtime/platform.h"
-
-#include <mutex>
 
 int32_t argc_save;
 char **argv_save;
@@ -43,18 +42,26 @@ void cleanup() { close_units(); }
 
 // Start-up runs once, from whichever comes first: the static initialiser
 // below, or a statement of a program's own static initialiser that runs
-// before it.  Another thread that comes meanwhile waits for it to finish.
-static std::once_flag started_once;
+// before it.  Another thread that comes meanwhile waits on the lock until it
+// is complete.  (Not std::call_once: that would link the C++ exception
+// machinery into every program, whose start-up then sets up an emergency
+// exception pool on the heap and registers exit hooks of its own.)
+static io_lock start_lock;
 static bool started;  // set once start-up is complete
 
 static void start() {
   init();
   init_recursion_key();
-  __atomic_store_n(&started, true, __ATOMIC_RELEASE);
 }
 
 void ensure_started() {
-  if (!__atomic_load_n(&started, __ATOMIC_ACQUIRE)) std::call_once(started_once, start);
+  if (__atomic_load_n(&started, __ATOMIC_ACQUIRE)) return;
+  start_lock.lock();
+  if (!__atomic_load_n(&started, __ATOMIC_RELAXED)) {
+    start();
+    __atomic_store_n(&started, true, __ATOMIC_RELEASE);
+  }
+  start_lock.unlock();
 }
 
 // The static initialiser and finaliser.  They are not file-local because an

@@ -6,6 +6,7 @@
 
 #include "runtime/libquadlist.h"
 
+#include <atomic>
 #include <cstdint>
 
 // The result of a file-type query on a descriptor.
@@ -55,12 +56,19 @@ void plat_init() QL_INTERNAL(plat_init);
 
 plat_signals plat_signal_numbers() QL_INTERNAL(plat_signal_numbers);
 
-// Registers a fatal-signal handler.  Where the platform has alternate signal
-// stacks, the handler runs on one, so that it can report an overflow of the
-// ordinary stack: the calling thread gets such a stack (mapped on the first
-// call, kept for the rest of the run) unless it already has one.  A
-// registration the platform refuses is skipped.
-void plat_catch_signal(int signum, void (*handler)(int)) QL_INTERNAL(plat_catch_signal);
+// Registers a fatal-signal handler for each of `count` signal numbers, in
+// their order.  -1 (a signal the platform lacks) and a number the platform
+// refuses are skipped.  Where the platform has alternate signal stacks, the
+// handler runs on one, so that it can report an overflow of the ordinary
+// stack: the calling thread gets such a stack (mapped on the first call,
+// kept for the rest of the run) unless it already has one.
+void plat_catch_signals(const int signums[], int count, void (*handler)(int)) QL_INTERNAL(plat_catch_signals);
+
+// Sleeps while *word holds `expected`; may also return without a change
+// (the caller looks again).  Wakes one thread sleeping on word.  Only for
+// locks found taken: the uncontended paths never come here.
+void plat_wait(std::atomic<int> *word, int expected) QL_INTERNAL(plat_wait);
+void plat_wake_one(std::atomic<int> *word) QL_INTERNAL(plat_wake_one);
 
 // The platform's text for an error number, thread-safe, into buf.
 const char *plat_strerror(int errnum, char *buf, size_t size) QL_INTERNAL(plat_strerror);

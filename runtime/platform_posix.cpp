@@ -12,6 +12,10 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef __linux__
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#endif
 
 plat_file_info plat_fstat(int fd) {
   plat_file_info info{};
@@ -83,7 +87,7 @@ constexpr size_t handler_stack_size = 64 * 1024;
 void ensure_signal_stack() {
   stack_t current;
   if (sigaltstack(nullptr, &current) != 0 || !(current.ss_flags & SS_DISABLE)) return;
-  const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  const size_t page = static_cast<size_t>(getpagesize());
   size_t size = handler_stack_size;
 #ifdef _SC_SIGSTKSZ
   // What the kernel's signal frame takes on this processor (large with the
@@ -109,26 +113,35 @@ void ensure_signal_stack() {
 
 // As signal() registers, with the alternate stack: the handler stays
 // installed, interrupted system calls restart, and the signal is blocked
-// while its handler runs.
-//
-// The registrations come in a series for one handler: the stack is set up by
-// the first of them on a thread, and the request is built once and kept for
-// the rest of the series (a new handler builds it afresh).
-void plat_catch_signal(int signum, void (*handler)(int)) {
-  static thread_local bool stack_ready;
-  static thread_local struct sigaction action;
-  if (!stack_ready) {
-    ensure_signal_stack();
-    stack_ready = true;
-  }
-  if (action.sa_handler != handler || action.sa_flags != (SA_ONSTACK | SA_RESTART)) {
-    action = {};
-    action.sa_handler = handler;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_ONSTACK | SA_RESTART;
-  }
-  sigaction(signum, &action, nullptr);
+// while its handler runs.  The stack is looked for (and set up) once and the
+// request built once for the whole series.
+void plat_catch_signals(const int signums[], int count, void (*handler)(int)) {
+  ensure_signal_stack();
+  struct sigaction action{};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_ONSTACK | SA_RESTART;
+  for (int i = 0; i < count; i++)
+    if (signums[i] != -1) sigaction(signums[i], &action, nullptr);
 }
+
+#ifdef __linux__
+// The futex calls themselves rather than std::atomic's wait and notify,
+// whose error path throws: that alone would link the C++ exception support
+// into every program, with an emergency exception pool set up on the heap at
+// start-up.  The word is the atomic's own int.  A failure (EAGAIN: the value
+// changed already; EINTR) is a return, after which the caller looks again.
+void plat_wait(std::atomic<int> *word, int expected) {
+  syscall(SYS_futex, reinterpret_cast<int *>(word), FUTEX_WAIT_PRIVATE, expected, nullptr);
+}
+
+void plat_wake_one(std::atomic<int> *word) {
+  syscall(SYS_futex, reinterpret_cast<int *>(word), FUTEX_WAKE_PRIVATE, 1);
+}
+#else
+void plat_wait(std::atomic<int> *word, int expected) { word->wait(expected, std::memory_order_relaxed); }
+void plat_wake_one(std::atomic<int> *word) { word->notify_one(); }
+#endif
 
 // strerror_r comes in two shapes: the XSI one returns a status and fills buf,
 // the GNU one returns the text (which may or may not be buf).

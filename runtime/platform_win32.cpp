@@ -84,8 +84,14 @@ plat_signals plat_signal_numbers() {
   return numbers;
 }
 
-// There are no alternate signal stacks: a plain registration.
-void plat_catch_signal(int signum, void (*handler)(int)) { signal(signum, handler); }
+// There are no alternate signal stacks: plain registrations.
+void plat_catch_signals(const int signums[], int count, void (*handler)(int)) {
+  for (int i = 0; i < count; i++)
+    if (signums[i] != -1) signal(signums[i], handler);
+}
+
+void plat_wait(std::atomic<int> *word, int expected) { word->wait(expected, std::memory_order_relaxed); }
+void plat_wake_one(std::atomic<int> *word) { word->notify_one(); }
 
 // strerror of this C run-time writes into a per-thread buffer, so copying its
 // text right away is thread-safe.
