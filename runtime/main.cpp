@@ -47,19 +47,18 @@ void cleanup() { close_units(); }
 // machinery into every program, whose start-up then sets up an emergency
 // exception pool on the heap and registers exit hooks of its own.)
 static io_lock start_lock;
-static bool started;  // set once start-up is complete
+bool runtime_started;  // set once start-up is complete
 
 static void start() {
   init();
   init_recursion_key();
 }
 
-void ensure_started() {
-  if (__atomic_load_n(&started, __ATOMIC_ACQUIRE)) return;
+void start_once() {
   start_lock.lock();
-  if (!__atomic_load_n(&started, __ATOMIC_RELAXED)) {
+  if (!__atomic_load_n(&runtime_started, __ATOMIC_RELAXED)) {
     start();
-    __atomic_store_n(&started, true, __ATOMIC_RELEASE);
+    __atomic_store_n(&runtime_started, true, __ATOMIC_RELEASE);
   }
   start_lock.unlock();
 }
