@@ -132,9 +132,6 @@ void write_failed(st_parameter_dt *dtp) {
   generate_error(&dtp->common, LIBERROR_OS, nullptr);
 }
 
-// The record's content ends where the statement moved last; the record end
-// goes behind it (in place when the buffer has room, as it nearly always
-// does), and the whole record goes to the stream in one write.
 // The record end where the buffer has no room for it: the buffer grows.
 // Returns the record's new length.
 __attribute__((noinline, cold)) static size_t end_record_growing(gfc_unit *u, bool lf) {
@@ -146,6 +143,9 @@ __attribute__((noinline, cold)) static size_t end_record_growing(gfc_unit *u, bo
   return f->act;
 }
 
+// The record's content ends where the statement moved last; the record end
+// goes behind it (in place when the buffer has room, as it nearly always
+// does), and the whole record goes to the stream in one write.
 void next_record(st_parameter_dt *dtp, int) {
   gfc_unit *u = dt_priv(dtp).current_unit;
   struct fbuf *f = u->fbuf;

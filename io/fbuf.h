@@ -32,7 +32,7 @@ void fbuf_cut(gfc_unit *u, size_t at) QL_INTERNAL(fbuf_cut);
 char *write_block_slow(st_parameter_dt *dtp, size_t length) QL_INTERNAL(write_block_slow)
     __attribute__((noinline));
 // Completes the open record: terminator (CR LF, or LF alone when the unit
-// says so), one stream write, markeor.  A failed write fails the statement
+// says so), then the whole record to the stream in one swrite_record.  A failed write fails the statement
 // (LIBERROR_OS with the platform's text).
 void next_record(st_parameter_dt *dtp, int done) QL_INTERNAL(next_record);
 // Fails the statement for a write that the stream refused (errno set).

@@ -116,21 +116,22 @@ __attribute__((always_inline)) static inline void write_element(st_parameter_dt 
   if (__builtin_expect(u != nullptr, 1)) {
     struct fbuf *f = u->fbuf;
     size_t pos = f->pos;
-    char lead = 0;  // the byte that goes before the item, if any
+    bool has_lead = true;  // one byte goes before the item: `lead`
+    char lead = ' ';
     bool usual;
     if (priv.first_item) {
       usual = pos == 0 && u->flags.cc != CC_FORTRAN;
-      lead = ' ';
     } else if (type == BT_CHARACTER && priv.char_flag &&
                (u->delim_status == DELIM_NONE || u->delim_status == DELIM_UNSPECIFIED)) {
       usual = pos < list_flush_threshold;
+      has_lead = false;
     } else {
       usual = options.separator_len == 1 && pos < list_flush_threshold;
       lead = *options.separator;
     }
-    if (lead != 0) usual = usual && pos < f->len && u->bytes_left >= 1;
+    if (has_lead) usual = usual && pos < f->len && u->bytes_left >= 1;
     if (__builtin_expect(usual, 1)) {
-      if (lead != 0) {
+      if (has_lead) {
         f->buf[pos] = lead;
         f->pos = pos + 1;
         if (f->act < pos + 1) f->act = pos + 1;
