@@ -418,13 +418,15 @@ def fmt_rate(r):
 
 
 def table(items, item_ins, bulk, item_rss, startup, lines, decimal=None):
+    # The ratios that have a target get three decimals, so that a figure
+    # close to its bound shows on which side of it it lies.
     rows = ["| measure | quadlist | alternative | ratio | target |", "|---|---|---|---|---|"]
     for per_record, target in ((1, "≤ 0.20"), (100, "≤ 0.15")):
         r = item_ins.get(per_record) if item_ins else None
         if r:
             rows.append(f"| r8 item, {per_record} per record, into a file, instructions per item "
                         f"| {r['quadlist']:,.0f} | snprintf + stdio {r['stdio']:,.0f} "
-                        f"| {r['quadlist'] / r['stdio']:.2f} | {target} |")
+                        f"| {r['quadlist'] / r['stdio']:.3f} | {target} |")
     if item_rss:
         rows.append(f"| item_cost peak RSS, 10^3 / 10^5 records of 100 items | {item_rss[1000]} / "
                     f"{item_rss[100000]} KiB | | {item_rss[100000] / item_rss[1000]:.2f} | constant |")
@@ -447,10 +449,10 @@ def table(items, item_ins, bulk, item_rss, startup, lines, decimal=None):
                  "stdio + quadmath_snprintf")):
             b = bulk[key]
             rows.append(f"| quadfmt, {lines:,} lines, {what} (median) | {b['quadfmt']:.3f} s "
-                        f"| {alt} {b['stdio']:.3f} s | {b['quadfmt'] / b['stdio']:.2f} | ≤ 0.20 |")
+                        f"| {alt} {b['stdio']:.3f} s | {b['quadfmt'] / b['stdio']:.3f} | ≤ 0.20 |")
         w, n = bulk["wide"]["quadfmt"], bulk["near1"]["quadfmt"]
         rows.append(f"| quadfmt per line, binary128 over the whole exponent range / near 1 "
-                    f"| {w / lines * 1e9:.0f} ns / {n / lines * 1e9:.0f} ns | | {w / n:.2f} | ≤ 1.30 |")
+                    f"| {w / lines * 1e9:.0f} ns / {n / lines * 1e9:.0f} ns | | {w / n:.3f} | ≤ 1.30 |")
         if bulk["rss_big"] and bulk["rss_small"]:
             rows.append(f"| quadfmt peak RSS, 10000 / {lines} lines | {bulk['rss_small']} / "
                         f"{bulk['rss_big']} KiB | | {bulk['rss_big'] / bulk['rss_small']:.2f} | constant |")
@@ -458,17 +460,17 @@ def table(items, item_ins, bulk, item_rss, startup, lines, decimal=None):
         p, w, f = decimal["parse/near1"], decimal["parse/wide"], decimal["format/near1"]
         rows.append(f"| decimal input: 36 digits into binary128, instructions per value, near 1 "
                     f"(±4900) | decimal_to_binary {p:.0f} ({w:.0f}) | formatting the same "
-                    f"value {f:.0f} | {p / f:.2f} | ≤ 2.00 |")
+                    f"value {f:.0f} | {p / f:.3f} | ≤ 2.00 |")
     if startup:
         for label, what, target in (("fixed", "PATH only", "≤ 2.00"), ("empty", "no environment", "")):
             c = startup[label]
             rows.append(f"| quaddemo start to exit, instructions ({what}) | {c['quaddemo']:,} "
                         f"| one write of 704 bytes, static {c['demo_floor']:,} "
-                        f"| {c['quaddemo'] / c['demo_floor']:.2f} | {target} |")
+                        f"| {c['quaddemo'] / c['demo_floor']:.3f} | {target} |")
         d = startup["quaddemo"]
         rows.append(f"| start-up to exit, instructions ({startup['env_count']} environment variables) "
                     f"| quaddemo {d:,} | printf C program "
-                    f"{startup['demo_printf']:,} | {d / startup['demo_printf']:.2f} | ≤ 1.00 |")
+                    f"{startup['demo_printf']:,} | {d / startup['demo_printf']:.3f} | ≤ 1.00 |")
         rows.append(f"| | | printf C program, static {startup['demo_printf_static']:,} "
                     f"| {d / startup['demo_printf_static']:.2f} | |")
         rows.append(f"| | | one write of 704 bytes, static {startup['demo_floor']:,} "
