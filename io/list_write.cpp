@@ -62,6 +62,19 @@ __attribute__((noinline, cold)) static void write_record_part(st_parameter_dt *d
   }
 }
 
+// The editing of one element by its type, the element's last step; false
+// for a type that list formatting does not edit.
+__attribute__((always_inline)) static inline bool edit_item(st_parameter_dt *dtp, bt type, void *p,
+                                                            int kind, size_t size) {
+  const char *source = static_cast<const char *>(p);
+  switch (type) {
+    case BT_CHARACTER: write_character(dtp, source, kind, size, DELIM); return true;
+    case BT_REAL: write_real(dtp, source, kind); return true;
+    case BT_COMPLEX: write_complex(dtp, source, kind, size); return true;
+    default: return false;
+  }
+}
+
 // One element, any record: the early write of a very long record, the
 // leading blank or the separator, then the item's editing.
 __attribute__((noinline)) static void write_element_general(st_parameter_dt *dtp, bt type, void *p,
@@ -94,14 +107,8 @@ __attribute__((noinline)) static void write_element_general(st_parameter_dt *dtp
   }
   if (dtp->common.flags & RETURN_MASK) return;
   priv.char_flag = type == BT_CHARACTER;
-
-  const char *source = static_cast<const char *>(p);
-  switch (type) {
-    case BT_CHARACTER: return write_character(dtp, source, kind, size, DELIM);
-    case BT_REAL: return write_real(dtp, source, kind);
-    case BT_COMPLEX: return write_complex(dtp, source, kind, size);
-    default: internal_error(&dtp->common, "list_formatted_write(): Bad type");
-  }
+  if (!edit_item(dtp, type, p, kind, size))
+    internal_error(&dtp->common, "list_formatted_write(): Bad type");
 }
 
 // One element; in line in list_formatted_write, which every item passes.
@@ -139,13 +146,7 @@ __attribute__((always_inline)) static inline void write_element(st_parameter_dt 
       }
       priv.first_item = false;
       priv.char_flag = type == BT_CHARACTER;
-      const char *source = static_cast<const char *>(p);
-      switch (type) {
-        case BT_CHARACTER: return write_character(dtp, source, kind, size, DELIM);
-        case BT_REAL: return write_real(dtp, source, kind);
-        case BT_COMPLEX: return write_complex(dtp, source, kind, size);
-        default: break;
-      }
+      if (edit_item(dtp, type, p, kind, size)) return;
     }
   }
   write_element_general(dtp, type, p, kind, size);
