@@ -52,6 +52,18 @@ void write_character(st_parameter_dt *dtp, const char *source, int, size_t lengt
   *p = d;
 }
 
+// The editing of one element by its type.
+__attribute__((always_inline)) static inline void edit_item(st_parameter_dt *dtp, bt type, void *p,
+                                                            int kind, size_t size) {
+  const char *source = static_cast<const char *>(p);
+  switch (type) {
+    case BT_CHARACTER: return write_character(dtp, source, kind, size, DELIM);
+    case BT_REAL: return write_real(dtp, source, kind);
+    case BT_COMPLEX: return write_complex(dtp, source, kind, size);
+    default: internal_error(&dtp->common, "list_formatted_write(): Bad type");
+  }
+}
+
 // A record that has grown past the early-flush size: its content so far
 // goes out now, which bounds the record buffer.  When that write fails the
 // statement fails, so the record grows no further.
@@ -62,35 +74,19 @@ __attribute__((noinline, cold)) static void write_record_part(st_parameter_dt *d
   }
 }
 
-// The editing of one element by its type, the element's last step; false
-// for a type that list formatting does not edit.
-__attribute__((always_inline)) static inline bool edit_item(st_parameter_dt *dtp, bt type, void *p,
-                                                            int kind, size_t size) {
-  const char *source = static_cast<const char *>(p);
-  switch (type) {
-    case BT_CHARACTER: write_character(dtp, source, kind, size, DELIM); return true;
-    case BT_REAL: write_real(dtp, source, kind); return true;
-    case BT_COMPLEX: write_complex(dtp, source, kind, size); return true;
-    default: return false;
-  }
+// After an element: nearly every record is short, so the size is looked at
+// first.
+__attribute__((always_inline)) static inline void end_element(st_parameter_dt *dtp, gfc_unit *u) {
+  if (__builtin_expect(u->fbuf->pos >= list_flush_threshold, 0)) write_record_part(dtp, u);
 }
 
-// One element, any record: the early write of a very long record, the
-// leading blank or the separator, then the item's editing.
+// One element, any record: the leading blank or the separator, the item's
+// editing, and the early write of a very long record.
 __attribute__((noinline)) static void write_element_general(st_parameter_dt *dtp, bt type, void *p,
                                                             int kind, size_t size) {
   dt_private &priv = dt_priv(dtp);
   gfc_unit *u = priv.current_unit;
   if (u == nullptr) return;
-
-  // A very long record goes out in parts: what the items before this one
-  // made of it goes out before it is extended.  Checked before the item
-  // rather than after it, so that the editing is the last step of both
-  // ways (the last part goes out with the record end anyway).
-  if (u->fbuf->pos >= list_flush_threshold) {
-    write_record_part(dtp, u);
-    if (dtp->common.flags & RETURN_MASK) return;
-  }
 
   if (priv.first_item) {
     priv.first_item = false;
@@ -106,16 +102,15 @@ __attribute__((noinline)) static void write_element_general(st_parameter_dt *dtp
     write_separator(dtp);
   }
   if (dtp->common.flags & RETURN_MASK) return;
+  edit_item(dtp, type, p, kind, size);
+  end_element(dtp, u);
   priv.char_flag = type == BT_CHARACTER;
-  if (!edit_item(dtp, type, p, kind, size))
-    internal_error(&dtp->common, "list_formatted_write(): Bad type");
 }
 
 // One element; in line in list_formatted_write, which every item passes.
-// The usual element (a short record, a one-character lead or none, that
-// fits the record buffer and the record's length) takes its lead here and
-// goes straight on to its editing, with no call on the way that would need
-// the arguments kept; everything else goes the general way.
+// The usual element (a one-character lead or none, that fits the record
+// buffer and the record's length) takes its lead here, with no call that
+// would need the arguments kept; everything else goes the general way.
 __attribute__((always_inline)) static inline void write_element(st_parameter_dt *dtp, bt type,
                                                                 void *p, int kind, size_t size) {
   dt_private &priv = dt_priv(dtp);
@@ -125,15 +120,14 @@ __attribute__((always_inline)) static inline void write_element(st_parameter_dt 
     size_t pos = f->pos;
     bool has_lead = true;  // one byte goes before the item: `lead`
     char lead = ' ';
-    bool usual;
+    bool usual = true;
     if (priv.first_item) {
-      usual = pos == 0 && u->flags.cc != CC_FORTRAN;
+      usual = u->flags.cc != CC_FORTRAN;
     } else if (type == BT_CHARACTER && priv.char_flag &&
                (u->delim_status == DELIM_NONE || u->delim_status == DELIM_UNSPECIFIED)) {
-      usual = pos < list_flush_threshold;
       has_lead = false;
     } else {
-      usual = options.separator_len == 1 && pos < list_flush_threshold;
+      usual = options.separator_len == 1;
       lead = *options.separator;
     }
     if (has_lead) usual = usual && pos < f->len && u->bytes_left >= 1;
@@ -146,7 +140,9 @@ __attribute__((always_inline)) static inline void write_element(st_parameter_dt 
       }
       priv.first_item = false;
       priv.char_flag = type == BT_CHARACTER;
-      if (edit_item(dtp, type, p, kind, size)) return;
+      edit_item(dtp, type, p, kind, size);
+      end_element(dtp, u);
+      return;
     }
   }
   write_element_general(dtp, type, p, kind, size);

@@ -305,17 +305,10 @@ gfc_unit *find_or_create_unit(int n, bool *held_here) {
   return find_or_create_unit_slow(n, held_here);
 }
 
-// A connection made for one statement after process end: its records are
-// out already (the stream is unbuffered), so it is closed and released.
-__attribute__((noinline, cold)) static void release_one_statement_unit(gfc_unit *u) {
+void release_one_statement_unit(gfc_unit *u) {
+  // Its records are out already: the stream is unbuffered.
   if (u->s != nullptr) sclose(u->s);
   destroy_unit(u);
-}
-
-void unlock_unit(gfc_unit *u) {
-  set_owner(u, nullptr);
-  u->lock.unlock();
-  if (__builtin_expect(u->one_statement, 0)) release_one_statement_unit(u);
 }
 
 bool unit_held_here(const gfc_unit *u) {

@@ -21,9 +21,10 @@ void close_units() QL_INTERNAL(close_units);
 gfc_unit *find_or_create_unit(int n, bool *held_here) QL_INTERNAL(find_or_create_unit);
 // The connection of unit n if it exists (not locked), else null.
 gfc_unit *find_unit(int n) QL_INTERNAL(find_unit);
-// Ends a statement's hold on its unit; a connection made for that statement
-// alone (after process end) is closed and released with it.
-void unlock_unit(gfc_unit *u) QL_INTERNAL(unlock_unit);
+// Closes and releases a connection made for one statement alone (after
+// process end), once that statement has ended.
+void release_one_statement_unit(gfc_unit *u) QL_INTERNAL(release_one_statement_unit)
+    __attribute__((cold));
 // True when the calling thread holds the unit's lock.
 bool unit_held_here(const gfc_unit *u) QL_INTERNAL(unit_held_here);
 
@@ -48,4 +49,13 @@ bool gather_unit_output(int n, int64_t buffer_size) QL_INTERNAL(gather_unit_outp
 // lookup for the locus line.  It takes no lock and allocates nothing; the
 // name stays valid until the unit is released at process end.
 const char *unit_name(int n) QL_INTERNAL(unit_name);
+}
+
+// Ends a statement's hold on its unit; a connection made for that statement
+// alone (after process end) is closed and released with it.  Every
+// statement ends here, hence in line.
+inline void unlock_unit(gfc_unit *u) {
+  __atomic_store_n(&u->owner, nullptr, __ATOMIC_RELAXED);
+  u->lock.unlock();
+  if (__builtin_expect(u->one_statement, 0)) release_one_statement_unit(u);
 }

@@ -46,9 +46,10 @@ extern "C" {
 // record (FMT_F or FMT_E).
 void build_float_string(st_parameter_dt *dtp, const fnode *f, char sign, const float_digits *dig,
                         char *result, size_t *len) QL_INTERNAL(build_float_string);
-// The field of an infinity or a NaN.
-void build_infnan_string(st_parameter_dt *dtp, const fnode *f, char sign, bool is_nan,
-                         char *result, size_t *len) QL_INTERNAL(build_infnan_string);
+// The field of an infinity or a NaN.  The edit record comes by value, as
+// for place_the_general_way below.
+void build_infnan_string(st_parameter_dt *dtp, fnode f, char sign, bool is_nan, char *result,
+                         size_t *len) QL_INTERNAL(build_infnan_string);
 }
 
 namespace {
@@ -300,8 +301,8 @@ void build_float_string(st_parameter_dt *dtp, const fnode *f, char sign, const f
   place_float_digits(dtp, f, f->format == FMT_F, sign, dig, result, len);
 }
 
-void build_infnan_string(st_parameter_dt *dtp, const fnode *f, char sign, bool is_nan,
-                         char *result, size_t *len) {
+void build_infnan_string(st_parameter_dt *dtp, fnode f, char sign, bool is_nan, char *result,
+                         size_t *len) {
   char text[16];
   size_t n = 0;
   if (is_nan) {
@@ -315,7 +316,7 @@ void build_infnan_string(st_parameter_dt *dtp, const fnode *f, char sign, bool i
     std::memcpy(text + n, word, wl);
     n += wl;
   }
-  size_t blanks = !dt_priv(dtp).g0_no_blanks && int(n) < f->w ? size_t(f->w) - n : 0;
+  size_t blanks = !dt_priv(dtp).g0_no_blanks && int(n) < f.w ? size_t(f.w) - n : 0;
   put_blanks(result, blanks);
   copy_bytes(result + blanks, text, n);
   *len = blanks + n;
@@ -327,7 +328,9 @@ namespace {
 // longer than expected: the lead_len + frac_len digits at `digits` are taken
 // out into `buffer` and placed by build_float_string.  Out of line: list
 // editing never comes here.
-__attribute__((noinline, cold)) void place_the_general_way(st_parameter_dt *dtp, const fnode *f,
+// The edit record comes by value: a caller whose record is a constant then
+// builds it only on this path.
+__attribute__((noinline, cold)) void place_the_general_way(st_parameter_dt *dtp, fnode f,
                                                             char sign, bool e_layout,
                                                             const char *digits, size_t lead_len,
                                                             size_t frac_len, int exponent,
@@ -335,7 +338,7 @@ __attribute__((noinline, cold)) void place_the_general_way(st_parameter_dt *dtp,
                                                             size_t *len) {
   std::memmove(buffer, digits, lead_len + frac_len);
   float_digits dig = {buffer, lead_len, buffer + lead_len, frac_len, exponent};
-  fnode resolved = *f;
+  fnode resolved = f;
   resolved.format = e_layout ? FMT_E : FMT_F;
   build_float_string(dtp, &resolved, sign, &dig, result, len);
 }
@@ -369,7 +372,8 @@ __attribute__((always_inline)) inline void edit_float(st_parameter_dt *dtp, cons
   }
   if (v.category == REAL_INFINITE || v.category == REAL_NAN) {
     bool is_nan = v.category == REAL_NAN;
-    build_infnan_string(dtp, f, is_nan ? 0 : sign_char(dtp, v.negative, false), is_nan, result, len);
+    build_infnan_string(dtp, *f, is_nan ? 0 : sign_char(dtp, v.negative, false), is_nan, result,
+                        len);
     return;
   }
   layout_choice layout = choose_layout(v, lower, f, comp_d);
@@ -407,7 +411,7 @@ __attribute__((always_inline)) inline void edit_float(st_parameter_dt *dtp, cons
       *len = size_t(p - result);
       return;
     }
-    return place_the_general_way(dtp, f, sign, true, point, 1, count - 1, x, buffer, result, len);
+    return place_the_general_way(dtp, *f, sign, true, point, 1, count - 1, x, buffer, result, len);
   } else {
     size_t k = size_t(layout.int_digits);
     size_t width = size_t(f->w - f->e - 2);
@@ -434,7 +438,7 @@ __attribute__((always_inline)) inline void edit_float(st_parameter_dt *dtp, cons
       *len = size_t(p - result);
       return;
     }
-    place_the_general_way(dtp, f, sign, false, first + 1, size_t(got), count, 0, buffer, result,
+    place_the_general_way(dtp, *f, sign, false, first + 1, size_t(got), count, 0, buffer, result,
                           len);
   }
 }

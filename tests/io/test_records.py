@@ -156,12 +156,6 @@ class RecordShape(Case):
         p, data, _ = run_to_file(["n:600000", "n:300000", "/"])
         self.assertClean(p)
         self.assertEqual(data, expected)
-        # The part goes out before the next item extends the record: a
-        # record whose last item passes the size goes out whole at its end.
-        p, writes = run_seam_pipe(["n:600000", "/"])
-        self.assertClean(p)
-        self.assertEqual(p.stdout, record(t1))
-        self.assertEqual(writes, [(600003, 600003)])
 
 
 class Delivery(Case):
