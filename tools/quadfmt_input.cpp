@@ -4,13 +4,13 @@
 // whatever has arrived; lines and tokens are found in place (memchr for line
 // ends, a word at a time for blanks) and never copied.  A line that is one
 // real bit pattern, the commonest, goes from the buffer straight into its
-// statement.  A line that fits in
-// the buffer is checked whole before its record begins.  A longer line is
-// written as it is read: a long character token goes out as several
-// character items, which touch just like one item would, so neither line nor
-// token is ever held whole.  Such a line is still checked as far as the
-// buffer reaches before its record begins; a bad token beyond that point is
-// reported and left out of the record that is already under way.
+// statement.  Any other line that fits in the buffer is checked whole
+// before its record begins.  A longer line is written as it is read: a long
+// character token goes out as several character items, which touch just
+// like one item would, so neither line nor token is ever held whole.  Such
+// a line is still checked as far as the buffer reaches before its record
+// begins; a bad token beyond that point is reported and left out of the
+// record that is already under way.
 #include "tools/quadfmt_input.h"
 
 #include <cerrno>
