@@ -2,13 +2,15 @@
 //
 // Input is read in blocks straight into one fixed buffer, each read taking
 // whatever has arrived; lines and tokens are found in place (memchr for line
-// ends, a word at a time for blanks) and never copied.  A line that fits in
-// the buffer is checked whole before its record begins.  A longer line is
-// written as it is read: a long character token goes out as several
-// character items, which touch just like one item would, so neither line nor
-// token is ever held whole.  Such a line is still checked as far as the
-// buffer reaches before its record begins; a bad token beyond that point is
-// reported and left out of the record that is already under way.
+// ends, a word at a time for blanks) and never copied.  A line that is one
+// real bit pattern, the commonest, goes from the buffer straight into its
+// statement.  Any other line that fits in the buffer is checked whole
+// before its record begins.  A longer line is written as it is read: a long
+// character token goes out as several character items, which touch just
+// like one item would, so neither line nor token is ever held whole.  Such
+// a line is still checked as far as the buffer reaches before its record
+// begins; a bad token beyond that point is reported and left out of the
+// record that is already under way.
 #include "tools/quadfmt_input.h"
 
 #include <cerrno>
@@ -260,12 +262,42 @@ bool line_writer::long_line(long number) {
   return good;
 }
 
+// The lines from src.start on that are each one real as its bit pattern,
+// the commonest line, as far as they go on in the buffer; returns the
+// number of the line after them.  Such a line is known by its first bytes
+// and taken whole when the line ends right behind its token: no newline
+// lies inside (the token's bytes are its prefix and hex digits), so its end
+// is not searched for, and it needs neither a token scan nor an item.
+long bit_pattern_lines(source &src, long number) {
+  const char *const locus = src.locus;
+  const size_t end = src.end;
+  size_t start = src.start;
+  for (;;) {
+    real_bits bits;
+    const size_t left = end - start;
+    const size_t len = parse_real_bits(input + start, left, &bits);
+    if (len == 0 || len >= left) break;
+    const char *after = input + start + len;
+    const size_t line_end =
+        after[0] == '\n' ? 1 : after[0] == '\r' && len + 1 < left && after[1] == '\n' ? 2 : 0;
+    if (line_end == 0) break;
+    {
+      statement s(locus, number++);
+      s.real(bits.kind, bits.value);
+    }
+    start += len + line_end;
+  }
+  if (start != src.start) src.start = src.scanned = start;
+  return number;
+}
+
 }  // namespace
 
 bool run_source(source &src) {
   line_writer lines(src);
   bool good = true;
   for (long number = 1;;) {
+    number = bit_pattern_lines(src, number);
     const char *nl = static_cast<const char *>(
         std::memchr(input + src.scanned, '\n', src.end - src.scanned));
     if (nl != nullptr) {

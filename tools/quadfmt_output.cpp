@@ -83,22 +83,26 @@ void statement::characters(const char *p, size_t len) {
 }
 
 void statement::item(const item_t &it) {
-  given_ += bound(it.type == ITEM_CHARACTER ? it.len : 0);
   switch (it.type) {
-    case ITEM_CHARACTER: transfer_character_write(&dt_, it.text, it.len); break;
-    case ITEM_REAL:
-      if (it.kind == 16)
-        transfer_real128_write(&dt_, it.value, it.kind);
-      else
-        transfer_real_write(&dt_, it.value, it.kind);
-      break;
+    case ITEM_CHARACTER: characters(it.text, it.len); return;
+    case ITEM_REAL: real(it.kind, it.value); return;
     case ITEM_COMPLEX:
+      given_ += bound(0);
       if (it.kind == 16)
         transfer_complex128_write(&dt_, it.value, it.kind);
       else
         transfer_complex_write(&dt_, it.value, it.kind);
-      break;
+      status_.check(dt_.common);
+      return;
   }
+}
+
+void statement::real(int kind, const unsigned char *value) {
+  given_ += bound(0);
+  if (kind == 16)
+    transfer_real128_write(&dt_, value, kind);
+  else
+    transfer_real_write(&dt_, value, kind);
   status_.check(dt_.common);
 }
 

@@ -47,6 +47,8 @@ class statement {
 
   void characters(const char *p, size_t len);
   void item(const item_t &it);
+  // A real of the kind (4, 8, 10 or 16) in item_t's layout.
+  void real(int kind, const unsigned char *value);
 
   // The statement's items can no longer be had (its input failed): it
   // fails, so that its record is dropped, and the program goes on.  Of a

@@ -55,27 +55,44 @@ inline __attribute__((always_inline)) bool hex8(const char *s, uint32_t *out) {
 }
 
 // Sixteen hexadecimal digits at s, most significant first, as 64 bits; false
-// when one of them is not a hex digit.  The bytes are classified and
-// converted as the lanes of one 16-byte vector (a vector register where the
-// target has one), then packed as two words of eight.
+// when one of them is not a hex digit.  The bytes are classified, converted
+// and packed as the lanes of one 16-byte vector (a vector register where the
+// target has one).  Each range test is one signed comparison: the byte is
+// first moved so that the range's lowest byte lands on -128, and only the
+// range's bytes then lie below -128 + its size (SSE2 compares bytes as
+// signed only).
 typedef uint8_t bytes16 __attribute__((vector_size(16)));
+typedef int8_t signed16 __attribute__((vector_size(16)));
+typedef uint16_t words8 __attribute__((vector_size(16)));
+typedef uint8_t bytes8 __attribute__((vector_size(8)));
 
 inline __attribute__((always_inline)) bool hex16(const char *s, uint64_t *out) {
   bytes16 x;
   std::memcpy(&x, s, 16);
-  const bytes16 lower = x | 0x20;
-  const bytes16 digit = (bytes16)((x >= '0') & (x <= '9'));        // 0xFF where a digit
-  const bytes16 alpha = (bytes16)((lower >= 'a') & (lower <= 'f'));  // 0xFF where a..f
+  const signed16 from_0 = (signed16)(x + (0x80 - '0'));
+  const signed16 from_a = (signed16)((x | 0x20) + (0x80 - 'a'));
+  const bytes16 digit = (bytes16)(from_0 < -128 + 10);  // 0xFF where 0-9
+  const bytes16 alpha = (bytes16)(from_a < -128 + 6);   // 0xFF where a-f or A-F
   const bytes16 valid = digit | alpha;
-  const bytes16 value = (x & 0x0F) + (alpha & 9);
-  uint64_t ok[2], v[2];
+  uint64_t ok[2];
   std::memcpy(ok, &valid, 16);
-  std::memcpy(v, &value, 16);
   if ((ok[0] & ok[1]) != ~0ull) return false;
+  // Each pair of digit values, as one 16-bit lane, becomes the byte they
+  // spell; the eight bytes then lie in the order of the digits.
+  words8 pairs = (words8)((x & 0x0F) + (alpha & 9));
 #if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-  v[0] = __builtin_bswap64(v[0]), v[1] = __builtin_bswap64(v[1]);
+  pairs = ((pairs >> 4) | pairs) & 0xFF;  // the first digit in the high byte
+#else
+  pairs = ((pairs << 4) | (pairs >> 8)) & 0xFF;  // the first digit in the low byte
 #endif
-  *out = uint64_t(pack8(v[0])) << 32 | pack8(v[1]);
+  const bytes8 packed = __builtin_convertvector(pairs, bytes8);
+  uint64_t v;
+  std::memcpy(&v, &packed, 8);
+#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+  *out = v;
+#else
+  *out = __builtin_bswap64(v);
+#endif
   return true;
 }
 
@@ -87,30 +104,28 @@ int hex_value(char c) {
   return -1;
 }
 
-// "0x" and the bit pattern, most significant digit first, eight digits per
-// step.  Kind 10's first four digits are the sign and exponent, which land in
-// bytes 9 and 8 behind the 64-bit significand: the x87 layout in memory.
-parse_status parse_bits(const char *s, size_t len, int kind, unsigned char *out) {
+// "0x" and the bit pattern, most significant digit first, eight or sixteen
+// digits per step.  Kind 10's first four digits are the sign and exponent,
+// which land in bytes 9 and 8 behind the 64-bit significand: the x87 layout
+// in memory.  They are read as the top half of the first eight digits, the
+// other four being read again with the significand.
+inline __attribute__((always_inline)) parse_status parse_bits(const char *s, size_t len, int kind,
+                                                              unsigned char *out) {
   const size_t digits = static_cast<size_t>(hex_digits(kind));
   if (len != 2 + digits) return PARSE_BAD_HEX;
   s += 2;
-  if (kind == 10) {
-    int top = 0;
-    for (int k = 0; k < 4; ++k) {
-      const int v = hex_value(s[k]);
-      if (v < 0) return PARSE_BAD_HEX;
-      top = top << 4 | v;
-    }
-    uint64_t significand;
-    if (!hex16(s + 4, &significand)) return PARSE_BAD_HEX;
-    put_le(out, significand, 8);
-    put_le(out + 8, static_cast<uint64_t>(top), 2);
-    return PARSE_OK;
-  }
   if (kind == 4) {
     uint32_t g;
     if (!hex8(s, &g)) return PARSE_BAD_HEX;
     put_le(out, g, 4);
+    return PARSE_OK;
+  }
+  if (kind == 10) {
+    uint32_t top;
+    uint64_t significand;
+    if (!hex8(s, &top) || !hex16(s + 4, &significand)) return PARSE_BAD_HEX;
+    put_le(out, significand, 8);
+    put_le(out + 8, top >> 16, 2);
     return PARSE_OK;
   }
   uint64_t high = 0, low;
@@ -228,7 +243,7 @@ parse_status parse_value(const char *s, size_t len, int kind, unsigned char *out
 }
 
 // "4:", "8:", "10:" or "16:" at s; returns the kind and the prefix length.
-int parse_kind(const char *s, size_t len, size_t *used) {
+inline __attribute__((always_inline)) int parse_kind(const char *s, size_t len, size_t *used) {
   if (len >= 2 && (s[0] == '4' || s[0] == '8') && s[1] == ':') {
     *used = 2;
     return s[0] - '0';
@@ -282,6 +297,49 @@ parse_status parse_item(const char *tok, size_t len, item_t *item) {
   const parse_status re = parse_value(v, re_len, kind, item->value);
   if (re != PARSE_OK) return re;
   return parse_value(comma + 1, vlen - re_len - 1, kind, item->value + part);
+}
+
+namespace {
+
+// Up to eight characters as one word, the first in the low byte: how they
+// lie in memory on a little-endian target.
+constexpr uint64_t word_of(const char *s) {
+  uint64_t w = 0;
+  for (int k = 0; s[k] != '\0'; ++k) w |= uint64_t(static_cast<unsigned char>(s[k])) << 8 * k;
+  return w;
+}
+
+// The bit pattern behind a prefix of `prefix` bytes, "rK:0x", the kind known.
+template <int kind>
+inline __attribute__((always_inline)) size_t real_bits_of(const char *tok, size_t avail,
+                                                          size_t prefix, real_bits *out) {
+  const size_t len = prefix + 2 * kind;  // two digits a byte, 20 for kind 10's 10 bytes
+  if (len > avail) return 0;
+  std::memset(out->value, 0, sizeof out->value);
+  if (parse_bits(tok + prefix - 2, 2 + 2 * kind, kind, out->value) != PARSE_OK) return 0;
+  out->kind = kind;
+  return len;
+}
+
+}  // namespace
+
+size_t parse_real_bits(const char *tok, size_t avail, real_bits *out) {
+  // The shortest such token ("r4:0x" and 8 digits) has 13 bytes, so its
+  // first eight can be read as one word and the prefix compared whole, its
+  // "x" made lower case (only 'X' and 'x' become 'x' when 0x20 is set).
+  if (avail < 13) return 0;
+  uint64_t head;
+  std::memcpy(&head, tok, 8);
+#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+  head = __builtin_bswap64(head);
+#endif
+  const uint64_t five = (head & 0xFFFFFFFFFFull) | 0x20ull << 32;
+  const uint64_t six = (head & 0xFFFFFFFFFFFFull) | 0x20ull << 40;
+  if (five == word_of("r8:0x")) return real_bits_of<8>(tok, avail, 5, out);
+  if (six == word_of("r16:0x")) return real_bits_of<16>(tok, avail, 6, out);
+  if (five == word_of("r4:0x")) return real_bits_of<4>(tok, avail, 5, out);
+  if (six == word_of("r10:0x")) return real_bits_of<10>(tok, avail, 6, out);
+  return 0;
 }
 
 const char *parse_status_text(parse_status status) {

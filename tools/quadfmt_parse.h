@@ -51,6 +51,21 @@ struct item_t {
 // type and kind as far as the prefix told them (kind 0 for an unknown type).
 parse_status parse_item(const char *tok, size_t len, item_t *item);
 
+// The commonest token, a real given as its bit pattern: "rK:0x" and the
+// kind's number of hex digits.
+struct real_bits {
+  int kind;
+  // As item_t's value: little-endian, the bytes behind the kind's zero.
+  alignas(16) unsigned char value[16];
+};
+
+// Reads the real bit-pattern token that tok[0, avail) begins with, its end
+// told by its prefix rather than searched for: returns the token's length,
+// or 0 when tok does not begin with such a token (it may still be one that
+// parse_item takes, or rejects).  Whether the token ends there, what follows
+// it is for the caller to judge; nothing beyond it is read.
+size_t parse_real_bits(const char *tok, size_t avail, real_bits *out);
+
 // Number of hexadecimal digits of a bit pattern of the kind (0 if none).
 int hex_digits(int kind);
 

@@ -79,6 +79,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   parse_status got = parse_item(tok, size, &item);
   std::string t(tok, size);
 
+  // The reader's shortcut for a real bit pattern at the start of its buffer
+  // takes exactly what parse_item takes as one, whatever follows it.
+  real_bits bits;
+  const size_t bits_len = parse_real_bits(tok, size, &bits);
+  if (bits_len != 0) {
+    item_t whole;
+    const size_t prefix = bits.kind >= 10 ? 4 : 3;  // "rK:"
+    FUZZ_CHECK(parse_item(tok, bits_len, &whole) == PARSE_OK && whole.type == ITEM_REAL &&
+                   whole.kind == bits.kind && hex_prefixed(std::string(tok + prefix, 2)) &&
+                   std::memcmp(whole.value, bits.value, sizeof bits.value) == 0,
+               "bit pattern of %zu bytes at the start is not the item parse_item makes",
+               bits_len);
+  }
+
   if (t.compare(0, 2, "a:") == 0) {
     FUZZ_CHECK(got == PARSE_OK && item.type == ITEM_CHARACTER && item.kind == 1 &&
                    item.text == tok + 2 && item.len == size - 2,
@@ -120,6 +134,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   }
   FUZZ_CHECK(got == expected, "status %d, wanted %d", int(got), int(expected));
   if (got != PARSE_OK) return 0;
+  if (!complex && hex_prefixed(v))
+    FUZZ_CHECK(bits_len == size, "real bit pattern of %zu bytes read as %zu", size, bits_len);
   size_t n = (complex ? 2 : 1) * part_size(kind);
   FUZZ_CHECK(item.size == n, "size %zu, wanted %zu", item.size, n);
   // Bytes beyond the value (kind 10's padding, the unused half) are zero.

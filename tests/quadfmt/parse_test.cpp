@@ -241,13 +241,66 @@ TEST(QuadfmtParse, EveryByteInEveryDigitPosition) {
         const parse_status st = parse_item(token.data(), token.size(), &item);
         ASSERT_EQ(st, hex ? PARSE_OK : PARSE_BAD_HEX) << "kind " << kind << " pos " << pos
                                                       << " byte " << b;
+        real_bits rb;
+        ASSERT_EQ(parse_real_bits(token.data(), token.size(), &rb), hex ? token.size() : 0)
+            << "kind " << kind << " pos " << pos << " byte " << b;
         if (!hex) continue;
         for (char &c : bits) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        ASSERT_EQ(std::vector<unsigned char>(item.value, item.value + real_storage(kind)),
-                  bytes_of(bits, kind))
+        const std::vector<unsigned char> want = bytes_of(bits, kind);
+        ASSERT_EQ(std::vector<unsigned char>(item.value, item.value + real_storage(kind)), want)
+            << token;
+        ASSERT_EQ(rb.kind, kind);
+        ASSERT_EQ(std::vector<unsigned char>(rb.value, rb.value + real_storage(kind)), want)
             << token;
       }
     }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The bit pattern a buffer begins with: its length told by the prefix alone,
+// whatever follows, and nothing taken that parse_item would not take as a
+// real bit pattern.
+TEST(QuadfmtParse, RealBitsAtTheStartOfABuffer) {
+  const std::string r8 = "r8:0x3FB999999999999A";
+  const struct {
+    std::string buffer;
+    size_t len;  // 0: no real bit pattern at its start
+    int kind;
+  } cases[] = {
+      {r8, 21, 8},
+      {r8 + "\n", 21, 8},
+      {r8 + "0\n", 21, 8},  // a longer token: for the caller to see
+      {r8 + " a:x", 21, 8},
+      {"r8:0X3fb999999999999a", 21, 8},
+      {"r4:0x3F800000", 13, 4},
+      {"r10:0xBFFF8000000000000001\r\n", 26, 10},
+      {"r16:0x3FFB999999999999999999999999999A", 38, 16},
+      {r8.substr(0, 20), 0, 0},               // cut short by the buffer's end
+      {r8.substr(0, 20) + "\n", 0, 0},        // 15 digits
+      {"r4:0x3F80000", 0, 0},
+      {"r4:0x3F80000\nr4:0x3F800000", 0, 0},  // a newline among the digits
+      {"c8:0x3FB999999999999A,0x0", 0, 0},
+      {"r8:0y3FB999999999999A", 0, 0},
+      {"r8-0x3FB999999999999A", 0, 0},
+      {"R8:0x3FB999999999999A", 0, 0},
+      {"r8:1.5e10000000000000", 0, 0},
+      {"r12:0x3FB999999999999A", 0, 0},
+      {" r8:0x3FB999999999999A", 0, 0},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.buffer);
+    real_bits rb;
+    ASSERT_EQ(parse_real_bits(c.buffer.data(), c.buffer.size(), &rb), c.len);
+    if (c.len == 0) continue;
+    EXPECT_EQ(rb.kind, c.kind);
+    item_t item;
+    ASSERT_EQ(parse_item(c.buffer.data(), c.len, &item), PARSE_OK);
+    EXPECT_EQ(std::vector<unsigned char>(rb.value, rb.value + sizeof rb.value),
+              std::vector<unsigned char>(item.value, item.value + sizeof rb.value));
   }
 }
 

@@ -107,6 +107,32 @@ class Records(unittest.TestCase):
         self.assertEqual(by_args.stdout, by_line.stdout)
         self.assertEqual(by_args.stdout, record(items_of(tokens, fields_of(tokens))))
 
+    # One bit pattern of each kind, digits of both cases.
+    PATTERNS = ["r4:0x3DCCCCCD", "r8:0x3FB999999999999A", "r10:0xBFFF8000000000000001",
+                "r16:0x3FFB999999999999999999999999999A", "r8:0X3fb999999999999a"]
+
+    def test_bit_pattern_lines_of_every_shape(self):
+        # A line that is one bit pattern is recognised by its first bytes;
+        # every shape near that one must still give the record its tokens
+        # give as arguments, and a bad one its message.
+        lines = []
+        for t in self.PATTERNS:
+            lines += [t + "\n", t + "\r\n", t + " \n", " " + t + "\n", t + " a:x\n",
+                      t + "\ta:x\n", t + "\r\r\n", t + "a:x\n", t[:-1] + "\n", t + "0\n"]
+        want_out, want_err = b"", ""
+        for n, line in enumerate(lines, 1):
+            r = run(line.split())
+            if r.returncode == 0:
+                want_out += r.stdout
+            else:
+                want_err += r.stderr.decode().replace("argument 1:", f"line {n}:")
+        last = run([self.PATTERNS[1]])  # the last line without its newline
+        r = run(stdin=("".join(lines) + self.PATTERNS[1]).encode())
+        self.assertEqual(r.returncode, 1)
+        self.assertEqual(r.stdout, want_out + last.stdout)
+        self.assertEqual(r.stderr.decode(), want_err)
+        self.assertEqual(want_err.count("\n"), 3 * len(self.PATTERNS))  # the three bad shapes
+
     def test_each_record_leaves_as_soon_as_its_line_is_read(self):
         p = subprocess.Popen([QUADFMT], stdin=subprocess.PIPE, stdout=subprocess.PIPE)
         try:
@@ -653,6 +679,34 @@ class Streaming(unittest.TestCase):
         self.assertEqual((p.returncode, err), (0, b""))
         self.assertTrue(rest == b" " + b"x" * 300_000 + b"yz " + Options.ONE.encode() + b"\r\n",
                         rest[-40:])
+
+    def test_bit_pattern_lines_across_the_input_buffer(self):
+        # A file is read 256 KiB at a time: a filler line puts that boundary
+        # at each place in a bit-pattern line, so that the line's first read
+        # has its token cut short, whole without the newline, or whole with
+        # "\r" but without "\n".
+        patterns = Records.PATTERNS[:4]
+        field = {t: run([t]).stdout for t in patterns}
+        for crlf in (False, True):
+            end = "\r\n" if crlf else "\n"
+            line = patterns[1] + end
+            for offset in (0, 1, 4, 5, 12, 20, 21, len(line) - 1):
+                with self.subTest(crlf=crlf, offset=offset):
+                    head = 1000 // len(line)  # the lines of kind 8 before the boundary
+                    body = [patterns[1]] * (head + 1) + [patterns[i % 4] for i in range(100)]
+                    filler = "a:" + "f" * (256 * 1024 - 3 - head * len(line) - offset) + "\n"
+                    text = filler + "".join(t + end for t in body)
+                    self.assertEqual(len(filler) + head * len(line) + offset, 256 * 1024)
+                    with tempfile.TemporaryDirectory() as tmp:
+                        src = os.path.join(tmp, "in")
+                        with open(src, "wb") as f:
+                            f.write(text.encode())
+                        with open(src, "rb") as f:
+                            r = subprocess.run([QUADFMT], stdin=f, capture_output=True,
+                                               env=environment(), timeout=60)
+                    want = b" " + filler[2:-1].encode() + b"\r\n" + b"".join(field[t] for t in body)
+                    self.assertEqual((r.returncode, r.stderr), (0, b""))
+                    self.assertTrue(r.stdout == want, "records differ")
 
     def test_bad_token_deep_in_a_long_line(self):
         # Past the first part of a long line the record is already under way:
