@@ -295,9 +295,10 @@ __attribute__((noinline)) static gfc_unit *find_or_create_unit_slow(int n, bool 
 }
 
 gfc_unit *find_or_create_unit(int n, bool *held_here) {
-  // The usual statement: on standard output, whose lock is free.
+  // The usual statement: on standard output, whose lock is free (so no
+  // statement of this thread holds it either).
   gfc_unit *u = standard_if(1, n);
-  if (__builtin_expect(u != nullptr && !unit_held_here(u) && u->lock.try_lock(), 1)) {
+  if (__builtin_expect(u != nullptr && u->lock.try_lock(), 1)) {
     *held_here = false;
     set_owner(u, &this_thread);
     return u;

@@ -8,6 +8,10 @@
 
 #include <atomic>
 #include <cstdint>
+#if __has_include(<sys/single_threaded.h>)
+#include <sys/single_threaded.h>
+#define QL_HAVE_SINGLE_THREADED 1
+#endif
 
 // The result of a file-type query on a descriptor.
 struct plat_file_info {
@@ -69,6 +73,18 @@ void plat_catch_signals(const int signums[], int count, void (*handler)(int)) QL
 // locks found taken: the uncontended paths never come here.
 void plat_wait(std::atomic<int> *word, int expected) QL_INTERNAL(plat_wait);
 void plat_wake_one(std::atomic<int> *word) QL_INTERNAL(plat_wake_one);
+
+// True while the process has never had a second thread: the C library
+// clears its flag before it starts one and never sets it again.  A lock may
+// then be taken and released with plain stores, as no other thread can look.
+// False where the platform cannot tell.  In line: every lock asks.
+inline bool plat_single_threaded() {
+#ifdef QL_HAVE_SINGLE_THREADED
+  return __libc_single_threaded != 0;
+#else
+  return false;
+#endif
+}
 
 // The platform's text for an error number, thread-safe, into buf.
 const char *plat_strerror(int errnum, char *buf, size_t size) QL_INTERNAL(plat_strerror);

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <clocale>
 #include <csignal>
 #include <cstdlib>
@@ -416,6 +417,35 @@ TEST(Locks, AdmitOneThreadAtATime) {
     });
   for (std::thread &w : workers) w.join();
   EXPECT_EQ(counter, long(threads) * rounds);
+  EXPECT_EQ(lock.state.load(), 0);
+}
+
+// A lock taken while the process still has one thread (with plain stores)
+// and released after a second thread has started and come to wait on it
+// must wake that thread.  Each test runs in a process of its own, so the
+// lock is taken before any thread exists; run with others, it may not be.
+TEST(Locks, TakenBeforeTheFirstThreadWakesAWaiterAfterIt) {
+  if (!plat_single_threaded()) GTEST_SKIP() << "the process has had threads already";
+  io_lock lock;
+  lock.lock();
+  std::atomic<bool> entered{false};
+  std::thread waiter([&] {
+    lock.lock();
+    entered = true;
+    lock.unlock();
+  });
+  // The waiter has marked the lock; give it time to fall asleep on it.
+  while (lock.state.load() != 2) std::this_thread::yield();
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_FALSE(entered.load());
+  lock.unlock();
+  for (int i = 0; i < 500 && !entered.load(); i++)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  if (!entered.load()) {
+    waiter.detach();  // asleep for good: the process ends it
+    FAIL() << "the waiting thread was not woken";
+  }
+  waiter.join();
   EXPECT_EQ(lock.state.load(), 0);
 }
 
