@@ -344,10 +344,13 @@ __attribute__((noinline, cold)) void place_the_general_way(st_parameter_dt *dtp,
 }
 
 // get_float_string for an edit record already known to be sound, with a
-// conversion buffer that holds its digits.
+// conversion buffer that holds its digits.  `compact` is the statement's
+// compact editing (g0_no_blanks), which a caller that knows it passes as a
+// constant.
 __attribute__((always_inline)) inline void edit_float(st_parameter_dt *dtp, const fnode *f,
                                                       const char *source, int kind, int comp_d,
-                                                      char *buffer, char *result, size_t *len) {
+                                                      bool compact, char *buffer, char *result,
+                                                      size_t *len) {
   // Values are stored little-endian: the low word first; x87 extended values
   // as the significand, then sign and exponent.
   unpacked_real v;
@@ -379,7 +382,6 @@ __attribute__((always_inline)) inline void edit_float(st_parameter_dt *dtp, cons
   layout_choice layout = choose_layout(v, lower, f, comp_d);
   char sign = sign_char(dtp, v.negative, v.category == REAL_ZERO);
   size_t sign_len = sign != 0;
-  bool compact = dt_priv(dtp).g0_no_blanks;
   size_t count = size_t(layout.digits);
   const binary_value &m = v.magnitude;
   // The digits are converted straight into their place in the field, as the
@@ -450,14 +452,15 @@ void get_float_string(st_parameter_dt *dtp, const fnode *f, const char *source, 
   // The list edit records and their buffer sizes hold every value of a kind.
   if (f->d < 1 || f->d > max_list_digits || size < size_t(f->d) + 1)
     internal_error(&dtp->common, "get_float_string(): bad edit record");
-  edit_float(dtp, f, source, kind, comp_d, buffer, result, len);
+  edit_float(dtp, f, source, kind, comp_d, dt_priv(dtp).g0_no_blanks, buffer, result, len);
 }
 
 namespace {
 
 // A real item of one kind: with its edit record known here, the widths and
 // counts of the layout are constants.  A real item fills exactly w
-// characters: the field is built where it stands in the record.
+// characters: the field is built where it stands in the record.  It is
+// never edited compact; only the parts of a complex item are.
 template <int kind>
 __attribute__((always_inline)) inline void write_real_of_kind(st_parameter_dt *dtp,
                                                               const char *source) {
@@ -467,7 +470,7 @@ __attribute__((always_inline)) inline void write_real_of_kind(st_parameter_dt *d
   if (field == nullptr) return;
   char buffer[edit_buffer_size];
   size_t len;
-  edit_float(dtp, &f, source, kind, 1, buffer, field, &len);
+  edit_float(dtp, &f, source, kind, 1, false, buffer, field, &len);
   if (len != size_t(f.w)) internal_error(&dtp->common, "write_real(): field width");
 }
 
@@ -507,7 +510,7 @@ void write_complex_of_kind(st_parameter_dt *dtp, const char *source, size_t size
 #pragma GCC unroll 1
   for (int part = 0; part < 2; ++part) {
     size_t part_len;
-    edit_float(dtp, &f, source + part * (size / 2), kind, 0, buffer, p, &part_len);
+    edit_float(dtp, &f, source + part * (size / 2), kind, 0, true, buffer, p, &part_len);
     p += part_len;
     *p++ = part == 0 ? separator : ')';
   }
