@@ -80,6 +80,13 @@ __attribute__((always_inline)) static inline void end_element(st_parameter_dt *d
   if (__builtin_expect(u->fbuf->pos >= list_flush_threshold, 0)) write_record_part(dtp, u);
 }
 
+// Undelimited character items touch: no separator goes between such an item
+// and a character item before it.  Everything else is separated.
+inline bool touches_previous(const dt_private &priv, const gfc_unit *u, bt type) {
+  return type == BT_CHARACTER && priv.char_flag &&
+         (u->delim_status == DELIM_NONE || u->delim_status == DELIM_UNSPECIFIED);
+}
+
 // One element, any record: the leading blank or the separator, the item's
 // editing, and the early write of a very long record.
 __attribute__((noinline)) static void write_element_general(st_parameter_dt *dtp, bt type, void *p,
@@ -96,9 +103,7 @@ __attribute__((noinline)) static void write_element_general(st_parameter_dt *dtp
       char *b = write_block(dtp, 1);
       if (b != nullptr) *b = ' ';
     }
-  } else if (!(type == BT_CHARACTER && priv.char_flag &&
-               (u->delim_status == DELIM_NONE || u->delim_status == DELIM_UNSPECIFIED))) {
-    // Undelimited character items touch; everything else is separated.
+  } else if (!touches_previous(priv, u, type)) {
     write_separator(dtp);
   }
   if (dtp->common.flags & RETURN_MASK) return;
@@ -123,8 +128,7 @@ __attribute__((always_inline)) static inline void write_element(st_parameter_dt 
     bool usual = true;
     if (priv.first_item) {
       usual = u->flags.cc != CC_FORTRAN;
-    } else if (type == BT_CHARACTER && priv.char_flag &&
-               (u->delim_status == DELIM_NONE || u->delim_status == DELIM_UNSPECIFIED)) {
+    } else if (touches_previous(priv, u, type)) {
       has_lead = false;
     } else {
       usual = options.separator_len == 1;

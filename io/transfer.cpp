@@ -68,8 +68,10 @@ void flush_pending(FILE *f) {
   fflush(f);
 }
 
-// Every statement passes here: in line in st_write.
-__attribute__((always_inline)) inline void flush_standard_stream(stream *s) {
+// Before a statement on descriptor 0, 1 or 2: flush the C library's own
+// stream for it, so text written through stdio earlier comes first.  Every
+// statement passes here: in line in st_write.
+__attribute__((always_inline)) inline void flush_if_preconnected(stream *s) {
   // A unit on descriptor 0 is connected for reading, so no output statement
   // gets here for it.
   int fd = stream_fd(s);
@@ -83,8 +85,6 @@ extern "C" {
 void check_for_recursive(st_parameter_dt *dtp, bool held_here) {
   if (held_here) generate_error(&dtp->common, LIBERROR_RECURSIVE_IO, nullptr);
 }
-
-void flush_if_preconnected(stream *s) { flush_standard_stream(s); }
 
 void st_write(st_parameter_dt *dtp) {
   ensure_started();
@@ -139,7 +139,7 @@ void st_write(st_parameter_dt *dtp) {
     sflush(u->s);
     u->mode = WRITING;
   }
-  flush_standard_stream(u->s);
+  flush_if_preconnected(u->s);
 
   if (u->current_record == 0) {
     u->bytes_left = u->recl;

@@ -5,10 +5,6 @@
 #include "io/io.h"
 
 extern "C" {
-// Before a statement on descriptor 0, 1 or 2: flush the C library's own stream
-// for it, so text written through stdio earlier comes first.
-void flush_if_preconnected(stream *s) QL_INTERNAL(flush_if_preconnected);
-
 // Recursion check at the start of a statement: raises LIBERROR_RECURSIVE_IO
 // when the lookup of the statement's unit found it held by the calling thread,
 // which already has a statement open on it.
