@@ -6,7 +6,8 @@ The headers go together with the C and C++ libraries' own (<execinfo.h>
 among them, whose backtrace() once clashed), clean under -Wall -Wextra
 -Wpedantic -Werror: quadlist.h and runtime.h in C89, C99 and C11,
 quadlist.hpp and fmt.h in C++17 and C++20 (ISO and GNU dialects), with the
-given compilers and clang where it is installed.  quadlist.h leaves every
+given compilers and clang where it is installed; so do the README's
+examples.  quadlist.h leaves every
 name without the quadlist_ prefix to the program; a value of any type
 without a kind, handed to the kind-from-type forms, must not compile.  With
 SHARED_LIBRARY, a program built by the other compiler prints a binary128
@@ -229,6 +230,15 @@ if have_fmt:
          False),
     ]
 
+
+# The README's examples, as a user copies them.
+with open(os.path.join(src_inc, "..", "README.md"), encoding="utf-8") as f:
+    readme = f.read()
+for lang, block in re.findall(r"^```(c|cpp)\n(.*?)^```$", readme, re.M | re.S):
+    if lang == "c":
+        CASES.append(("README: C example", "c", ["c11"], block, True))
+    elif "quadlist/fmt.h" not in block or have_fmt:
+        CASES.append(("README: C++ example", "c++", CXX_STDS, block, True))
 
 # The headers are for clang users too: where clang is installed, every case
 # is compiled by it as well.
