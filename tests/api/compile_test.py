@@ -323,9 +323,10 @@ def complex128_through_library(tmp):
         if r.returncode != 0:
             problems.append("complex128 program (%s) does not build:\n%s" % (cx, r.stderr[:1500]))
             continue
-        out = subprocess.run([exe], capture_output=True, text=True).stdout
-        if out != want:
-            problems.append("complex128 (1,2) built by %s prints %r" % (cx, out))
+        r = subprocess.run([exe], capture_output=True, text=True)
+        if r.stdout != want or r.returncode != 0:
+            problems.append("complex128 (1,2) built by %s prints %r, status %d: %s"
+                            % (cx, r.stdout, r.returncode, r.stderr[:500]))
     return problems
 
 
