@@ -190,7 +190,8 @@ for std in C_STDS:
 CASES += [
     ("C: kind from the type", "c", ["c11"],
      C_HEADERS + "#include <quadlist/quadlist.h>\n" + C11_USE, True),
-    ("C++: quadlist.h leaves the statement names to the program", "c++", CXX_STDS,
+    ("C++: quadlist.h leaves the statement names to the program", "c++",
+     ["c++11", "c++14"] + CXX_STDS,
      "#include <quadlist/quadlist.h>\n" + OWN_NAMES, True),
     ("C: an int has no kind", "c", ["c11"],
      "#include <quadlist/quadlist.h>\nint f(char *b) { return quadlist_format(b, 8, 1); }\n", False),
