@@ -15,7 +15,6 @@
 
 #include <cfloat>
 #include <cstddef>
-#include <cstring>
 
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__,
               "items are taken apart as little-endian bytes");
@@ -39,9 +38,9 @@ static_assert(sizeof(binary128_t) == 16);
 // __float128.
 inline binary128_t binary128_abs(binary128_t v) {
   unsigned char b[sizeof v];
-  std::memcpy(b, &v, sizeof v);
+  __builtin_memcpy(b, &v, sizeof v);
   b[sizeof v - 1] &= 0x7F;
-  std::memcpy(&v, b, sizeof v);
+  __builtin_memcpy(&v, b, sizeof v);
   return v;
 }
 
