@@ -3,10 +3,10 @@
 // The value's magnitude picks the layout: fixed point with blanks where an
 // exponent would stand (F), or one digit, the point and an exponent field (E).
 // Each kind's bit pattern is unpacked into its class, sign and exact
-// magnitude (io/binary32_to_decimal.h and its siblings); the layout is chosen
+// magnitude (convert/binary32_to_decimal.h and its siblings); the layout is chosen
 // by comparing that magnitude in integer arithmetic, and the digits come from
 // the exact, correctly rounded (to nearest, ties to even) conversion of
-// io/binary_to_decimal.h, which gives them with their decimal exponent, ready
+// convert/binary_to_decimal.h, which gives them with their decimal exponent, ready
 // to be placed.  The field's sign, decimal character and exponent are written
 // here, so neither the numeric locale nor the floating-point environment can
 // change it.
@@ -19,17 +19,17 @@
 
 #include "io/write.h"
 
-#include "io/binary128_to_decimal.h"
-#include "io/binary32_to_decimal.h"
-#include "io/binary64_to_decimal.h"
-#include "io/extended_to_decimal.h"
-#include "io/copy_bytes.h"
+#include "convert/binary128_to_decimal.h"
+#include "convert/binary32_to_decimal.h"
+#include "convert/binary64_to_decimal.h"
+#include "convert/extended_to_decimal.h"
+#include "convert/copy_bytes.h"
 #include "io/fbuf.h"
-#include "io/pow10_table.h"
-#include "io/uint128.h"
+#include "convert/pow10_table.h"
+#include "convert/uint128.h"
 #include "runtime/error.h"
 #include "runtime/options.h"
-#include "runtime/real_formats.h"
+#include "convert/real_formats.h"
 
 #include <cstring>
 

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "io/decimal_to_binary.h"
-#include "runtime/real_formats.h"
+#include "convert/decimal_to_binary.h"
+#include "convert/real_formats.h"
 
 namespace {
 

@@ -25,7 +25,6 @@
 
 #include <cfloat>
 #include <cstddef>
-#include <cstring>
 
 #include <cstdint>
 
@@ -52,9 +51,9 @@ static_assert(sizeof(binary128_t) == 16);
 // compiler has for __float128.
 inline binary128_t binary128_abs(binary128_t v) {
   unsigned char b[sizeof v];
-  std::memcpy(b, &v, sizeof v);
+  __builtin_memcpy(b, &v, sizeof v);
   b[reals_big_endian ? 0 : sizeof v - 1] &= 0x7F;
-  std::memcpy(&v, b, sizeof v);
+  __builtin_memcpy(&v, b, sizeof v);
   return v;
 }
 
@@ -82,16 +81,16 @@ struct real_words {
 inline uint64_t load_native(const unsigned char *p, int n) {
   if (n == 2) {
     uint16_t v;
-    std::memcpy(&v, p, 2);
+    __builtin_memcpy(&v, p, 2);
     return v;
   }
   if (n == 4) {
     uint32_t v;
-    std::memcpy(&v, p, 4);
+    __builtin_memcpy(&v, p, 4);
     return v;
   }
   uint64_t v;
-  std::memcpy(&v, p, 8);
+  __builtin_memcpy(&v, p, 8);
   return v;
 }
 
@@ -99,12 +98,12 @@ inline uint64_t load_native(const unsigned char *p, int n) {
 inline void store_native(unsigned char *p, uint64_t v, int n) {
   if (n == 2) {
     const uint16_t w = static_cast<uint16_t>(v);
-    std::memcpy(p, &w, 2);
+    __builtin_memcpy(p, &w, 2);
   } else if (n == 4) {
     const uint32_t w = static_cast<uint32_t>(v);
-    std::memcpy(p, &w, 4);
+    __builtin_memcpy(p, &w, 4);
   } else {
-    std::memcpy(p, &v, 8);
+    __builtin_memcpy(p, &v, 8);
   }
 }
 
@@ -138,7 +137,7 @@ inline void store_real(void *dest, int kind, real_words w) {
         store_native(p, w.low, 8);
         store_native(p + 8, w.high, 2);
       }
-      std::memset(p + 10, 0, kind10_storage - 10);
+      __builtin_memset(p + 10, 0, kind10_storage - 10);
       break;
     default:
       store_native(p + (reals_big_endian ? 8 : 0), w.low, 8);
