@@ -13,10 +13,10 @@
 // decimal exponent k: values with the binary exponent of 10^k and random
 // significands.  The digit count is the one list editing asks for: d
 // significant digits, or d - k after the point where F layout holds the value.
-#include "io/binary128_to_decimal.h"
-#include "io/binary32_to_decimal.h"
-#include "io/binary64_to_decimal.h"
-#include "io/extended_to_decimal.h"
+#include "convert/binary128_to_decimal.h"
+#include "convert/binary32_to_decimal.h"
+#include "convert/binary64_to_decimal.h"
+#include "convert/extended_to_decimal.h"
 #include "xorshift.h"
 
 #include <charconv>

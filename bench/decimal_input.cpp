@@ -7,8 +7,8 @@
 // class, 16 times; `setup` prepares the same values and converts nothing.
 // run_bench.py takes the difference of the callgrind counts.  CLASS: near1
 // (decimal exponents within +-30) or wide (+-4900, parse only).
-#include "io/binary128_to_decimal.h"
-#include "io/decimal_to_binary.h"
+#include "convert/binary128_to_decimal.h"
+#include "convert/decimal_to_binary.h"
 #include "xorshift.h"
 
 #include <cstdint>

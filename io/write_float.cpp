@@ -3,10 +3,10 @@
 // The value's magnitude picks the layout: fixed point with blanks where an
 // exponent would stand (F), or one digit, the point and an exponent field (E).
 // Each kind's bit pattern is unpacked into its class, sign and exact
-// magnitude (io/binary32_to_decimal.h and its siblings); the layout is chosen
+// magnitude (convert/binary32_to_decimal.h and its siblings); the layout is chosen
 // by comparing that magnitude in integer arithmetic, and the digits come from
 // the exact, correctly rounded (to nearest, ties to even) conversion of
-// io/binary_to_decimal.h, which gives them with their decimal exponent, ready
+// convert/binary_to_decimal.h, which gives them with their decimal exponent, ready
 // to be placed.  The field's sign, decimal character and exponent are written
 // here, so neither the numeric locale nor the floating-point environment can
 // change it.
@@ -19,16 +19,17 @@
 
 #include "io/write.h"
 
-#include "io/binary128_to_decimal.h"
-#include "io/binary32_to_decimal.h"
-#include "io/binary64_to_decimal.h"
-#include "io/extended_to_decimal.h"
-#include "io/copy_bytes.h"
+#include "convert/binary128_to_decimal.h"
+#include "convert/binary32_to_decimal.h"
+#include "convert/binary64_to_decimal.h"
+#include "convert/extended_to_decimal.h"
+#include "convert/copy_bytes.h"
 #include "io/fbuf.h"
-#include "io/pow10_table.h"
-#include "io/uint128.h"
+#include "convert/pow10_table.h"
+#include "convert/uint128.h"
 #include "runtime/error.h"
 #include "runtime/options.h"
+#include "convert/real_formats.h"
 
 #include <cstring>
 
@@ -140,12 +141,6 @@ char sign_char(st_parameter_dt *dtp, bool negative, bool zero) {
 char decimal_char(st_parameter_dt *dtp) {
   gfc_unit *u = dt_priv(dtp).current_unit;
   return u && u->decimal_status == DECIMAL_COMMA ? ',' : '.';
-}
-
-uint64_t load_64(const char *p) {
-  uint64_t v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
 }
 
 // The placement below writes every byte of a field once, with fixed-size
@@ -351,26 +346,25 @@ __attribute__((always_inline)) inline void edit_float(st_parameter_dt *dtp, cons
                                                       const char *source, int kind, int comp_d,
                                                       bool compact, char *buffer, char *result,
                                                       size_t *len) {
-  // Values are stored little-endian: the low word first; x87 extended values
-  // as the significand, then sign and exponent.
+  // Each kind's pattern as real_formats.h lays it out in memory.
   unpacked_real v;
   binary_value lower = lower_bound_wider;
   switch (kind) {
-    case 4: {
-      uint32_t bits;
-      std::memcpy(&bits, source, sizeof bits);
-      v = unpack_binary32(bits);
+    case 4:
+      v = unpack_binary32(static_cast<uint32_t>(load_real(source, 4).low));
       lower = lower_bound_binary32;
       break;
-    }
-    case 8: v = unpack_binary64(load_64(source)); break;
+    case 8: v = unpack_binary64(load_real(source, 8).low); break;
     case 10: {
-      uint16_t sign_exponent;
-      std::memcpy(&sign_exponent, source + 8, sizeof sign_exponent);
-      v = unpack_extended(load_64(source), sign_exponent);
+      const real_words w = load_real(source, 10);
+      v = unpack_extended(w.low, static_cast<uint16_t>(w.high));
       break;
     }
-    case 16: v = unpack_binary128(load_64(source + 8), load_64(source)); break;
+    case 16: {
+      const real_words w = load_real(source, 16);
+      v = unpack_binary128(w.high, w.low);
+      break;
+    }
     default: internal_error(&dtp->common, "bad real kind");
   }
   if (v.category == REAL_INFINITE || v.category == REAL_NAN) {

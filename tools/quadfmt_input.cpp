@@ -49,6 +49,9 @@ size_t find_blank(const char *s, size_t i, size_t n) {
   while (i < n) {
     uint64_t w;
     std::memcpy(&w, s + i, 8);
+#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    w = __builtin_bswap64(w);  // the first byte in the low lane
+#endif
     const uint64_t low = (w - 0x21 * ones) & ~w & highs;
     if (low == 0) {
       i += 8;

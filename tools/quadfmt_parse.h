@@ -41,9 +41,9 @@ struct item_t {
   const char *text;  // character item: the text after "a:" (points into the token)
   size_t len;        // character item: its length
   size_t size;       // real or complex item: bytes of `value` in use
-  // The value as the run-time reads it: little-endian, kind 10 in the storage
-  // real_formats.h gives it (10 significant bytes, the rest zero); a complex
-  // value is the real part followed by the imaginary part at size / 2.
+  // The value as the run-time reads it: in the machine's byte order, kind 10
+  // in the storage real_formats.h gives it (10 significant bytes, the rest
+  // zero); a complex value is the real part followed by the imaginary part at size / 2.
   alignas(16) unsigned char value[32];
 };
 
@@ -55,7 +55,8 @@ parse_status parse_item(const char *tok, size_t len, item_t *item);
 // kind's number of hex digits.
 struct real_bits {
   int kind;
-  // As item_t's value: little-endian, the bytes behind the kind's zero.
+  // As item_t's value, in the machine's byte order; the bytes behind the
+  // kind's are zero.
   alignas(16) unsigned char value[16];
 };
 

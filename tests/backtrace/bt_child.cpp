@@ -84,6 +84,24 @@ void fpe() {
 }
 void ill() { __asm__ volatile("udf #0"); }
 void trap() { __asm__ volatile("brk #0"); }
+#elif defined(__s390x__)
+// A store through a base register that holds 0 (register 0 as a base would
+// mean "no base").
+void segv() { __asm__ volatile("lghi %%r1,0\n\tmvhi 0(%%r1),1" : : : "r1", "memory"); }
+// Fixed-point division by zero traps here (DR with a zero divisor).
+void fpe() {
+  __asm__ volatile("lhi %%r1,0\n\tlhi %%r2,0\n\tlhi %%r3,1\n\tdr %%r2,%%r1"
+                   :
+                   :
+                   : "r1", "r2", "r3");
+}
+// Opcode 0 is no instruction; the breakpoint opcode (0x0001) gives SIGTRAP
+// only to a traced process, so SIGTRAP is raised from a frame of its own.
+void ill() { __asm__ volatile(".short 0"); }
+void trap() {
+  raise(SIGTRAP);
+  __asm__ volatile("");
+}
 #endif
 
 void bus() {

@@ -1,6 +1,6 @@
 // binary32 to decimal: edge classes, random patterns and exact ties against
 // the exact reference, and the values of list editing's examples.
-#include "io/binary32_to_decimal.h"
+#include "convert/binary32_to_decimal.h"
 #include "tests/support/binary_to_decimal_check.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // binary64 to decimal: edge classes, random patterns and exact ties against
 // the exact reference, and the values of list editing's examples.
-#include "io/binary64_to_decimal.h"
+#include "convert/binary64_to_decimal.h"
 #include "tests/support/binary_to_decimal_check.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // x87 extended to decimal from the 80-bit pattern alone: edge classes,
 // random patterns and exact ties against the exact reference, and the
 // encodings that have no x87 meaning as a number.
-#include "io/extended_to_decimal.h"
+#include "convert/extended_to_decimal.h"
 #include "tests/support/binary_to_decimal_check.h"
 
 namespace {

@@ -10,10 +10,10 @@
 // only where the request lies outside the documented bounds; an infinity or
 // a NaN must be refused.
 #include "fuzz_check.h"
-#include "io/binary128_to_decimal.h"
-#include "io/binary32_to_decimal.h"
-#include "io/binary64_to_decimal.h"
-#include "io/extended_to_decimal.h"
+#include "convert/binary128_to_decimal.h"
+#include "convert/binary32_to_decimal.h"
+#include "convert/binary64_to_decimal.h"
+#include "convert/extended_to_decimal.h"
 #include "tests/support/exact_decimal.h"
 
 #include <cstring>

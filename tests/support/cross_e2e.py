@@ -1,5 +1,5 @@
 """End-to-end checks shared by the cross builds (Windows under Wine, Linux
-aarch64 under qemu): each runs the cross-built programs and compares them with
+aarch64 and s390x under qemu): each runs the cross-built programs and compares them with
 the build of this machine, the reference.
 
 A driver subclasses Runner (how to start a program of the cross build) and
@@ -327,23 +327,27 @@ DECIMAL_TOKENS = ["0.1", "1e-1", "9.5", "99999999.5", "1e16", "9.999999999999999
                   "3.4028235e38", "1.401298464324817e-45", "123456789012345678901234567890"]
 
 
-def test_quadfmt(r, seed, per_kind, decimal_per_kind=0, settings=({},)):
+def test_quadfmt(r, seed, per_kind, decimal_per_kind=0, settings=({},), options=()):
     """quadfmt on both builds: the same bytes for bit patterns of every kind,
     boundary decimals and (decimal_per_kind) random decimal numbers, under
-    each environment of `settings`."""
+    each environment of `settings` and then with each list of command-line
+    `options`."""
     rnd = random.Random(seed)
     lines = quadfmt_lines(rnd, per_kind)
     lines += [" ".join("r%d:%s" % (k, t) for t in DECIMAL_TOKENS) for k in (4, 8, 10, 16)]
     lines += decimal_lines(rnd, decimal_per_kind)
     lines += ["a:label r16:0x3ffd5555555555555555555555555555 a:x a:y", ""]
     data = ("\n".join(lines) + "\n").encode()
-    for env in settings:
+    runs = [(env, []) for env in settings] + [({}, list(o)) for o in options]
+    for env, opts in runs:
         what = "quadfmt" + "".join(" %s=%s" % kv for kv in sorted(env.items()))
-        rs, rout, rerr, _ = r.run("reference", "quadfmt", env=env, stdin=data)
-        ts, tout, terr, _ = r.run("target", "quadfmt", env=env, stdin=data)
+        what += "".join(" " + o for o in opts)
+        rs, rout, rerr, _ = r.run("reference", "quadfmt", opts, env=env, stdin=data)
+        ts, tout, terr, _ = r.run("target", "quadfmt", opts, env=env, stdin=data)
         r.check(rs == 0 and rerr == b"", what + ": reference (%s)" % r.ref_name, repr(rerr[:300]))
         r.check(ts == 0 and terr == b"", what + ": status and stderr", repr(terr[:300]))
-        rrec, trec = records(rout) or [], records(tout) or []
+        end = b"\n" if "--lf" in opts else b"\r\n"
+        rrec, trec = [out.split(end)[:-1] if out.endswith(end) else [] for out in (rout, tout)]
         r.check(len(rrec) == len(lines), what + ": one record per line",
                 "%d records for %d lines" % (len(rrec), len(lines)))
         diffs = [i for i in range(max(len(rrec), len(trec)))

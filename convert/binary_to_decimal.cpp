@@ -1,7 +1,7 @@
 // Binary to decimal by one multiplication with a table of powers of ten.
 //
 // m = M x 2^e (M below 2^113) times 10^p is V = M x P x 2^(e + b), where P x
-// 2^b is 10^p from io/pow10_table.h: a 192-bit significand, exact or rounded
+// 2^b is 10^p from convert/pow10_table.h: a 192-bit significand, exact or rounded
 // up.  The product M x P is formed exactly (at most 5 words), so the computed
 // V never lies below the exact one and exceeds it by less than M x 2^(e + b)
 // = V / P < 2^127 / 2^191: the integer part of V and the first 64 bits of its
@@ -10,7 +10,7 @@
 // decision is about.  Then an exact test decides: one on the trailing zeros
 // of M, which settles every exact tie and exact integer of a value whose
 // scaled fraction has few bits, else the exact big-integer comparison of
-// io/decimal_exact.cpp.  The latter needs a V within 2^-61 of a boundary
+// convert/decimal_exact.cpp.  The latter needs a V within 2^-61 of a boundary
 // without lying on it, which random values all but never are; exact ties
 // come from short values and take the first.
 //
@@ -18,14 +18,12 @@
 // that is exact or one less: V then has s digits, or s + 1 and the last is
 // rounded off in the same step.
 
-#include "io/binary_to_decimal.h"
+#include "convert/binary_to_decimal.h"
 
-#include "io/copy_bytes.h"
-#include "io/decimal_exact.h"
-#include "io/pow10_table.h"
-#include "io/uint128.h"
-
-#include <cstring>
+#include "convert/copy_bytes.h"
+#include "convert/decimal_exact.h"
+#include "convert/pow10_table.h"
+#include "convert/uint128.h"
 
 namespace {
 
@@ -100,10 +98,10 @@ inline void put_triples(uint64_t v, char *out) {
   for (int i = 0; i < 3 * k; i += 3) {
     const char *triple = digit_triples.text + 4 * multiply_high_low(f, 1000, &f);
     if (exact_end && i == 3 * k - 3) {
-      std::memcpy(out + i, triple, 2);
+      __builtin_memcpy(out + i, triple, 2);
       out[i + 2] = triple[2];
     } else {
-      std::memcpy(out + i, triple, 4);
+      __builtin_memcpy(out + i, triple, 4);
     }
   }
 }
@@ -334,6 +332,7 @@ decimal_result binary_to_decimal(uint64_t high, uint64_t low, int exponent, deci
   if (low != 0) return convert<false>(m, format, count, digits);
   // zero: all digits 0
   if (count < (format == DECIMAL_SIGNIFICANT ? 1 : 0) || count > 37) return {0, false};
-  std::memset(digits, '0', size_t(count));
+  static constexpr char zeros[decimal_max_digits + 1] = "0000000000000000000000000000000000000";
+  copy_bytes(digits, zeros, size_t(count));
   return {0, true};
 }

@@ -1,7 +1,7 @@
 // binary32 to decimal: the value unpacked from its bits, then the shared
 // table-driven conversion.
 
-#include "io/binary32_to_decimal.h"
+#include "convert/binary32_to_decimal.h"
 
 bool binary32_to_decimal(uint32_t bits, decimal_format format, int count, char *digits,
                          int *exponent) {

@@ -1,8 +1,8 @@
 // binary64 values from their bit patterns: classification (here) and
-// decimal digits (io/binary64_to_decimal.cpp).
+// decimal digits (convert/binary64_to_decimal.cpp).
 #pragma once
 
-#include "io/binary_to_decimal.h"
+#include "convert/binary_to_decimal.h"
 
 // The class, sign and magnitude of a binary64 value from its 64 bits.
 inline unpacked_real unpack_binary64(uint64_t bits) {

@@ -20,7 +20,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "runtime/libquadlist.h"
+#include "convert/symbols.h"
 
 struct binary_bits {
   uint64_t low;

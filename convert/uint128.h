@@ -6,16 +6,12 @@
 
 #include <cstdint>
 
-#if defined(__x86_64__)
-#include <x86intrin.h>
-#endif
-
 // a + b + *carry (0 or 1), the carry out into *carry: a chain of these
 // becomes add-with-carry instructions where the target has them.
 inline uint64_t add_carry(uint64_t a, uint64_t b, unsigned char *carry) {
 #if defined(__x86_64__)
   unsigned long long sum;
-  *carry = _addcarry_u64(*carry, a, b, &sum);
+  *carry = __builtin_ia32_addcarryx_u64(*carry, a, b, &sum);
   return sum;
 #else
   uint64_t sum = a + b;

@@ -1,8 +1,8 @@
 // binary128 values from their bit patterns: classification (here) and
-// decimal digits (io/binary128_to_decimal.cpp).
+// decimal digits (convert/binary128_to_decimal.cpp).
 #pragma once
 
-#include "io/binary_to_decimal.h"
+#include "convert/binary_to_decimal.h"
 
 // The class, sign and magnitude of a binary128 value from its 128 bits, the most significant 64 first.
 inline unpacked_real unpack_binary128(uint64_t high, uint64_t low) {

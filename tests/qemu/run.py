@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
-"""The Linux aarch64 test set: runs the cross-built programs under
-qemu-aarch64 and compares them with the build of this machine (x86-64).
+"""The test set of the Linux cross builds: runs the programs cross-built for
+aarch64 or s390x under qemu-user and compares them with the build of this
+machine (x86-64).
 
-    run.py --target build-aarch64/bin --reference build/bin [--seed N] [-v]
+    run.py --arch aarch64|s390x --target build-ARCH/bin --reference build/bin
+           [--seed N] [-v]
 
 Checks:
-  - every program is a static aarch64 executable without libquadmath;
+  - every program is a static executable of the target without libquadmath;
   - bt_child: the fatal-signal reports (signal line, address backtrace from
     the printer down to the start, status: ended by the signal) and the full
     backtrace (function names and source lines) as on x86-64;
@@ -28,13 +30,15 @@ import subprocess
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from cross_e2e import (TIMEOUT, Runner, simple_frames_ok, split_backtrace,  # noqa: E402
-                       test_demo, test_environment, test_quadfmt)
+from cross_e2e import (TIMEOUT, Runner, quadfmt_lines, simple_frames_ok,  # noqa: E402
+                       split_backtrace, test_demo, test_environment, test_quadfmt)
 
-TOOL_PREFIX = "aarch64-linux-gnu-"
-PROGRAMS = ("quaddemo", "quadfmt", "bt_child")
+PROGRAMS = ("quaddemo", "quadfmt", "bt_child", "value_child")
 
-# What qemu-aarch64 itself says when the program it runs is ended by a signal
+# Per target: the machine readelf names in the ELF header.
+MACHINES = {"aarch64": r"AArch64", "s390x": r"IBM S/390"}
+
+# What qemu-user itself says when the program it runs is ended by a signal
 # whose default action dumps core; the program wrote none of it.
 QEMU_SIGNAL_LINE = re.compile(rb"qemu: uncaught target signal \d+ \([^)\n]*\) - [a-z ]+\n\Z")
 
@@ -44,19 +48,20 @@ FRAME_ADDRESS = re.compile(rb"^(#\d+  )0x[0-9a-f]+", re.M)
 
 
 class QemuRunner(Runner):
-    name = "aarch64"
     ref_name = "x86-64"
 
     def __init__(self, args):
         super().__init__(args.target, args.reference, args.verbose)
-        self.qemu = shutil.which("qemu-aarch64")
+        self.name = args.arch
+        qemu = "qemu-" + args.arch
+        self.qemu = shutil.which(qemu)
         if not self.qemu:
-            sys.exit("run.py: qemu-aarch64 not found (tools/install-aarch64-deps.sh installs it)")
+            sys.exit("run.py: %s not found (tools/install-qemu-deps.sh installs it)" % qemu)
         self.tools = {}
         for tool in ("readelf", "nm", "addr2line"):
-            self.tools[tool] = shutil.which(TOOL_PREFIX + tool)
+            self.tools[tool] = shutil.which(args.arch + "-linux-gnu-" + tool)
             if not self.tools[tool]:
-                sys.exit("run.py: %s%s not found" % (TOOL_PREFIX, tool))
+                sys.exit("run.py: %s-linux-gnu-%s not found" % (args.arch, tool))
 
     def target_command(self, program, args):
         return [self.qemu, os.path.join(self.target, program), *args]
@@ -93,12 +98,13 @@ def without_addresses(frames):
 # ---------------------------------------------------------------- programs
 
 def test_executables(r):
-    """Every program is a static aarch64 executable, and nothing of
+    """Every program is a static executable of the target, and nothing of
     libquadmath is in it (the platform has none)."""
     for program in PROGRAMS:
         path = os.path.join(r.target, program)
         header = r.tool("readelf", "-h", "-l", path)
-        r.check(re.search(r"Machine:\s+AArch64", header) is not None, program + ": aarch64")
+        r.check(re.search(r"Machine:\s+" + MACHINES[r.name], header) is not None,
+                program + ": " + r.name)
         r.check("INTERP" not in header and "DYNAMIC" not in header, program + ": static")
         symbols = r.tool("nm", path)
         r.check(re.search(r" [TtWw] main$", symbols, re.M) is not None
@@ -205,11 +211,32 @@ def check_report_frames(r):
     return check
 
 
+# ---------------------------------------------------------------- value API
+
+def test_value_api(r, seed, per_kind):
+    """The fields of quadlist_format_real and quadlist_format_complex, with
+    each flag, of bit patterns of every kind laid out in the target's memory:
+    the same text as on the reference."""
+    import random
+    tokens = " ".join(quadfmt_lines(random.Random(seed + 1), per_kind)).split()
+    data = ("\n".join(tokens) + "\n").encode()
+    rs, rout, rerr, _ = r.run("reference", "value_child", stdin=data)
+    ts, tout, terr, _ = r.run("target", "value_child", stdin=data)
+    r.check(rs == 0 and rout.count(b"\n") == len(tokens), "value API: reference",
+            "status %d %r" % (rs, rerr[:200]))
+    diffs = [(tokens[i], a, b) for i, (a, b) in
+             enumerate(zip(rout.split(b"\n"), tout.split(b"\n"))) if a != b]
+    r.check(ts == 0 and tout == rout,
+            "value API: %d values, every flag, as on %s" % (len(tokens), r.ref_name),
+            "status %d %r; %d differ, first %r" % (ts, terr[:200], len(diffs), diffs[:2]))
+
+
 # ---------------------------------------------------------------- main
 
 def main():
     ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    ap.add_argument("--target", required=True, help="folder of the aarch64 programs")
+    ap.add_argument("--arch", required=True, choices=sorted(MACHINES))
+    ap.add_argument("--target", required=True, help="folder of the target's programs")
     ap.add_argument("--reference", required=True, help="folder of this machine's programs")
     ap.add_argument("--seed", type=int, default=20240601)
     ap.add_argument("--count", type=int, default=20000, help="random patterns per kind")
@@ -224,9 +251,11 @@ def main():
     default_out = test_demo(r)
     if default_out is not None:
         test_environment(r, default_out, check_report_frames(r))
+    test_value_api(r, args.seed, args.count // 4)
     test_quadfmt(r, args.seed, args.count, args.decimals,
                  settings=({}, {"GFORTRAN_OPTIONAL_PLUS": "y"},
-                           {"GFORTRAN_LIST_SEPARATOR": " , "}))
+                           {"GFORTRAN_LIST_SEPARATOR": " , "}),
+                 options=(["--plus"], ["--decimal-comma"], ["--separator=;"], ["--lf"]))
     return r.summary()
 
 

@@ -1,8 +1,8 @@
 // x87 extended values from their bit patterns: classification (here) and
-// decimal digits (io/extended_to_decimal.cpp).
+// decimal digits (convert/extended_to_decimal.cpp).
 #pragma once
 
-#include "io/binary_to_decimal.h"
+#include "convert/binary_to_decimal.h"
 
 // The class, sign and magnitude of an x87 extended value from its 64-bit significand (explicit integer bit) and its 16 bits of sign and
 // exponent, the 10 bytes of the value in memory.

@@ -1,17 +1,15 @@
 // Decimal to binary.  The text gives its first 38 significant digits w (and
 // whether any later one is nonzero) and a decimal exponent q; w x 10^q is
-// computed with 10^q from the table of io/pow10_table.h (made a lower bound)
+// computed with 10^q from the table of convert/pow10_table.h (made a lower bound)
 // with a known bound on its error, first on 128 bits, then, if
 // that interval holds a rounding boundary, on 192.  When the interval still
 // cannot decide, the value lies next to the midpoint between two neighbours,
 // and exact integer arithmetic on all the digits that can matter decides on
 // which side of it it lies.
-#include "io/decimal_to_binary.h"
+#include "convert/decimal_to_binary.h"
 
-#include "io/pow10_table.h"
-#include "io/uint128.h"
-
-#include <cstring>
+#include "convert/pow10_table.h"
+#include "convert/uint128.h"
 
 namespace {
 
@@ -78,7 +76,7 @@ constexpr int64_t exponent_cap = 1000000000000000;  // beyond any digit count
 // Eight bytes of text as one word, the first byte in the low lane.
 uint64_t load8(const char *p) {
   uint64_t x;
-  std::memcpy(&x, p, 8);
+  __builtin_memcpy(&x, p, 8);
 #if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
   x = __builtin_bswap64(x);
 #endif

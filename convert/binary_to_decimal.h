@@ -1,13 +1,13 @@
 // Correctly rounded decimal digits of binary floating-point magnitudes: the
-// engine that the per-format conversions (io/binary32_to_decimal.h,
-// io/binary64_to_decimal.h, io/extended_to_decimal.h,
-// io/binary128_to_decimal.h) unpack their bit patterns into.
+// engine that the per-format conversions (convert/binary32_to_decimal.h,
+// convert/binary64_to_decimal.h, convert/extended_to_decimal.h,
+// convert/binary128_to_decimal.h) unpack their bit patterns into.
 //
 // The digits are the exact value rounded to nearest, ties to even, whatever
 // the floating-point environment says: no floating-point operation is used.
 #pragma once
 
-#include "runtime/libquadlist.h"
+#include "convert/symbols.h"
 
 #include <cstdint>
 

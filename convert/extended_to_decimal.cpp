@@ -1,7 +1,7 @@
 // x87 extended to decimal: the value unpacked from its bits, then the shared
 // table-driven conversion.
 
-#include "io/extended_to_decimal.h"
+#include "convert/extended_to_decimal.h"
 
 bool extended_to_decimal(uint64_t significand, uint16_t sign_exponent, decimal_format format, int count, char *digits,
                          int *exponent) {

@@ -1,7 +1,7 @@
 // binary64 to decimal: the value unpacked from its bits, then the shared
 // table-driven conversion.
 
-#include "io/binary64_to_decimal.h"
+#include "convert/binary64_to_decimal.h"
 
 bool binary64_to_decimal(uint64_t bits, decimal_format format, int count, char *digits,
                          int *exponent) {

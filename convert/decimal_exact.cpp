@@ -7,7 +7,7 @@
 // other side with that big integer cut at the right bit, and the bits cut
 // off.  Slow (thousands of instructions for large |p|) and exact.
 
-#include "io/decimal_exact.h"
+#include "convert/decimal_exact.h"
 
 namespace {
 

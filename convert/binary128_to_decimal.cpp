@@ -1,7 +1,7 @@
 // binary128 to decimal: the value unpacked from its bits, then the shared
 // table-driven conversion.
 
-#include "io/binary128_to_decimal.h"
+#include "convert/binary128_to_decimal.h"
 
 bool binary128_to_decimal(uint64_t high, uint64_t low, decimal_format format, int count, char *digits,
                           int *exponent) {

@@ -1,8 +1,8 @@
 // binary32 values from their bit patterns: classification (here) and
-// decimal digits (io/binary32_to_decimal.cpp).
+// decimal digits (convert/binary32_to_decimal.cpp).
 #pragma once
 
-#include "io/binary_to_decimal.h"
+#include "convert/binary_to_decimal.h"
 
 // The class, sign and magnitude of a binary32 value from its 32 bits.
 inline unpacked_real unpack_binary32(uint32_t bits) {
