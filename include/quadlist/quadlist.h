@@ -15,14 +15,19 @@
    <quadlist/quadlist.hpp> (C++17 or later), which ties every value's kind
    to its type.
 
-   What a value of each real kind is, little-endian throughout:
+   What a value of each real kind is, in the machine's own byte order
+   (little-endian on x86 and aarch64, big-endian on s390x):
 
-     kind  x86-64 and i686                    aarch64
-     4     float                              float
-     8     double                             double
-     10    long double (x87 extended; 16      the 80-bit x87 bit pattern in
-           bytes on x86-64, 12 on i686)       16 bytes, the last 6 ignored
-     16    __float128                         long double
+     kind  x86-64 and i686          aarch64              s390x
+     4     float                    float                float
+     8     double                   double               double
+     10    long double (x87         the 80-bit x87       the 80-bit pattern in
+           extended; 16 bytes on    pattern in 16        16 bytes, most
+           x86-64, 12 on i686)      bytes, the last 6    significant byte first
+                                    ignored              (sign and exponent,
+                                                         then the significand),
+                                                         the last 6 ignored
+     16    __float128               long double          long double
 
    A complex value is two reals of its kind, real part first.  */
 
