@@ -4,6 +4,8 @@
 #   tools/install-deps.sh test [BUILD]   and what `make test` needs besides;
 #                                        then configures BUILD again, if it
 #                                        exists, so that it finds the new ones
+#   tools/install-deps.sh clang  and clang 14 with its sanitizer and libFuzzer
+#                                run-times, for `make test-clang` and `make fuzz`
 # Installs what is missing when run as root (non-interactively, as CI has no
 # stdin); otherwise prints the one apt-get line to run and fails.  Does
 # nothing on a system without dpkg, or when everything is present.
@@ -15,8 +17,12 @@ command -v dpkg-query >/dev/null 2>&1 || exit 0
 # g++ brings gcc, libstdc++, libquadmath and libgcc-*-dev with libbacktrace;
 # the C library's static archive comes with libc6-dev.
 pkgs="g++ make cmake libc6-dev"
-if [ "$mode" = test ]; then
+if [ "$mode" = test ] || [ "$mode" = clang ]; then
     pkgs="$pkgs pkg-config python3 libgtest-dev libfmt-dev valgrind"
+fi
+# binutils: clang's programs are stripped and split with the GNU tools.
+if [ "$mode" = clang ]; then
+    pkgs="$pkgs clang-14 libclang-rt-14-dev binutils"
 fi
 
 missing=""

@@ -39,7 +39,9 @@ constexpr flags operator|(flags a, flags b) noexcept {
 }
 
 #if QUADLIST_HAS_FLOAT128
-using complex128 = _Complex float __attribute__((mode(TC)));
+// A typedef: clang++ ignores the mode attribute in an alias declaration.
+typedef _Complex float __attribute__((mode(TC))) complex128;
+static_assert(sizeof(complex128) == 32, "complex128 holds two binary128 parts");
 #endif
 
 namespace detail {
