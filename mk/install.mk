@@ -7,17 +7,19 @@
 # make uninstall [PREFIX=...] [DESTDIR=...]: removes what `make install` with
 # the same PREFIX and DESTDIR put there, and the directories it created;
 # nothing of an installation elsewhere.
-# DESTDIR reaches CMake through the environment, as make passes it.
+# DESTDIR reaches CMake through the environment, made absolute, so that a
+# relative one means the same folder to the installation and to its record.
 PREFIX ?= /usr/local
 INSTALL_PREFIX = $(abspath $(PREFIX))
+INSTALL_ENV = $(if $(DESTDIR),DESTDIR=$(abspath $(DESTDIR)))
 
 .PHONY: install uninstall
 
 install: build
 	@cmake -DCMAKE_INSTALL_PREFIX=$(INSTALL_PREFIX) $(BUILD) >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
-	cmake --install $(BUILD) --prefix $(INSTALL_PREFIX)
+	$(INSTALL_ENV) cmake --install $(BUILD) --prefix $(INSTALL_PREFIX)
 
 uninstall:
-	@cmake -DMANIFEST_DIR=$(abspath $(BUILD))/install-manifests -DPREFIX=$(INSTALL_PREFIX) \
+	@$(INSTALL_ENV) cmake -DMANIFEST_DIR=$(abspath $(BUILD))/install-manifests -DPREFIX=$(INSTALL_PREFIX) \
 	  -P cmake/uninstall.cmake
