@@ -1,4 +1,4 @@
-# `make fuzz` (opt-in, not part of CI): the libFuzzer targets of tests/fuzz,
+# `make fuzz`: the libFuzzer targets of tests/fuzz (CI runs them 5 s each),
 # built by clang in $(FUZZ_BUILD) with the run-time instrumented for coverage,
 # AddressSanitizer and UndefinedBehaviorSanitizer, each run for a bounded time
 # from its committed seeds.  New inputs go to $(FUZZ_BUILD)/corpus, crashes to
