@@ -4,10 +4,32 @@
 #   quadlist::quadlist, the shared one unless quadlist_USE_STATIC_LIBS is set
 #   pkg-config quadlist: the shared library; --static adds what a static link
 #   needs (for programs linked with -static)
+#   programs: stripped, their debug information in bin/.debug/PROGRAM.debug,
+#   where gdb and the run-time's own backtraces find it (.gnu_debuglink)
+# Every installation records what it wrote and which directories it created,
+# per place installed to (cmake/install_steps.cmake), for `make uninstall`.
+# GNUInstallDirs follows the prefix given at configuration: `make install`
+# configures the build tree for PREFIX first, so that /usr gets the
+# multiarch library folder.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
 set(QUADLIST_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/quadlist)
+set(QUADLIST_INSTALL_PKGCONFIGDIR ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+set(QUADLIST_INSTALL_HEADERDIR ${CMAKE_INSTALL_INCLUDEDIR}/quadlist)
+set(QUADLIST_INSTALL_MAN1DIR ${CMAKE_INSTALL_MANDIR}/man1)
+set(QUADLIST_INSTALL_DEBUGDIR ${CMAKE_INSTALL_BINDIR}/.debug)
+set(QUADLIST_MANIFEST_DIR ${PROJECT_BINARY_DIR}/install-manifests)
+
+# First of all install steps: which of the folders below do not exist yet.
+# The last step (at the end of this file) records them with the files.
+set(QUADLIST_INSTALL_DIRS ${CMAKE_INSTALL_LIBDIR} ${QUADLIST_INSTALL_CMAKEDIR}
+  ${QUADLIST_INSTALL_PKGCONFIGDIR} ${QUADLIST_INSTALL_HEADERDIR} ${CMAKE_INSTALL_BINDIR}
+  ${QUADLIST_INSTALL_DEBUGDIR} ${QUADLIST_INSTALL_MAN1DIR} ${CMAKE_INSTALL_DOCDIR})
+install(CODE "
+  include(\"${CMAKE_CURRENT_LIST_DIR}/install_steps.cmake\")
+  quadlist_missing_directories(quadlist_created_dirs \"\${CMAKE_INSTALL_PREFIX}\"
+    \"${QUADLIST_INSTALL_DIRS}\")" ALL_COMPONENTS)
 
 set(QUADLIST_INSTALL_TARGETS quadlist)
 if(TARGET quadlist_shared)
@@ -22,23 +44,26 @@ install(FILES
   ${PROJECT_SOURCE_DIR}/include/quadlist/quadlist.hpp
   ${PROJECT_SOURCE_DIR}/include/quadlist/fmt.h
   ${PROJECT_BINARY_DIR}/include/quadlist/version.h
-  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/quadlist)
+  DESTINATION ${QUADLIST_INSTALL_HEADERDIR})
+# Each program is installed, then its debug information moved to a file of
+# its own that the stripped program names (a fresh copy is installed every
+# time: the stripped one differs from the build tree's).
 foreach(program quaddemo quadfmt)
   if(TARGET ${program})
     install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+    if(NOT WIN32 AND CMAKE_OBJCOPY)
+      install(CODE "quadlist_split_debug(\"${CMAKE_OBJCOPY}\" \"\${CMAKE_INSTALL_PREFIX}\"
+        \"${CMAKE_INSTALL_BINDIR}\" \"${QUADLIST_INSTALL_DEBUGDIR}\" ${program})")
+    endif()
   endif()
 endforeach()
-install(FILES ${PROJECT_SOURCE_DIR}/tools/quadfmt.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${PROJECT_SOURCE_DIR}/tools/quadfmt.1 DESTINATION ${QUADLIST_INSTALL_MAN1DIR})
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 # The exported static target carries what the build tree's target links:
-# Threads, backtrace and libm (not on Windows) and the link option
-# that keeps the run-time's initialiser in every program.  The run-time is
-# C++: a project that links it statically with the C driver also needs
-# libstdc++ (one that enables C++ links with the C++ driver, which brings it).
-# The shared library brings its own dependencies.
-target_link_libraries(quadlist INTERFACE
-  $<INSTALL_INTERFACE:$<$<LINK_LANGUAGE:C>:stdc++>>)
+# Threads, backtrace and libm (not on Windows), libstdc++ for programs linked
+# by the C driver, and the link option that keeps the run-time's initialiser
+# in every program.  The shared library brings its own dependencies.
 install(EXPORT quadlist-targets
   NAMESPACE quadlist::
   FILE quadlist-targets.cmake
@@ -49,7 +74,7 @@ configure_package_config_file(
   INSTALL_DESTINATION ${QUADLIST_INSTALL_CMAKEDIR})
 write_basic_package_version_file(
   ${PROJECT_BINARY_DIR}/quadlist-config-version.cmake
-  COMPATIBILITY SameMinorVersion)
+  COMPATIBILITY SameMajorVersion)
 install(FILES
   ${PROJECT_BINARY_DIR}/quadlist-config.cmake
   ${PROJECT_BINARY_DIR}/quadlist-config-version.cmake
@@ -62,7 +87,7 @@ install(FILES
 # C++, so libstdc++ too): cc prog.c $(pkg-config --cflags --libs --static
 # quadlist) -static.
 file(RELATIVE_PATH QUADLIST_PC_TO_PREFIX
-  /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)
+  /prefix/${QUADLIST_INSTALL_PKGCONFIGDIR} /prefix)
 string(REGEX REPLACE "/$" "" QUADLIST_PC_TO_PREFIX "${QUADLIST_PC_TO_PREFIX}")
 set(QUADLIST_PC_LIBS_PRIVATE "-Wl,--undefined=quadlisti_init")
 if(NOT WIN32)
@@ -75,11 +100,18 @@ string(APPEND QUADLIST_PC_LIBS_PRIVATE " -lstdc++ -lm -pthread")
 configure_file(${CMAKE_CURRENT_LIST_DIR}/quadlist.pc.in
   ${PROJECT_BINARY_DIR}/quadlist.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/quadlist.pc
-  DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+  DESTINATION ${QUADLIST_INSTALL_PKGCONFIGDIR})
+
+# Last of all install steps (no subdirectory installs anything): the record
+# of this installation.
+install(CODE "
+  quadlist_write_manifest(\"${QUADLIST_MANIFEST_DIR}\" \"\${CMAKE_INSTALL_PREFIX}\"
+    \"\${CMAKE_INSTALL_MANIFEST_FILES}\" \"\${quadlist_created_dirs}\")" ALL_COMPONENTS)
 
 # `cmake --build BUILD --target uninstall` (or `make uninstall`): removes what
-# the last installation from this build tree put in place.
+# this build tree installed in DESTDIR (from the environment) joined to the
+# configured prefix.
 add_custom_target(uninstall
-  COMMAND ${CMAKE_COMMAND} -DMANIFEST=${PROJECT_BINARY_DIR}/install_manifest.txt
+  COMMAND ${CMAKE_COMMAND} -DMANIFEST_DIR=${QUADLIST_MANIFEST_DIR}
           -DPREFIX=${CMAKE_INSTALL_PREFIX}
           -P ${CMAKE_CURRENT_LIST_DIR}/uninstall.cmake)

@@ -1,41 +1,38 @@
-# Removes every file of an installation manifest, then each directory that
-# this leaves empty, up to (not including) the installation prefix:
-#   cmake -DMANIFEST=build/install_manifest.txt [-DPREFIX=/usr/local] -P uninstall.cmake
-# Without PREFIX only the project's own directories (named quadlist) go.
-if(NOT EXISTS "${MANIFEST}")
-  message(FATAL_ERROR "nothing to uninstall: ${MANIFEST} not found (install first)")
+# Removes the installation this build tree made in one place, DESTDIR (from
+# the environment) joined to PREFIX, exactly as it was installed:
+#   DESTDIR=... cmake -DMANIFEST_DIR=build/install-manifests -DPREFIX=/usr/local \
+#     -P uninstall.cmake
+# The files of its record go, then each directory the installation created,
+# deepest first, if it is empty; nothing else is touched.  Without a record of
+# that place (nothing installed there from this tree), nothing is removed.
+include(${CMAKE_CURRENT_LIST_DIR}/install_steps.cmake)
+
+if(NOT DEFINED PREFIX OR NOT DEFINED MANIFEST_DIR)
+  message(FATAL_ERROR "usage: cmake -DMANIFEST_DIR=DIR -DPREFIX=PREFIX -P uninstall.cmake")
 endif()
-file(STRINGS "${MANIFEST}" files)
-set(dirs "")
+quadlist_install_root(root "${PREFIX}")
+quadlist_manifest_file(manifest "${MANIFEST_DIR}" "${root}")
+if(NOT EXISTS "${manifest}")
+  message(FATAL_ERROR "nothing to uninstall: this build tree installed nothing in ${root}")
+endif()
+quadlist_read_manifest("${manifest}" files dirs)
+
 foreach(file IN LISTS files)
-  if(IS_SYMLINK "${file}" OR EXISTS "${file}")
+  if(IS_SYMLINK "${file}" OR (EXISTS "${file}" AND NOT IS_DIRECTORY "${file}"))
     file(REMOVE "${file}")
     message(STATUS "Removed: ${file}")
   endif()
-  get_filename_component(dir "${file}" DIRECTORY)
-  list(APPEND dirs "${dir}")
 endforeach()
-if(PREFIX)
-  get_filename_component(PREFIX "${PREFIX}" ABSOLUTE)
-endif()
-list(REMOVE_DUPLICATES dirs)
+
+# Deepest first: a directory's created subdirectories go before it.
+list(SORT dirs ORDER DESCENDING)
 foreach(dir IN LISTS dirs)
-  while(IS_DIRECTORY "${dir}")
-    get_filename_component(name "${dir}" NAME)
-    if(PREFIX)
-      string(FIND "${dir}/" "${PREFIX}/" at)
-      if(NOT at EQUAL 0 OR dir STREQUAL PREFIX)
-        break()
-      endif()
-    elseif(NOT name STREQUAL "quadlist")
-      break()
-    endif()
+  if(IS_DIRECTORY "${dir}" AND NOT IS_SYMLINK "${dir}")
     file(GLOB left "${dir}/*" "${dir}/.*")
-    if(left)
-      break()
+    if(NOT left)
+      file(REMOVE_RECURSE "${dir}")
+      message(STATUS "Removed: ${dir}/")
     endif()
-    file(REMOVE "${dir}")
-    file(REMOVE_RECURSE "${dir}")
-    get_filename_component(dir "${dir}" DIRECTORY)
-  endwhile()
+  endif()
 endforeach()
+file(REMOVE "${manifest}")

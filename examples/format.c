@@ -11,7 +11,7 @@ int main(void) {
   char field[QUADLIST_BUFFER_SIZE];
   double third = 1.0 / 3.0;
   float tenth = 0.1f;
-  double _Complex z = CMPLX(1.0, -0.5);
+  double _Complex z = 1.0 - 0.5 * I;
   long double big = 1e300L;
 
   quadlist_format(field, sizeof field, third);

@@ -1,4 +1,4 @@
-# `make fuzz` (opt-in, not part of CI): the libFuzzer targets of tests/fuzz,
+# `make fuzz`: the libFuzzer targets of tests/fuzz (CI runs them 5 s each),
 # built by clang in $(FUZZ_BUILD) with the run-time instrumented for coverage,
 # AddressSanitizer and UndefinedBehaviorSanitizer, each run for a bounded time
 # from its committed seeds.  New inputs go to $(FUZZ_BUILD)/corpus, crashes to
@@ -8,11 +8,8 @@ FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 20
 FUZZ_CC ?= clang-14
 FUZZ_CXX ?= clang++-14
-# quadmath.h and backtrace.h live in gcc's private header folder; after all of
-# clang's own folders, so that clang's headers win wherever both have one.
-FUZZ_GCC_INCLUDE := $(shell gcc -print-file-name=include)
 FUZZ_SAN := -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer
-FUZZ_FLAGS := -fsanitize=fuzzer-no-link $(FUZZ_SAN) -idirafter $(FUZZ_GCC_INCLUDE)
+FUZZ_FLAGS := -fsanitize=fuzzer-no-link $(FUZZ_SAN)
 FUZZ_TARGETS := environ editing binary_to_decimal quadfmt_parse decimal_to_binary
 FUZZ_ENV := ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1 \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
@@ -20,6 +17,7 @@ FUZZ_ENV := ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1 \
 .PHONY: fuzz fuzz-build
 
 $(FUZZ_BUILD)/CMakeCache.txt:
+	@sh tools/install-deps.sh clang
 	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DCMAKE_C_COMPILER=$(FUZZ_CC) -DCMAKE_CXX_COMPILER=$(FUZZ_CXX) \
 	  -DCMAKE_C_FLAGS="$(FUZZ_FLAGS)" -DCMAKE_CXX_FLAGS="$(FUZZ_FLAGS)" \

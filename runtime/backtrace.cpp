@@ -117,8 +117,10 @@ void backtrace_handler(int signum) {
 }
 
 // The walks are called from this body itself: a helper inlined here would
-// show up as a frame of its own in the full form.
-void show_backtrace(bool in_signal_handler) {
+// show up as a frame of its own in the full form.  Never inlined itself
+// (clang would, into the handler): every backtrace starts with this frame,
+// and the signal handler's frame follows it.
+__attribute__((noinline)) void show_backtrace(bool in_signal_handler) {
   mystate state = {0, false, in_signal_handler};
 
   backtrace_state *lbstate = saved_state(error_callback);

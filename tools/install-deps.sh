@@ -4,6 +4,8 @@
 #   tools/install-deps.sh test [BUILD]   and what `make test` needs besides;
 #                                        then configures BUILD again, if it
 #                                        exists, so that it finds the new ones
+#   tools/install-deps.sh clang  and clang 14 with its sanitizer and libFuzzer
+#                                run-times, for `make test-clang` and `make fuzz`
 # Installs what is missing when run as root (non-interactively, as CI has no
 # stdin); otherwise prints the one apt-get line to run and fails.  Does
 # nothing on a system without dpkg, or when everything is present.
@@ -16,8 +18,12 @@ command -v dpkg-query >/dev/null 2>&1 || exit 0
 # the C library's static archive comes with libc6-dev.
 pkgs="g++ make cmake libc6-dev"
 # clang-14: the public headers are compiled by clang as well as g++.
-if [ "$mode" = test ]; then
+if [ "$mode" = test ] || [ "$mode" = clang ]; then
     pkgs="$pkgs pkg-config python3 libgtest-dev libfmt-dev valgrind clang-14"
+fi
+# binutils: clang's programs are stripped and split with the GNU tools.
+if [ "$mode" = clang ]; then
+    pkgs="$pkgs libclang-rt-14-dev binutils"
 fi
 
 missing=""

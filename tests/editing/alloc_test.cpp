@@ -100,8 +100,12 @@ long allocations_in_statement(bool complex, int kind) {
 TEST(Allocation, CounterSeesAllocations) {
   counting = true;
   long before = allocations;
-  free(malloc(16));
-  delete new int(1);
+  // Through volatile pointers: an allocation whose pointer goes nowhere may
+  // be left out altogether (clang does).
+  void *volatile block = malloc(16);
+  free(block);
+  int *volatile number = new int(1);
+  delete number;
   counting = false;
   EXPECT_EQ(allocations - before, 2);
 }

@@ -1,14 +1,26 @@
 """The installed package, as its users meet it.
 
-Installs the build into a temporary prefix and builds the examples against
-it: with CMake (find_package, shared by default and static on request), with
-pkg-config (shared, and --static into a fully static program), as a shared
-object that links the static library, and from the sources with
-add_subdirectory.  Every program's output is checked byte for byte.  Then
-the uninstall step must leave nothing behind.
+Installs the build into a temporary prefix that has some folders already (as
+/usr/local has bin, lib and share/man/man1 on a fresh system), and builds the
+examples against it: with CMake (find_package, shared by default and static
+on request), with pkg-config (shared, and --static into a fully static
+program), as a shared object that links the static library, and from the
+sources with add_subdirectory; a project in C alone links quadlist::quadlist
+through find_package (with a version range) and through add_subdirectory, and
+gets the same kind of library both ways.  Every program's output is checked
+byte for byte.  The installed programs are stripped, and their backtraces
+still find their debug information.  A staged installation of the same prefix
+(DESTDIR) and its removal leave the first installation as it was, so does the
+removal of a prefix never installed to; the last removal leaves exactly the
+folders that were there before.
+
+The steps run as `make install` and `make uninstall` run them: cmake
+--install, and cmake/uninstall.cmake with the build tree's records, DESTDIR
+in the environment.
 
 usage: install_test.py BUILD_DIR SOURCE_DIR CMAKE PKG_CONFIG C_COMPILER CXX_COMPILER LIBDIR
 """
+import atexit
 import os
 import re
 import shutil
@@ -75,6 +87,8 @@ def check(what, got, want):
 def run(cmd, **kw):
     r = subprocess.run(cmd, capture_output=True, **kw)
     if r.returncode != 0:
+        for f in failures:
+            print(f)
         sys.exit(f"command failed ({r.returncode}): {' '.join(cmd)}\n"
                  f"{r.stdout.decode(errors='replace')}{r.stderr.decode(errors='replace')}")
     return r.stdout
@@ -94,6 +108,36 @@ def check_links(what, path, shared):
         failures.append(f"{what}: links the shared library ({libs})")
 
 
+def contents(root):
+    """Every file (with its bytes) and folder below root, by relative path."""
+    found = {}
+    for d, dirs, files in os.walk(root):
+        for n in dirs:
+            found[os.path.relpath(os.path.join(d, n), root)] = None
+        for n in files:
+            path = os.path.join(d, n)
+            with open(path, "rb") as f:
+                found[os.path.relpath(path, root)] = f.read()
+    return found
+
+
+def install(prefix, destdir=""):
+    run([cmake, "--install", build_dir, "--prefix", prefix], env=dict(os.environ, DESTDIR=destdir))
+
+
+def uninstall(prefix, destdir=""):
+    """cmake/uninstall.cmake for DESTDIR joined to prefix: (status, output)."""
+    r = subprocess.run([cmake, f"-DMANIFEST_DIR={manifest_dir}", f"-DPREFIX={prefix}", "-P",
+                        os.path.join(source_dir, "cmake", "uninstall.cmake")],
+                       capture_output=True, env=dict(os.environ, DESTDIR=destdir))
+    return r.returncode, (r.stdout + r.stderr).decode(errors="replace")
+
+
+def sections(path):
+    out = run(["readelf", "-S", "-W", path]).decode()
+    return set(re.findall(r"\]\s+(\.\S+)", out))
+
+
 def build_examples(what, build, *options):
     run([cmake, "-S", examples, "-B", build, f"-DCMAKE_C_COMPILER={cc}",
          f"-DCMAKE_CXX_COMPILER={cxx}", *options])
@@ -107,47 +151,112 @@ def build_examples(what, build, *options):
 
 
 manifest = os.path.join(build_dir, "install_manifest.txt")
+manifest_dir = os.path.join(build_dir, "install-manifests")
+INSTALLED = ["include/quadlist/quadlist.h", "include/quadlist/runtime.h",
+             "include/quadlist/quadlist.hpp",
+             "include/quadlist/fmt.h", "include/quadlist/version.h",
+             f"{libdir}/libquadlist.a", f"{libdir}/libquadlist.so", f"{libdir}/libquadlist.so.0",
+             "bin/quadfmt", "bin/quaddemo", "bin/.debug/quadfmt.debug", "bin/.debug/quaddemo.debug",
+             "share/man/man1/quadfmt.1", "share/doc/quadlist/LICENSE",
+             f"{libdir}/cmake/quadlist/quadlist-config.cmake",
+             f"{libdir}/cmake/quadlist/quadlist-config-version.cmake",
+             f"{libdir}/pkgconfig/quadlist.pc"]
+# The folders a fresh /usr/local has: an uninstallation must leave them.
+EXISTING = ["bin", "lib", "share", "share/man", "share/man/man1"]
+
+
+
+def forget_records(tmp):
+    """Removes the build tree's records of installations below tmp."""
+    escaped = tmp.replace("%", "%25").replace("/", "%2F")
+    if os.path.isdir(manifest_dir):
+        for name in os.listdir(manifest_dir):
+            if name.startswith(escaped):
+                os.remove(os.path.join(manifest_dir, name))
+
+
 with tempfile.TemporaryDirectory(prefix="quadlist-install-") as tmp:
-    # The installation below writes the build tree's manifest; a real
-    # installation's manifest is put back afterwards.
+    atexit.register(forget_records, tmp)
+    # The installations below write the build tree's manifest; a real
+    # installation's manifest is put back afterwards, and the records of the
+    # temporary places are removed.
     saved_manifest = None
     if os.path.exists(manifest):
         saved_manifest = os.path.join(tmp, "install_manifest.saved")
         shutil.copy(manifest, saved_manifest)
     prefix = os.path.join(tmp, "prefix")
+    stage = os.path.join(tmp, "stage")
     lib = os.path.join(prefix, libdir)
+    for d in EXISTING:
+        os.makedirs(os.path.join(prefix, d))
     try:
-        run([cmake, "--install", build_dir, "--prefix", prefix])
-        installed_manifest = os.path.join(tmp, "install_manifest.txt")
-        shutil.copy(manifest, installed_manifest)
+        install(prefix)
+        # Once more: the record still names the folders the first one made.
+        install(prefix)
+        installed = contents(prefix)
+        missing = [rel for rel in INSTALLED if not os.path.isfile(os.path.join(prefix, rel))]
+        if missing:
+            failures.append(f"not installed: {missing}")
+
+        # A staged installation of the same prefix, then its removal: only
+        # the staged files go, and every folder the staging made.
+        install(prefix, destdir=stage)
+        staged = [rel for rel in INSTALLED
+                  if not os.path.isfile(os.path.join(stage + prefix, rel))]
+        if staged:
+            failures.append(f"not installed under DESTDIR: {staged}")
+        status, out = uninstall(prefix, destdir=stage)
+        if status != 0:
+            failures.append(f"uninstall with DESTDIR failed: {out}")
+        if os.path.exists(stage):
+            failures.append(f"left after uninstall with DESTDIR: {sorted(contents(stage))[:10]}")
+        if contents(prefix) != installed:
+            failures.append("uninstall with DESTDIR changed the installation without it")
+
+        # A prefix never installed to: an error, and nothing removed.
+        other = os.path.join(tmp, "other")
+        status, out = uninstall(other)
+        if status == 0 or "nothing to uninstall" not in out:
+            failures.append(f"uninstall of a prefix never installed to: status {status}, {out!r}")
+        if contents(prefix) != installed:
+            failures.append("uninstall of another prefix changed the installation")
     finally:
         if saved_manifest:
             shutil.copy(saved_manifest, manifest)
         elif os.path.exists(manifest):
             os.remove(manifest)
 
-    for rel in ["include/quadlist/quadlist.h", "include/quadlist/runtime.h",
-                "include/quadlist/quadlist.hpp",
-                "include/quadlist/fmt.h", "include/quadlist/version.h",
-                f"{libdir}/libquadlist.a", f"{libdir}/libquadlist.so", f"{libdir}/libquadlist.so.0",
-                "bin/quadfmt", "bin/quaddemo", "share/man/man1/quadfmt.1",
-                "share/doc/quadlist/LICENSE",
-                f"{libdir}/cmake/quadlist/quadlist-config.cmake",
-                f"{libdir}/cmake/quadlist/quadlist-config-version.cmake",
-                f"{libdir}/pkgconfig/quadlist.pc"]:
-        if not os.path.isfile(os.path.join(prefix, rel)):
-            failures.append(f"not installed: {rel}")
-
-    # The shared library: its SONAME, and nothing exported but the public
-    # entry points.
+    # The shared library: its SONAME, nothing exported but the public entry
+    # points, each with a symbol version.
     so = os.path.join(lib, "libquadlist.so.0")
     dyn = run(["readelf", "-d", so]).decode()
     if "Library soname: [libquadlist.so.0]" not in dyn:
         failures.append("libquadlist.so.0 has no SONAME libquadlist.so.0")
-    exported = run(["nm", "-D", "--defined-only", so]).decode().split()[2::3]
-    stray = [s for s in exported if not s.startswith("quadlist_")]
-    if stray or "quadlist_format_real" not in exported:
+    symbols = [line.split() for line in run(["nm", "-D", "--defined-only", so]).decode().splitlines()]
+    exported = [f[2] for f in symbols if f[1] != "A"]  # "A": the version names themselves
+    stray = [s for s in exported if not re.fullmatch(r"quadlist_\w+@@QUADLIST_[\d.]+", s)]
+    if stray or not any(s.startswith("quadlist_format_real@@") for s in exported):
         failures.append(f"libquadlist.so exports {stray[:10]} (and {len(exported)} in all)")
+
+    # The installed programs: stripped, their debug information in a file of
+    # its own, which a backtrace still finds (a failed write, with the
+    # backtrace asked for, reports the demonstration's own frames).
+    for program in ["quaddemo", "quadfmt"]:
+        path = os.path.join(prefix, "bin", program)
+        have = sections(path)
+        if ".debug_info" in have or ".symtab" in have or ".gnu_debuglink" not in have:
+            failures.append(f"installed {program} not stripped with a debug link: {sorted(have)}")
+        if ".debug_info" not in sections(os.path.join(prefix, "bin", ".debug", program + ".debug")):
+            failures.append(f"bin/.debug/{program}.debug holds no debug information")
+        if os.path.getsize(path) >= os.path.getsize(os.path.join(build_dir, "bin", program)):
+            failures.append(f"installed {program} is not smaller than the build tree's")
+    with open("/dev/full", "wb") as full:
+        r = subprocess.run([os.path.join(prefix, "bin", "quaddemo")], stdout=full,
+                           stderr=subprocess.PIPE,
+                           env=dict(os.environ, GFORTRAN_ERROR_BACKTRACE="1"))
+    report = r.stderr.decode(errors="replace")
+    if not re.search(r"in MAIN__\n\tat \S*quaddemo\.cpp:\d+", report):
+        failures.append(f"installed quaddemo: no symbolic backtrace in {report!r}")
 
     # One version throughout: header, pkg-config, CMake package, quadfmt.
     with open(os.path.join(prefix, "include/quadlist/version.h")) as f:
@@ -165,6 +274,9 @@ with tempfile.TemporaryDirectory(prefix="quadlist-install-") as tmp:
     # static one on request.
     b = build_examples("find_package", os.path.join(tmp, "ex-shared"), f"-DCMAKE_PREFIX_PATH={prefix}")
     check_links("find_package", os.path.join(b, "records"), True)
+    # A program linked with the shared library needs its symbol version.
+    if "QUADLIST_0" not in run(["readelf", "-V", "-W", os.path.join(b, "records")]).decode():
+        failures.append("find_package: records needs no version of libquadlist.so.0")
     b = build_examples("find_package static", os.path.join(tmp, "ex-static"),
                        f"-DCMAKE_PREFIX_PATH={prefix}", "-Dquadlist_USE_STATIC_LIBS=ON")
     check_links("find_package static", os.path.join(b, "records"), False)
@@ -211,18 +323,40 @@ with tempfile.TemporaryDirectory(prefix="quadlist-install-") as tmp:
     if "QUADLIST_INSTALL:BOOL=OFF" not in cache or "QUADLIST_TESTS:BOOL=OFF" not in cache:
         failures.append("add_subdirectory: QUADLIST_TESTS or QUADLIST_INSTALL not off")
 
+    # A project in C alone: the same library through find_package (with a
+    # version range) and through add_subdirectory, shared by default and
+    # static on request; a range outside the version is refused.
+    c_project = os.path.join(here, "c_project")
+    for static in (False, True):
+        for how, option in [("find_package", f"-DCMAKE_PREFIX_PATH={prefix}"),
+                            ("add_subdirectory", f"-DQUADLIST_SOURCE_DIR={source_dir}")]:
+            what = f"C project, {how}{', static' if static else ''}"
+            b = os.path.join(tmp, f"c-{how}-{int(static)}")
+            run([cmake, "-S", c_project, "-B", b, f"-DCMAKE_C_COMPILER={cc}",
+                 f"-DQUADLIST_EXAMPLES={examples}", "-DQUADLIST_VERSION=0.1...<1.0",
+                 f"-Dquadlist_USE_STATIC_LIBS={'ON' if static else 'OFF'}", option])
+            run([cmake, "--build", b, "-j", "4"])
+            check_links(what, os.path.join(b, "records"), not static)
+            check(what, run([os.path.join(b, "records")], env=run_env), RECORDS)
+    r = subprocess.run([cmake, "-S", c_project, "-B", os.path.join(tmp, "c-range"),
+                        f"-DCMAKE_C_COMPILER={cc}", f"-DQUADLIST_EXAMPLES={examples}",
+                        "-DQUADLIST_VERSION=1.0...<2.0", f"-DCMAKE_PREFIX_PATH={prefix}"],
+                       capture_output=True)
+    if r.returncode == 0:
+        failures.append("find_package(quadlist 1.0...<2.0) accepted version 0.1")
+
     # The installed tool runs on its own.
     got = run([os.path.join(prefix, "bin", "quadfmt"), "a:installed", "a:", "a:ok"])
     if got != b" installedok\r\n":
         failures.append(f"installed quadfmt: got {got!r}")
 
-    # Uninstalling leaves nothing behind in the prefix.
-    run([cmake, f"-DMANIFEST={installed_manifest}", f"-DPREFIX={prefix}", "-P",
-         os.path.join(source_dir, "cmake", "uninstall.cmake")])
-    left = [os.path.relpath(os.path.join(d, n), prefix)
-            for d, dirs, files in os.walk(prefix) for n in dirs + files]
-    if left:
-        failures.append(f"left after uninstall: {left[:10]}")
+    # Uninstalling leaves the prefix as it was before.
+    status, out = uninstall(prefix)
+    if status != 0:
+        failures.append(f"uninstall failed: {out}")
+    left = sorted(contents(prefix))
+    if left != sorted(EXISTING):
+        failures.append(f"after uninstall: {left[:12]}, expected {EXISTING}")
 
 for f in failures:
     print(f)
