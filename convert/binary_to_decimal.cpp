@@ -336,3 +336,27 @@ decimal_result binary_to_decimal(uint64_t high, uint64_t low, int exponent, deci
   copy_bytes(digits, zeros, size_t(count));
   return {0, true};
 }
+
+namespace {
+template <const real_format &f>
+bool format_to_decimal(binary_bits bits, decimal_format format, int count, char *digits,
+                       int *exponent) {
+  unpacked_real v = unpack(f, bits);
+  if (v.category != REAL_ZERO && v.category != REAL_FINITE) return false;
+  const binary_value &m = v.magnitude;
+  decimal_result r = binary_to_decimal(m.high, m.low, m.exponent, format, count, digits);
+  *exponent = r.exponent;
+  return r.ok;
+}
+}  // namespace
+
+bool real_to_decimal(int kind, binary_bits bits, decimal_format format, int count, char *digits,
+                     int *exponent) {
+  switch (kind) {
+    case 4: return format_to_decimal<binary32_format>(bits, format, count, digits, exponent);
+    case 8: return format_to_decimal<binary64_format>(bits, format, count, digits, exponent);
+    case 10: return format_to_decimal<extended_format>(bits, format, count, digits, exponent);
+    case 16: return format_to_decimal<binary128_format>(bits, format, count, digits, exponent);
+    default: return false;
+  }
+}

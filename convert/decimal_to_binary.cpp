@@ -21,11 +21,14 @@ u128 mul_add(u128 w, uint64_t m, uint64_t a) {
   return make_uint128(high64(low) + high64(w) * m, low64(low)) + a;
 }
 
+// What the steps below need of a kind: its traits, and the significant
+// digits that can decide a rounding (see below).
 struct format_t {
+  const real_format *traits;
   int p;           // significand bits, the integer bit included
   int emin;        // the smallest normal value is 2^emin
   int max_biased;  // the biased exponent of infinity
-  int digits;      // significant digits that can decide a rounding (see below)
+  int digits;
 };
 
 // A midpoint between two neighbours is h x 2^f with h < 2^(p+1) and
@@ -37,15 +40,12 @@ constexpr int decisive_digits(int p, int emin) {
   return static_cast<int>((int64_t(p - emin) * 69898 + int64_t(p + 1) * 30103) / 100000) + 3;
 }
 
-constexpr format_t binary32 = {24, -126, 255, decisive_digits(24, -126)};
-constexpr format_t binary64 = {53, -1022, 2047, decisive_digits(53, -1022)};
-constexpr format_t extended = {64, -16382, 32767, decisive_digits(64, -16382)};
-constexpr format_t binary128 = {113, -16382, 32767, decisive_digits(113, -16382)};
-
 // Every step below is compiled for one kind, so that its widths are constants.
 constexpr format_t format_of(int kind) {
-  return kind == 4 ? binary32 : kind == 8 ? binary64 : kind == 10 ? extended : binary128;
+  const real_format &r = *format_of_kind(kind);
+  return {&r, r.precision(), r.emin(), r.max_biased(), decisive_digits(r.precision(), r.emin())};
 }
+constexpr format_t binary128 = format_of(16);
 
 // Decimal exponents outside which every kind gives infinity or zero without
 // further work: a value of 10^4933 or more is above the largest binary128,
@@ -307,20 +307,10 @@ template <int kind>
 binary_bits encode(rounded_t r, bool negative) {
   constexpr format_t f = format_of(kind);
   r = canonical<kind>(r);
-  int biased = 0;  // zero and subnormals
-  if (r.m >> (f.p - 1)) {
-    biased = r.e + (f.p - 1) + (f.max_biased >> 1);
-    if (biased >= f.max_biased) {  // infinity
-      biased = f.max_biased;
-      r.m = kind == 10 ? u128(1) << 63 : u128(0);
-    }
-  }
-  if (kind == 10)
-    return {static_cast<uint64_t>(r.m), uint64_t(negative) << 15 | uint64_t(biased)};
-  const int bits = kind == 16 ? 128 : kind * 8;
-  const u128 fraction = r.m & ((u128(1) << (f.p - 1)) - 1);
-  const u128 v = u128(negative) << (bits - 1) | u128(biased) << (f.p - 1) | fraction;
-  return {static_cast<uint64_t>(v), high64(v)};
+  if (!(r.m >> (f.p - 1))) return pack(*f.traits, negative, 0, r.m);  // zero and subnormals
+  const int biased = r.e + (f.p - 1) + f.traits->bias();
+  if (biased >= f.max_biased) return infinity_bits(*f.traits, negative);
+  return pack(*f.traits, negative, biased, r.m);
 }
 
 // ---- The exact side: integers of up to `capacity` 64-bit words. ----
