@@ -1,18 +1,20 @@
-// Binary to decimal by one multiplication with a table of powers of ten.
+// Binary to decimal by one multiplication with a power of ten.
 //
-// m = M x 2^e (M below 2^113) times 10^p is V = M x P x 2^(e + b), where P x
-// 2^b is 10^p from convert/pow10_table.h: a 192-bit significand, exact or rounded
-// up.  The product M x P is formed exactly (at most 5 words), so the computed
-// V never lies below the exact one and exceeds it by less than M x 2^(e + b)
-// = V / P < 2^127 / 2^191: the integer part of V and the first 64 bits of its
-// fraction are right to within 2^-64, far finer than a rounding decision
-// needs, except when V lies within a few units of 2^-64 of the boundary the
-// decision is about.  Then an exact test decides: one on the trailing zeros
-// of M, which settles every exact tie and exact integer of a value whose
-// scaled fraction has few bits, else the exact big-integer comparison of
-// convert/decimal_exact.cpp.  The latter needs a V within 2^-61 of a boundary
-// without lying on it, which random values all but never are; exact ties
-// come from short values and take the first.
+// m = M x 2^e (M below 2^113) times 10^p is V = M x T x 2^(e + b), where
+// T x 2^b = 10^p.  convert/pow10_table.h recovers a 192-bit P with
+// P <= T < P + pow10_error_units (3), exact for 0 <= p <= 82.  The product
+// M x P is formed exactly (at most 5 words) and the fraction cut after 64
+// bits, so the computed V never lies above the exact one and falls short of
+// it by less than 3 x M x 2^(e + b) + 2^-64 = 3 V / T + 2^-64 < 3 x 2^127 /
+// 2^191 + 2^-64 = 4 x 2^-64 (V < 2^127): the integer part of V and the first
+// 64 bits of its fraction are right to within 4 units of 2^-64, far finer
+// than a rounding decision needs, except when V lies within a few units of
+// 2^-64 of the boundary the decision is about (see near).  Then an exact test
+// decides: one on the trailing zeros of M, which settles every exact tie and
+// exact integer of a value whose scaled fraction has few bits, else the exact
+// big-integer comparison of convert/decimal_exact.cpp.  The latter needs a V
+// within 2^-61 of a boundary without lying on it, which random values all
+// but never are; exact ties come from short values and take the first.
 //
 // Significant digits take p = s - 1 - x with x an estimate of floor(log10 m)
 // that is exact or one less: V then has s digits, or s + 1 and the last is
@@ -183,7 +185,7 @@ inline int decimal_exponent_estimate(const binary_value &m, int bits) {
 }
 
 // V = m x 10^p as fixed point: the integer part and the first 64 bits of the
-// fraction.  Never below the exact V; above it by less than 2^-66.
+// fraction.  Never above the exact V; below it by less than 4 x 2^-64.
 struct scaled {
   uint128 integer;
   uint64_t fraction;
@@ -193,7 +195,8 @@ struct scaled {
 // words when wide.
 template <bool wide>
 __attribute__((always_inline)) inline scaled scale(const binary_value &m, int p) {
-  const uint64_t *t = pow10_table[p - pow10_min];
+  const pow10_192 power = pow10_significand(p);
+  const uint64_t *t = power.w;
   // M x P in words z0 (least significant) to z4, the partial products
   // added column by column.
   uint128 a = multiply_64(m.low, t[0]), b = multiply_64(m.low, t[1]), c = multiply_64(m.low, t[2]);
@@ -236,8 +239,10 @@ __attribute__((always_inline)) inline scaled scale(const binary_value &m, int p)
 constexpr uint64_t half = 1ull << 63;
 
 // Whether the computed fraction lies so close to `boundary` (in units of
-// 2^-64; the error is below one unit, the truncation another) that the exact
-// V may lie on its other side.
+// 2^-64) that the exact V may lie on its other side.  The computed V lies in
+// (V - 4, V] (see the top of this file), so it can be on the other side only
+// from within 4 units below the boundary; the window takes 4 on either side.
+// The exact V is then within 4 + 4 units, less than 2^-61, of the boundary.
 inline bool near(uint64_t fraction, uint64_t boundary) { return fraction - boundary + 4 <= 8; }
 
 // The sign of V - B for a boundary B = twice_boundary / 2 that V lies near:

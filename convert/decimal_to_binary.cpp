@@ -1,7 +1,7 @@
 // Decimal to binary.  The text gives its first 38 significant digits w (and
 // whether any later one is nonzero) and a decimal exponent q; w x 10^q is
-// computed with 10^q from the table of convert/pow10_table.h (made a lower bound)
-// with a known bound on its error, first on 128 bits, then, if
+// computed with the lower bound of 10^q that convert/pow10_table.h recovers,
+// whose error it bounds (pow10_error_units), first on 128 bits, then, if
 // that interval holds a rounding boundary, on 192.  When the interval still
 // cannot decide, the value lies next to the midpoint between two neighbours,
 // and exact integer arithmetic on all the digits that can matter decides on
@@ -423,17 +423,17 @@ int leading_zeros128(u128 x) {
 }
 
 // The first try, with 128 bits where 192 would be exact enough always: the
-// power of ten's top 128 bits (times 10^j), the top 128 bits of its product
-// with W.  That decides a normal value of every kind but for one in some
-// thousands of binary128 values; true with *out set when it does.
+// power of ten's top 128 bits, the top 128 bits of its product with W.  That
+// decides a normal value of every kind but for one in some thousands of
+// binary128 values; true with *out set when it does.
 template <int kind>
-bool try_128_bits(const scan_t &d, const uint64_t *entry, bool exact, int pb, int s,
-                  binary_bits *out) {
+bool try_128_bits(const scan_t &d, const pow10_192 &power, int pb, int s, binary_bits *out) {
   constexpr format_t f = format_of(kind);
-  // 10^q = P x 2^pb, P of 128 bits, P <= 10^q / 2^pb < P + 2: the entry's
-  // top 128 bits, one less where the entry is rounded up (the exact ones
-  // include 10^0, whose top 128 bits are 2^127 and must stay so).
-  const u128 P = (u128(entry[2]) << 64 | entry[1]) - u128(!exact);
+  // 10^q = T x 2^pb, T = P + t with 0 <= t < 2 in units of this P of 128
+  // bits, the recovered power's top 128 bits: the power's own error is below
+  // pow10_error_units (3) units of 2^-64 here, the cut below 1.
+  static_assert(pow10_error_units <= 4);
+  const u128 P = u128(power.w[2]) << 64 | power.w[1];
   pb += 64;
   const u128 W = d.w << s;
   const uint64_t w1 = high64(W), w0 = static_cast<uint64_t>(W);
@@ -453,9 +453,9 @@ bool try_128_bits(const scan_t &d, const uint64_t *entry, bool exact, int pb, in
   }
   const int E = 127 + k - s + pb;
   if (E < f.emin) return false;
-  // The true product is below X + 11 in units of X (2 times W < 2^128 over
-  // 2^127, and the truncation, with room to spare), plus what digits beyond
-  // w add.
+  // The true product W x T lies below X + 5 in units of X (2^k): W x t <
+  // 2^128 x 2 is below 4 units of 2^127, the bits cut below X add less than
+  // 1; 11 leaves room.  Digits beyond w add what the last term bounds.
   u128 delta = 11;
   if (d.truncated) delta += (P >> (k - s)) + 2;
   constexpr int drop = 128 - f.p;
@@ -475,35 +475,22 @@ bool try_128_bits(const scan_t &d, const uint64_t *entry, bool exact, int pb, in
   return false;
 }
 
-template <int kind>
-binary_bits convert(const scan_t &d) {
-  constexpr format_t f = format_of(kind);
-  if (d.zero || d.dexp < dexp_min) return encode<kind>({0, 0}, d.negative);
-  if (d.dexp > dexp_max) return encode<kind>({u128(1) << f.p, 1 << 20}, d.negative);
+// W x P on 192 bits: X, its top 192 bits normalized, X x 2^(E - 191) the
+// value, and delta, the bound on how far the true value lies above X in
+// units of X's last bit.
+struct product_192 {
+  u192 X;
+  int E;
+  u128 delta;
+};
 
-  const int q = static_cast<int>(d.dexp) - d.nw;
-  const uint64_t *entry = pow10_table[q - pow10_min];
-  const bool exact = q >= 0 && q <= pow10_exact_max;
-  const int pb = floor_log2_pow10(q) - 191;
-  const int s = leading_zeros128(d.w);
-  binary_bits result;
-  if (try_128_bits<kind>(d, entry, exact, pb, s, &result)) return result;
-
-  // 10^q = P x 2^pb with P of 192 bits, P <= 10^q / 2^pb < P + 1: the entry,
-  // one less where it is rounded up.  Its top bit stays set: an entry of
-  // 2^191 is 10^0, exact.
-  u192 P = {{entry[2], entry[1], entry[0] - !exact}};
-  if (!exact && entry[0] == 0) {  // the borrow
-    P.w[1] = entry[1] - 1;
-    if (entry[1] == 0) P.w[0] = entry[2] - 1;
-  }
-
+product_192 multiply_192(const scan_t &d, const pow10_192 &P, int pb, int s) {
   // W = w << s, 128 bits with the top one set; the product W x P has 320.
   const u128 W = d.w << s;
   const uint64_t w1 = high64(W), w0 = static_cast<uint64_t>(W);
-  const u128 a2 = multiply_64(w0, P.w[2]), a1 = multiply_64(w0, P.w[1]);
-  const u128 a0 = multiply_64(w0, P.w[0]), b2 = multiply_64(w1, P.w[2]);
-  const u128 b1 = multiply_64(w1, P.w[1]), b0 = multiply_64(w1, P.w[0]);
+  const u128 a2 = multiply_64(w0, P.w[0]), a1 = multiply_64(w0, P.w[1]);
+  const u128 a0 = multiply_64(w0, P.w[2]), b2 = multiply_64(w1, P.w[0]);
+  const u128 b1 = multiply_64(w1, P.w[1]), b0 = multiply_64(w1, P.w[2]);
   // Column sums, least significant word z[4] first.
   uint64_t z[5];
   u128 c = u128(static_cast<uint64_t>(a2));
@@ -516,25 +503,35 @@ binary_bits convert(const scan_t &d) {
   z[1] = static_cast<uint64_t>(c);
   c = (c >> 64) + high64(b0);
   z[0] = static_cast<uint64_t>(c);
+  product_192 r;
   int k = 128;
-  u192 X;
   if (z[0] >> 63) {
-    X = {{z[0], z[1], z[2]}};
+    r.X = {{z[0], z[1], z[2]}};
   } else {
-    X = {{z[0] << 1 | z[1] >> 63, z[1] << 1 | z[2] >> 63, z[2] << 1 | z[3] >> 63}};
+    r.X = {{z[0] << 1 | z[1] >> 63, z[1] << 1 | z[2] >> 63, z[2] << 1 | z[3] >> 63}};
     k = 127;
   }
-  const int E = 191 + k - s + pb;
-
-  // The true product is below X + 7 (P's error times W < 2^128, and the
-  // truncation, with room to spare); digits cut off beyond w add less than
-  // one unit of w.
-  u128 delta = 7;
+  r.E = 191 + k - s + pb;
+  // 10^q = (P + t) x 2^pb with 0 <= t < pow10_error_units (3): W x t <
+  // 3 x 2^128 is below 6 units of X (2^k, k >= 127), the bits cut below X
+  // add less than 1, so the true W x 10^q lies below X + 7.  Digits cut off
+  // beyond w add less than one unit of w, W x (P + t) >> (k - s) + 2 units.
+  static_assert(pow10_error_units == 3);
+  r.delta = 7;
   if (d.truncated) {
     const int sh = k - s;  // at least 122: w has 38 digits here
-    delta += ((u128(P.w[0]) << 64 | P.w[1]) >> (sh - 64)) + 2;
+    r.delta += ((u128(P.w[2]) << 64 | P.w[1]) >> (sh - 64)) + 2;
   }
-  if (E >= f.emin) {
+  return r;
+}
+
+// The value from the 192-bit product when the interval [X, X + delta) holds
+// no rounding boundary; true with *out set then.
+template <int kind>
+bool decide_192(const scan_t &d, const product_192 &v, rounded_t *r_low, binary_bits *out) {
+  constexpr format_t f = format_of(kind);
+  const u192 &X = v.X;
+  if (v.E >= f.emin) {
     // A normal value: the bits below the p kept ones decide, seen as the top
     // 128 bits of that remainder, with delta in the same scale (rounded up).
     // Clear of the midpoint by more than delta, they give the answer.
@@ -542,28 +539,45 @@ binary_bits convert(const scan_t &d) {
     const u128 R = bits_at<drop - 128>(X);
     u128 D;
     if constexpr (drop <= 128)
-      D = delta << (128 - drop);
+      D = v.delta << (128 - drop);
     else
-      D = (delta >> (drop - 128)) + 1;
+      D = (v.delta >> (drop - 128)) + 1;
     const u128 half = u128(1) << 127;
     const u128 keep = (u128(X.w[0]) << 64 | X.w[1]) >> (drop - 64);
-    const int unit = E - (f.p - 1);
-    if (R > half) return encode<kind>({keep + 1, unit}, d.negative);
-    if (R + D < half) return encode<kind>({keep, unit}, d.negative);
+    const int unit = v.E - (f.p - 1);
+    if (R > half) return *out = encode<kind>({keep + 1, unit}, d.negative), true;
+    if (R + D < half) return *out = encode<kind>({keep, unit}, d.negative), true;
   }
+  // Both ends of the interval rounded: the same value, or a boundary between.
   const u128 low = u128(X.w[1]) << 64 | X.w[2];
-  const u128 sum = low + delta;
+  const u128 sum = low + v.delta;
   const uint64_t top = X.w[0] + (sum < low ? 1 : 0);
-  const rounded_t r_low = canonical<kind>(round_to<kind>(X, E));
+  *r_low = canonical<kind>(round_to<kind>(X, v.E));
   if (top >= X.w[0]) {  // no carry out of 192 bits
     const u192 Xh = {{top, high64(sum), static_cast<uint64_t>(sum)}};
-    const rounded_t r_high = canonical<kind>(round_to<kind>(Xh, E));
-    if (r_high.m == r_low.m && r_high.e == r_low.e) return encode<kind>(r_low, d.negative);
+    const rounded_t r_high = canonical<kind>(round_to<kind>(Xh, v.E));
+    if (r_high.m == r_low->m && r_high.e == r_low->e) return *out = encode<kind>(*r_low, d.negative), true;
   }
+  return false;
+}
 
-  // The value lies between r_low and its successor; the midpoint decides.
-  const int side = compare_with_midpoint<kind>(d, r_low);
-  rounded_t r = r_low;
+template <int kind>
+binary_bits convert(const scan_t &d) {
+  constexpr format_t f = format_of(kind);
+  if (d.zero || d.dexp < dexp_min) return encode<kind>({0, 0}, d.negative);
+  if (d.dexp > dexp_max) return encode<kind>({u128(1) << f.p, 1 << 20}, d.negative);
+
+  const int q = static_cast<int>(d.dexp) - d.nw;
+  const pow10_192 power = pow10_significand(q);
+  const int pb = floor_log2_pow10(q) - 191;
+  const int s = leading_zeros128(d.w);
+  binary_bits result;
+  if (try_128_bits<kind>(d, power, pb, s, &result)) return result;
+  rounded_t r;
+  if (decide_192<kind>(d, multiply_192(d, power, pb, s), &r, &result)) return result;
+
+  // The value lies between r and its successor; the midpoint decides.
+  const int side = compare_with_midpoint<kind>(d, r);
   if (side > 0 || (side == 0 && (low64(r.m) & 1))) r.m = r.m + 1;
   return encode<kind>(r, d.negative);
 }
