@@ -47,7 +47,7 @@ constexpr int pow10_exact_max = 82;
 constexpr int floor_log2_pow10(int p) { return int((int64_t(p) * 14267572527ll) >> 32); }
 
 // The powers of ten that fit a 64-bit word, 10^0 .. 10^19, exact.
-constexpr uint64_t pow10_u64[20] = {
+inline constexpr uint64_t pow10_u64[20] = {
     1ull, 10ull, 100ull, 1000ull, 10000ull, 100000ull, 1000000ull, 10000000ull, 100000000ull,
     1000000000ull, 10000000000ull, 100000000000ull, 1000000000000ull, 10000000000000ull,
     100000000000000ull, 1000000000000000ull, 10000000000000000ull, 100000000000000000ull,
@@ -57,7 +57,7 @@ constexpr uint64_t pow10_u64[20] = {
 struct pow10_128_table {
   uint128 v[39];
 };
-constexpr pow10_128_table pow10_128 = [] {
+inline constexpr pow10_128_table pow10_128 = [] {
   pow10_128_table t{};
   uint128 p = 1;
   for (int i = 0; i < 39; ++i, p = (p << 3) + (p << 1)) t.v[i] = p;
@@ -68,7 +68,7 @@ constexpr pow10_128_table pow10_128 = [] {
 struct pow5_64_table {
   uint64_t v[pow10_step];
 };
-constexpr pow5_64_table pow5_64 = [] {
+inline constexpr pow5_64_table pow5_64 = [] {
   pow5_64_table t{};
   uint64_t p = 1;
   for (int i = 0; i < pow10_step; ++i, p *= 5) t.v[i] = p;
