@@ -196,44 +196,26 @@ struct scaled {
 template <bool wide>
 __attribute__((always_inline)) inline scaled scale(const binary_value &m, int p) {
   const pow10_192 power = pow10_significand(p);
-  const uint64_t *t = power.w;
-  // M x P in words z0 (least significant) to z4, the partial products
-  // added column by column.
-  uint128 a = multiply_64(m.low, t[0]), b = multiply_64(m.low, t[1]), c = multiply_64(m.low, t[2]);
-  unsigned char carry = 0;
-  uint64_t z0 = low64(a);
-  uint64_t z1 = add_carry(high64(a), low64(b), &carry);
-  uint64_t z2 = add_carry(high64(b), low64(c), &carry);
-  uint64_t z3 = high64(c) + carry, z4 = 0;  // below 2^64: M x P < 2^(64 + 192)
-  if (wide) {
-    uint128 d = multiply_64(m.high, t[0]), e = multiply_64(m.high, t[1]),
-            f = multiply_64(m.high, t[2]);
-    carry = 0;
-    z1 = add_carry(z1, low64(d), &carry);
-    z2 = add_carry(z2, low64(e), &carry);
-    z3 = add_carry(z3, low64(f), &carry);
-    z4 = high64(f) + carry;
-    carry = 0;
-    z2 = add_carry(z2, high64(d), &carry);
-    z3 = add_carry(z3, high64(e), &carry);
-    z4 += carry;
-  }
+  // M x P in words z[0] (least significant) to z[4]; z[4] = 0 unless wide
+  // (M x P < 2^(64 + 192)).
+  uint64_t z[5];
+  multiply_by_192<wide>(m.high, m.low, power.w, z);
   // V = M x P x 2^-shift; the fraction's 64 bits begin at bit shift - 64,
   // which is never negative while V < 2^127 (M x P >= 2^191), and lies in
   // z1 for all but the smallest significands.
   int first = 191 - m.exponent - floor_log2_pow10(p) - 64;
   if (first >= 5 * 64) return {0, 0};  // V below 2^-64
   for (; first >= 64; first -= 64) {
-    z0 = z1;
-    z1 = z2;
-    z2 = z3;
-    z3 = z4;
-    z4 = 0;
+    z[0] = z[1];
+    z[1] = z[2];
+    z[2] = z[3];
+    z[3] = z[4];
+    z[4] = 0;
   }
   auto bits_at = [first](uint64_t high, uint64_t low) {
     return shift_right_pair(high, low, first);
   };
-  return {make_uint128(bits_at(z3, z2), bits_at(z2, z1)), bits_at(z1, z0)};
+  return {make_uint128(bits_at(z[3], z[2]), bits_at(z[2], z[1])), bits_at(z[1], z[0])};
 }
 
 constexpr uint64_t half = 1ull << 63;

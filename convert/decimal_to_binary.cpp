@@ -8,6 +8,7 @@
 // which side of it it lies.
 #include "convert/decimal_to_binary.h"
 
+#include "convert/big_natural.h"
 #include "convert/pow10_table.h"
 #include "convert/uint128.h"
 
@@ -321,59 +322,13 @@ constexpr int capacity = 640;
 static_assert(int64_t(binary128.digits) * 3322 / 1000 < capacity * 64 - 128);
 static_assert((int64_t(binary128.digits) - dexp_min) * 2322 / 1000 + 114 < capacity * 64 - 128);
 
-struct big_t {
-  int n;  // words in use, least significant first
-  uint64_t w[capacity];
-};
-
-void big_mul_add(big_t &a, uint64_t factor, uint64_t addend) {
-  uint64_t carry = addend;
-  for (int k = 0; k < a.n; ++k) {
-    const u128 t = multiply_64(a.w[k], factor) + carry;
-    a.w[k] = static_cast<uint64_t>(t);
-    carry = high64(t);
-  }
-  if (carry) a.w[a.n++] = carry;
-}
-
-void big_mul_pow5(big_t &a, int64_t k) {
-  constexpr uint64_t five27 = 7450580596923828125ull;  // 5^27 < 2^63
-  for (; k >= 27; k -= 27) big_mul_add(a, five27, 0);
-  uint64_t rest = 1;
-  for (; k > 0; --k) rest *= 5;
-  big_mul_add(a, rest, 0);
-}
-
-void big_shift_left(big_t &a, int64_t bits) {
-  if (a.n == 0) return;
-  const int words = static_cast<int>(bits / 64);
-  const int shift = static_cast<int>(bits % 64);
-  a.w[a.n] = 0;
-  if (shift) {
-    for (int k = a.n; k > 0; --k) a.w[k] = a.w[k] << shift | a.w[k - 1] >> (64 - shift);
-    a.w[0] <<= shift;
-    if (a.w[a.n]) ++a.n;
-  }
-  if (words) {
-    for (int k = a.n - 1; k >= 0; --k) a.w[k + words] = a.w[k];
-    for (int k = 0; k < words; ++k) a.w[k] = 0;
-    a.n += words;
-  }
-}
-
-int big_compare(const big_t &a, const big_t &b) {
-  if (a.n != b.n) return a.n < b.n ? -1 : 1;
-  for (int k = a.n - 1; k >= 0; --k)
-    if (a.w[k] != b.w[k]) return a.w[k] < b.w[k] ? -1 : 1;
-  return 0;
-}
+using big_t = big_natural<capacity>;
 
 // The sign of D - (2m + 1) x 2^(e - 1), D the exact value of the text.
 template <int kind>
 int compare_with_midpoint(const scan_t &d, rounded_t r) {
   constexpr format_t f = format_of(kind);
-  big_t left, right;
-  left.n = 0;
+  big_t left;
   // The decisive digits, 19 at a time; any later nonzero digit counts as above.
   int64_t taken = 0;
   uint64_t chunk = 0;
@@ -388,30 +343,22 @@ int compare_with_midpoint(const scan_t &d, rounded_t r) {
     chunk = chunk * 10 + static_cast<uint64_t>(*p - '0');
     ++taken;
     if (++in_chunk == 19) {
-      big_mul_add(left, pow10_u64[19], chunk);
+      left.multiply_add(pow10_u64[19], chunk);
       chunk = 0;
       in_chunk = 0;
     }
   }
-  if (in_chunk) big_mul_add(left, pow10_u64[in_chunk], chunk);
+  if (in_chunk) left.multiply_add(pow10_u64[in_chunk], chunk);
 
-  const u128 h = (r.m << 1) + 1;
-  right.n = 0;
-  big_mul_add(right, 1, static_cast<uint64_t>(h));
-  if (high64(h)) right.w[right.n++] = high64(h);
+  big_t right((r.m << 1) + 1);
 
-  // left x 10^q against right x 2^(e-1), both sides made integers.
+  // left x 10^q against right x 2^(e-1), the powers of five made integers.
   const int64_t q = d.dexp - taken;
   if (q >= 0)
-    big_mul_pow5(left, q);
+    left.multiply_pow5(q);
   else
-    big_mul_pow5(right, -q);
-  const int64_t g = q - (r.e - 1);
-  if (g >= 0)
-    big_shift_left(left, g);
-  else
-    big_shift_left(right, -g);
-  const int c = big_compare(left, right);
+    right.multiply_pow5(-q);
+  const int c = compare_scaled(left, q - (r.e - 1), right);
   return c == 0 && sticky ? 1 : c;
 }
 
@@ -487,22 +434,10 @@ struct product_192 {
 product_192 multiply_192(const scan_t &d, const pow10_192 &P, int pb, int s) {
   // W = w << s, 128 bits with the top one set; the product W x P has 320.
   const u128 W = d.w << s;
-  const uint64_t w1 = high64(W), w0 = static_cast<uint64_t>(W);
-  const u128 a2 = multiply_64(w0, P.w[0]), a1 = multiply_64(w0, P.w[1]);
-  const u128 a0 = multiply_64(w0, P.w[2]), b2 = multiply_64(w1, P.w[0]);
-  const u128 b1 = multiply_64(w1, P.w[1]), b0 = multiply_64(w1, P.w[2]);
-  // Column sums, least significant word z[4] first.
-  uint64_t z[5];
-  u128 c = u128(static_cast<uint64_t>(a2));
-  z[4] = static_cast<uint64_t>(c);
-  c = (c >> 64) + high64(a2) + static_cast<uint64_t>(a1) + static_cast<uint64_t>(b2);
-  z[3] = static_cast<uint64_t>(c);
-  c = (c >> 64) + high64(a1) + high64(b2) + static_cast<uint64_t>(a0) + static_cast<uint64_t>(b1);
-  z[2] = static_cast<uint64_t>(c);
-  c = (c >> 64) + high64(a0) + high64(b1) + static_cast<uint64_t>(b0);
-  z[1] = static_cast<uint64_t>(c);
-  c = (c >> 64) + high64(b0);
-  z[0] = static_cast<uint64_t>(c);
+  // Most significant word z[0] first.
+  uint64_t z[5], column[5];
+  multiply_by_192<true>(high64(W), static_cast<uint64_t>(W), P.w, column);
+  for (int i = 0; i < 5; ++i) z[i] = column[4 - i];
   product_192 r;
   int k = 128;
   if (z[0] >> 63) {

@@ -88,14 +88,9 @@ __attribute__((always_inline)) inline pow10_192 pow10_significand(int p) {
   const unsigned offset = unsigned(p - pow10_first);
   const uint64_t *t = pow10_sparse[offset / pow10_step];
   const uint64_t f = pow5_64.v[offset % pow10_step];
-  uint64_t r0, r1, r2, r3;
-  const uint64_t h0 = multiply_high_low(t[0], f, &r0);
-  const uint64_t h1 = multiply_high_low(t[1], f, &r1);
-  r3 = multiply_high_low(t[2], f, &r2);
-  unsigned char carry = 0;
-  r1 = add_carry(r1, h0, &carry);
-  r2 = add_carry(r2, h1, &carry);
-  r3 += carry;
+  uint64_t r[5];
+  multiply_by_192<false>(0, f, t, r);
+  const uint64_t r0 = r[0], r1 = r[1], r2 = r[2], r3 = r[3];
   const int s = r3 != 0 ? 64 - __builtin_clzll(r3) : 0;
   return {{shift_right_pair(r1, r0, s), shift_right_pair(r2, r1, s), shift_right_pair(r3, r2, s)}};
 }
