@@ -134,10 +134,7 @@ char sign_char(st_parameter_dt *dtp, bool negative, bool zero) {
   }
 }
 
-char decimal_char(st_parameter_dt *dtp) {
-  gfc_unit *u = dt_priv(dtp).current_unit;
-  return u && u->decimal_status == DECIMAL_COMMA ? ',' : '.';
-}
+char decimal_char(st_parameter_dt *dtp) { return dt_priv(dtp).decimal_comma ? ',' : '.'; }
 
 // The placement below writes every byte of a field once, with fixed-size
 // moves instead of calls: a field is at most a few dozen bytes, and the
@@ -469,21 +466,17 @@ void write_real(st_parameter_dt *dtp, const char *source, int kind) {
 
 namespace {
 
-// A complex item of one kind, its edit record a constant as for a real item.
-// The item is always 2w + 3 characters: blanks, then "(re,im)".  The pair
-// is built at the start of the item's slot in the record and then moved
-// behind the blanks; each part is at most w characters.
+// A complex item of one kind, its edit record a constant as for a real item:
+// always 2w + 3 characters at `item`, blanks, then "(re,im)", the parts
+// `size` / 2 bytes apart.  The pair is built at the start of the item and
+// then moved behind the blanks; each part is at most w characters.
 template <int kind>
-void write_complex_of_kind(st_parameter_dt *dtp, const char *source, size_t size) {
+size_t build_complex_of_kind(st_parameter_dt *dtp, const char *source, size_t size, char *item) {
   fnode f;
   list_edit_params(kind, &f);
   dt_private &priv = dt_priv(dtp);
-  gfc_unit *u = priv.current_unit;
-  const char separator = u && u->decimal_status == DECIMAL_COMMA ? ';' : ',';
-
+  const char separator = priv.decimal_comma ? ';' : ',';
   size_t width = 2 * size_t(f.w) + 3;
-  char *item = write_block(dtp, width);
-  if (item == nullptr) return;
   priv.g0_no_blanks = true;  // compact editing: the parts carry no blanks
   char buffer[edit_buffer_size];
   char *p = item;
@@ -502,16 +495,25 @@ void write_complex_of_kind(st_parameter_dt *dtp, const char *source, size_t size
     std::memmove(item + (width - used), item, used);
     put_blanks(item, width - used);
   }
+  return width;
 }
 
 }  // namespace
 
-void write_complex(st_parameter_dt *dtp, const char *source, int kind, size_t size) {
+size_t build_complex_item(st_parameter_dt *dtp, const char *source, int kind, size_t size,
+                          char *item) {
   switch (kind) {
-    case 4: return write_complex_of_kind<4>(dtp, source, size);
-    case 8: return write_complex_of_kind<8>(dtp, source, size);
-    case 10: return write_complex_of_kind<10>(dtp, source, size);
-    case 16: return write_complex_of_kind<16>(dtp, source, size);
+    case 4: return build_complex_of_kind<4>(dtp, source, size, item);
+    case 8: return build_complex_of_kind<8>(dtp, source, size, item);
+    case 10: return build_complex_of_kind<10>(dtp, source, size, item);
+    case 16: return build_complex_of_kind<16>(dtp, source, size, item);
     default: internal_error(&dtp->common, "bad real kind");
   }
+}
+
+void write_complex(st_parameter_dt *dtp, const char *source, int kind, size_t size) {
+  fnode f;
+  if (!list_edit_params(kind, &f)) internal_error(&dtp->common, "bad real kind");
+  char *item = write_block(dtp, 2 * size_t(f.w) + 3);
+  if (item != nullptr) build_complex_item(dtp, source, kind, size, item);
 }
