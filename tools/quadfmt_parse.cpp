@@ -96,10 +96,10 @@ int hex_value(char c) {
 }
 
 // "0x" and the bit pattern, most significant digit first, eight or sixteen
-// digits per step, stored as real_formats.h lays the kind out in memory.
-// Kind 10's first four digits are the sign and exponent; they are read as the
-// top half of the first eight digits, the other four being read again with
-// the significand.
+// digits per step.  Kind 10's first four digits are the sign and exponent,
+// the high part of its pattern (convert/formats.h).  They are read as the top
+// half of the first eight digits, the other four being read again with the
+// significand.
 inline __attribute__((always_inline)) parse_status parse_bits(const char *s, size_t len, int kind,
                                                               unsigned char *out) {
   const size_t digits = static_cast<size_t>(hex_digits(kind));
@@ -108,20 +108,20 @@ inline __attribute__((always_inline)) parse_status parse_bits(const char *s, siz
   if (kind == 4) {
     uint32_t g;
     if (!hex8(s, &g)) return PARSE_BAD_HEX;
-    store_real(out, 4, {g, 0});
+    store_real(binary32_format, {g, 0}, out);
     return PARSE_OK;
   }
   if (kind == 10) {
     uint32_t top;
     uint64_t significand;
     if (!hex8(s, &top) || !hex16(s + 4, &significand)) return PARSE_BAD_HEX;
-    store_real(out, 10, {significand, top >> 16});
+    store_real(extended_format, {significand, top >> 16}, out);
     return PARSE_OK;
   }
   uint64_t high = 0, low;
   if (kind == 16 && !hex16(s, &high)) return PARSE_BAD_HEX;
   if (!hex16(s + digits - 16, &low)) return PARSE_BAD_HEX;
-  store_real(out, kind, {low, high});
+  store_real(*format_of_kind(kind), {low, high}, out);
   return PARSE_OK;
 }
 
@@ -179,29 +179,8 @@ bool parse_special(const char *s, size_t len, int kind, unsigned char *out) {
   } else {
     return false;
   }
-  const uint64_t sign = negative ? 1 : 0;
-  switch (kind) {
-    case 4: {
-      const uint64_t quiet = nan ? 1u << 22 | (payload & ((1u << 22) - 1)) : 0;
-      store_real(out, 4, {sign << 31 | 0xFFull << 23 | quiet, 0});
-      break;
-    }
-    case 8: {
-      const uint64_t fraction = (1ull << 51) - 1;
-      const uint64_t quiet = nan ? 1ull << 51 | (payload & fraction) : 0;
-      store_real(out, 8, {sign << 63 | 0x7FFull << 52 | quiet, 0});
-      break;
-    }
-    case 10: {
-      const uint64_t quiet = nan ? 1ull << 62 | (payload & ((1ull << 62) - 1)) : 0;
-      store_real(out, 10, {1ull << 63 | quiet, sign << 15 | 0x7FFF});
-      break;
-    }
-    default:
-      store_real(out, 16,
-                 {nan ? payload : 0, sign << 63 | 0x7FFFull << 48 | (nan ? 1ull << 47 : 0)});
-      break;
-  }
+  const real_format &f = *format_of_kind(kind);
+  store_real(f, nan ? quiet_nan_bits(f, negative, payload) : infinity_bits(f, negative), out);
   return true;
 }
 
@@ -215,7 +194,7 @@ parse_status parse_decimal(const char *s, size_t len, int kind, unsigned char *o
   binary_bits bits;
   if (!decimal_to_binary(s, len, kind, &bits))
     return parse_special(s, len, kind, out) ? PARSE_OK : PARSE_BAD_NUMBER;
-  store_real(out, kind, {bits.low, bits.high});
+  store_real(*format_of_kind(kind), bits, out);
   return PARSE_OK;
 }
 
