@@ -67,6 +67,34 @@ struct natural {
       if (a.w[i] != b.w[i]) return a.w[i] < b.w[i] ? -1 : 1;
     return 0;
   }
+  natural &add(const natural &b) {
+    if (w.size() < b.w.size()) w.resize(b.w.size(), 0);
+    unsigned char carry = 0;
+    for (size_t i = 0; i < w.size(); ++i) {
+      uint64_t bi = i < b.w.size() ? b.w[i] : 0;
+      u128 t = u128(w[i]) + bi + carry;
+      w[i] = uint64_t(t);
+      carry = uint8_t(t >> 64);
+    }
+    if (carry != 0) w.push_back(1);
+    return *this;
+  }
+  friend natural product(const natural &a, const natural &b) {
+    natural out;
+    if (a.zero() || b.zero()) return out;
+    out.w.assign(a.w.size() + b.w.size(), 0);
+    for (size_t i = 0; i < a.w.size(); ++i) {
+      u128 carry = 0;
+      for (size_t j = 0; j < b.w.size(); ++j) {
+        u128 t = u128(a.w[i]) * b.w[j] + out.w[i + j] + carry;
+        out.w[i + j] = uint64_t(t);
+        carry = t >> 64;
+      }
+      out.w[i + b.w.size()] = uint64_t(carry);
+    }
+    out.trim();
+    return out;
+  }
   // *this -= b, for b <= *this.
   void subtract(const natural &b) {
     uint64_t borrow = 0;
