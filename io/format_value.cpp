@@ -8,7 +8,7 @@
 
 #include "io/write.h"
 
-#include "runtime/real_formats.h"
+#include "convert/real_formats.h"
 
 #include <cstring>
 

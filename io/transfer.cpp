@@ -12,7 +12,7 @@
 #include "io/unit.h"
 #include "runtime/error.h"
 #include "runtime/main.h"
-#include "runtime/real_formats.h"
+#include "convert/real_formats.h"
 
 #include <clocale>
 #include <cstdio>

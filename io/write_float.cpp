@@ -3,10 +3,10 @@
 // The value's magnitude picks the layout: fixed point with blanks where an
 // exponent would stand (F), or one digit, the point and an exponent field (E).
 // Each kind's bit pattern is unpacked into its class, sign and exact
-// magnitude (io/binary32_to_decimal.h and its siblings); the layout is chosen
+// magnitude (convert/formats.h); the layout is chosen
 // by comparing that magnitude in integer arithmetic, and the digits come from
 // the exact, correctly rounded (to nearest, ties to even) conversion of
-// io/binary_to_decimal.h, which gives them with their decimal exponent, ready
+// convert/binary_to_decimal.h, which gives them with their decimal exponent, ready
 // to be placed.  The field's sign, decimal character and exponent are written
 // here, so neither the numeric locale nor the floating-point environment can
 // change it.
@@ -19,14 +19,11 @@
 
 #include "io/write.h"
 
-#include "io/binary128_to_decimal.h"
-#include "io/binary32_to_decimal.h"
-#include "io/binary64_to_decimal.h"
-#include "io/extended_to_decimal.h"
-#include "io/copy_bytes.h"
+#include "convert/binary_to_decimal.h"
+#include "convert/copy_bytes.h"
 #include "io/fbuf.h"
-#include "io/pow10_table.h"
-#include "io/uint128.h"
+#include "convert/pow10_table.h"
+#include "convert/uint128.h"
 #include "runtime/error.h"
 #include "runtime/options.h"
 
@@ -140,12 +137,6 @@ char sign_char(st_parameter_dt *dtp, bool negative, bool zero) {
 char decimal_char(st_parameter_dt *dtp) {
   gfc_unit *u = dt_priv(dtp).current_unit;
   return u && u->decimal_status == DECIMAL_COMMA ? ',' : '.';
-}
-
-uint64_t load_64(const char *p) {
-  uint64_t v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
 }
 
 // The placement below writes every byte of a field once, with fixed-size
@@ -351,26 +342,16 @@ __attribute__((always_inline)) inline void edit_float(st_parameter_dt *dtp, cons
                                                       const char *source, int kind, int comp_d,
                                                       bool compact, char *buffer, char *result,
                                                       size_t *len) {
-  // Values are stored little-endian: the low word first; x87 extended values
-  // as the significand, then sign and exponent.
   unpacked_real v;
   binary_value lower = lower_bound_wider;
   switch (kind) {
-    case 4: {
-      uint32_t bits;
-      std::memcpy(&bits, source, sizeof bits);
-      v = unpack_binary32(bits);
+    case 4:
+      v = unpack(binary32_format, load_real(binary32_format, source));
       lower = lower_bound_binary32;
       break;
-    }
-    case 8: v = unpack_binary64(load_64(source)); break;
-    case 10: {
-      uint16_t sign_exponent;
-      std::memcpy(&sign_exponent, source + 8, sizeof sign_exponent);
-      v = unpack_extended(load_64(source), sign_exponent);
-      break;
-    }
-    case 16: v = unpack_binary128(load_64(source + 8), load_64(source)); break;
+    case 8: v = unpack(binary64_format, load_real(binary64_format, source)); break;
+    case 10: v = unpack(extended_format, load_real(extended_format, source)); break;
+    case 16: v = unpack(binary128_format, load_real(binary128_format, source)); break;
     default: internal_error(&dtp->common, "bad real kind");
   }
   if (v.category == REAL_INFINITE || v.category == REAL_NAN) {

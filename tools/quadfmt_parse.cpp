@@ -5,22 +5,13 @@
 #include <cstdint>
 #include <cstring>
 
-#include "io/decimal_to_binary.h"
-#include "runtime/real_formats.h"
+#include "convert/decimal_to_binary.h"
+#include "convert/real_formats.h"
 
 namespace {
 
 bool has_hex_prefix(const char *s, size_t len) {
   return len >= 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X');
-}
-
-// `n` bytes of v at out, least significant first: the value's memory layout.
-void put_le(unsigned char *out, uint64_t v, int n) {
-#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-  std::memcpy(out, &v, static_cast<size_t>(n));
-#else
-  for (int k = 0; k < n; ++k) out[k] = static_cast<unsigned char>(v >> (8 * k));
-#endif
 }
 
 // Eight digit values, one per byte lane (the first digit in the low lane),
@@ -106,9 +97,9 @@ int hex_value(char c) {
 
 // "0x" and the bit pattern, most significant digit first, eight or sixteen
 // digits per step.  Kind 10's first four digits are the sign and exponent,
-// which land in bytes 9 and 8 behind the 64-bit significand: the x87 layout
-// in memory.  They are read as the top half of the first eight digits, the
-// other four being read again with the significand.
+// the high part of its pattern (convert/formats.h).  They are read as the top
+// half of the first eight digits, the other four being read again with the
+// significand.
 inline __attribute__((always_inline)) parse_status parse_bits(const char *s, size_t len, int kind,
                                                               unsigned char *out) {
   const size_t digits = static_cast<size_t>(hex_digits(kind));
@@ -117,22 +108,20 @@ inline __attribute__((always_inline)) parse_status parse_bits(const char *s, siz
   if (kind == 4) {
     uint32_t g;
     if (!hex8(s, &g)) return PARSE_BAD_HEX;
-    put_le(out, g, 4);
+    store_real(binary32_format, {g, 0}, out);
     return PARSE_OK;
   }
   if (kind == 10) {
     uint32_t top;
     uint64_t significand;
     if (!hex8(s, &top) || !hex16(s + 4, &significand)) return PARSE_BAD_HEX;
-    put_le(out, significand, 8);
-    put_le(out + 8, top >> 16, 2);
+    store_real(extended_format, {significand, top >> 16}, out);
     return PARSE_OK;
   }
   uint64_t high = 0, low;
   if (kind == 16 && !hex16(s, &high)) return PARSE_BAD_HEX;
   if (!hex16(s + digits - 16, &low)) return PARSE_BAD_HEX;
-  put_le(out, low, 8);
-  if (kind == 16) put_le(out + 8, high, 8);
+  store_real(*format_of_kind(kind), {low, high}, out);
   return PARSE_OK;
 }
 
@@ -190,31 +179,8 @@ bool parse_special(const char *s, size_t len, int kind, unsigned char *out) {
   } else {
     return false;
   }
-  const uint64_t sign = negative ? 1 : 0;
-  switch (kind) {
-    case 4: {
-      const uint64_t quiet = nan ? 1u << 22 | (payload & ((1u << 22) - 1)) : 0;
-      put_le(out, sign << 31 | 0xFFull << 23 | quiet, 4);
-      break;
-    }
-    case 8: {
-      const uint64_t fraction = (1ull << 51) - 1;
-      const uint64_t quiet = nan ? 1ull << 51 | (payload & fraction) : 0;
-      put_le(out, sign << 63 | 0x7FFull << 52 | quiet, 8);
-      break;
-    }
-    case 10: {
-      const uint64_t quiet = nan ? 1ull << 62 | (payload & ((1ull << 62) - 1)) : 0;
-      put_le(out, 1ull << 63 | quiet, 8);
-      put_le(out + 8, sign << 15 | 0x7FFF, 2);
-      break;
-    }
-    default:
-      put_le(out, payload, 8);
-      put_le(out + 8, sign << 63 | 0x7FFFull << 48 | (nan ? 1ull << 47 : 0), 8);
-      if (!nan) put_le(out, 0, 8);
-      break;
-  }
+  const real_format &f = *format_of_kind(kind);
+  store_real(f, nan ? quiet_nan_bits(f, negative, payload) : infinity_bits(f, negative), out);
   return true;
 }
 
@@ -228,12 +194,7 @@ parse_status parse_decimal(const char *s, size_t len, int kind, unsigned char *o
   binary_bits bits;
   if (!decimal_to_binary(s, len, kind, &bits))
     return parse_special(s, len, kind, out) ? PARSE_OK : PARSE_BAD_NUMBER;
-  switch (kind) {
-    case 4: put_le(out, bits.low, 4); break;
-    case 8: put_le(out, bits.low, 8); break;
-    case 10: put_le(out, bits.low, 8), put_le(out + 8, bits.high, 2); break;
-    default: put_le(out, bits.low, 8), put_le(out + 8, bits.high, 8); break;
-  }
+  store_real(*format_of_kind(kind), bits, out);
   return PARSE_OK;
 }
 

@@ -6,7 +6,7 @@
 // QUADLIST_D2B_COUNT (default 1000) sets the random texts and midpoints per
 // kind, QUADLIST_D2B_SEED the seed, QUADLIST_D2B_THREADS the threads that
 // share them; `make decimal-to-binary-long` runs a million of each.
-#include "io/decimal_to_binary.h"
+#include "convert/decimal_to_binary.h"
 #include "tests/support/decimal_reference.h"
 
 #include <gtest/gtest.h>

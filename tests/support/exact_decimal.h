@@ -69,14 +69,13 @@ struct natural {
   }
   natural &add(const natural &b) {
     if (w.size() < b.w.size()) w.resize(b.w.size(), 0);
-    unsigned char carry = 0;
+    unsigned carry = 0;
     for (size_t i = 0; i < w.size(); ++i) {
-      uint64_t bi = i < b.w.size() ? b.w[i] : 0;
-      u128 t = u128(w[i]) + bi + carry;
+      u128 t = u128(w[i]) + (i < b.w.size() ? b.w[i] : 0) + carry;
       w[i] = uint64_t(t);
-      carry = uint8_t(t >> 64);
+      carry = unsigned(t >> 64);
     }
-    if (carry != 0) w.push_back(1);
+    if (carry != 0) w.push_back(carry);
     return *this;
   }
   friend natural product(const natural &a, const natural &b) {

@@ -9,7 +9,7 @@
 //                     range FIRST..LAST (hex); default all, on 4 threads
 #include <quadlist/quadlist.h>
 
-#include "io/binary32_to_decimal.h"
+#include "convert/binary_to_decimal.h"
 #include "tests/support/binary32_reference.h"
 
 #include <atomic>
@@ -51,7 +51,7 @@ bool check(uint32_t bits) {
   if (magnitude == 0 || magnitude >= 0x7F800000) return ok;
   char digits[decimal_max_digits + 1] = {};
   int exponent;
-  if (!binary32_to_decimal(bits, DECIMAL_SIGNIFICANT, 10, digits, &exponent)) {
+  if (!real_to_decimal(4, {bits, 0}, DECIMAL_SIGNIFICANT, 10, digits, &exponent)) {
     report(bits, "10 digits", "refused", "");
     return false;
   }

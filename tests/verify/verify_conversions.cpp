@@ -3,12 +3,16 @@
 // significand of every binary exponent of the four formats, or hand the case
 // to their exact test.
 //
-// Binary to decimal (io/binary_to_decimal.cpp) multiplies the significand M
-// of m = M x 2^e by a table power P x 2^b ~ 10^p and decides the rounding
-// from the integer part and the first 64 fraction bits of the product W.  The
-// exact value is V = m x 10^p = W - eps x 2^-64 with eps = M x delta x
-// 2^(e + b + 64), delta = P - 10^p / 2^b the table's error in units of P's
-// last bit.  The decision is taken by the fast path only when the computed
+// Every power of ten comes from pow10_significand() of convert/pow10_table.h,
+// which recovers P ~ T = 10^p / 2^b from a sparse table with a correcting
+// product and states its bound as 0 <= T - P < pow10_error_units; the program
+// measures T - P exactly for every p and checks it against that bound.
+//
+// Binary to decimal (convert/binary_to_decimal.cpp) multiplies the
+// significand M of m = M x 2^e by P x 2^b and decides the rounding from the
+// integer part and the first 64 fraction bits of the product W.  The exact
+// value is V = m x 10^p = W - eps x 2^-64 with eps = M x delta x
+// 2^(e + b + 64), delta = P - T the power's error in units of P's last bit.  The decision is taken by the fast path only when the computed
 // fraction lies more than `near_band` units from the boundary; then V lies on
 // the same side as W as long as -near_band <= eps < near_band + 1 (the
 // truncation of the fraction adds less than one unit).  For each exponent e
@@ -23,20 +27,21 @@
 // the table holds exactly: their product is exact, and the program proves
 // that list editing's F layout never meets the conversion's size guard.
 //
-// Decimal to binary (io/decimal_to_binary.cpp) takes the table power made a
-// lower bound, on 128 bits (P <= 10^q / 2^pb < P + 2) and then on 192
-// (P <= 10^q / 2^pb < P + 1), and asserts that the true product lies below
-// X + 11 and X + 7 in units of the kept product X.  The program measures
-// each power's error exactly and proves the two bounds for every q of the
-// table.
+// Decimal to binary (convert/decimal_to_binary.cpp) takes the same power,
+// a lower bound, on 128 bits (its top 128 bits) and then on 192, and
+// asserts that the true product lies below X + 11 and X + 7 in units of the
+// kept product X (W < 2^128 times the power's error over 2^127, plus the
+// cut).  The program measures each power's error on both widths exactly and
+// proves the two bounds for every q of the table.
 //
-// The table and its constants are the library's own (io/pow10_table.h);
-// the constants the conversions' code uses in its decisions are named below
-// with the function they come from.  Exits with status 1 on any failure.
+// The powers and their stated bound are the library's own
+// (convert/pow10_table.h); the constants the conversions' code decides with
+// are named below with the function they come from.  Exits with status 1 on
+// any failure.
 //
 //   verify_conversions [THREADS]     (default 2)
 
-#include "io/pow10_table.h"
+#include "convert/pow10_table.h"
 #include "tests/support/exact_decimal.h"
 
 #include <atomic>
@@ -57,7 +62,7 @@ using i128 = __int128;
 
 // ---- The constants the conversions decide with. ----
 
-// binary_to_decimal.cpp, near(): a computed fraction within this many units
+// convert/binary_to_decimal.cpp, near(): a computed fraction within this many units
 // of 2^-64 of a boundary goes to the exact test.
 constexpr int near_band = 4;
 // binary_to_decimal.cpp, side_of_boundary(): a value on a grid of 2^-56 or
@@ -66,11 +71,14 @@ constexpr int grid_bits = 56;
 // binary_to_decimal.cpp, decimal_exponent_estimate(): log10 2 x 2^32
 // rounded down, applied to log2 m in 16.16 fixed point.
 constexpr int64_t log10_2_q32 = 1292913986;
-// decimal_to_binary.cpp, try_128_bits() and convert(): the true product
-// lies below X + allowance in units of X (before truncated digits add more).
+// convert/decimal_to_binary.cpp, try_128_bits() and multiply_192(): the true
+// product lies below X + allowance in units of X (before truncated digits
+// add more); with digits beyond the first 38 (10^37 > 2^122) W x 10^q is
+// shifted by at least min_truncated_shift bits.
+constexpr int min_truncated_shift = 122;
 constexpr int allowance_128 = 11, allowance_192 = 7;
 
-// ---- The table, through one accessor. ----
+// ---- The powers, through the library's accessor. ----
 
 // 10^p ~ P x 2^b, and whether the conversions take it as exact.
 struct table_power {
@@ -80,17 +88,17 @@ struct table_power {
 };
 
 table_power power_of_ten(int p) {
-  const uint64_t *t = pow10_table[p - pow10_min];
+  pow10_192 t = pow10_significand(p);
   table_power r;
-  r.P.w = {t[0], t[1], t[2]};
+  r.P.w = {t.w[0], t.w[1], t.w[2]};
   r.P.trim();
   r.b = floor_log2_pow10(p) - 191;
   r.exact = p >= 0 && p <= pow10_exact_max;
   return r;
 }
 
-// The table's stated bound: 10^p <= P x 2^b < 10^p + 2^b, delta in [0, 1).
-constexpr int stated_low = 0, stated_high = 1;
+// The stated bound: 0 <= T - P < pow10_error_units, T = 10^p / 2^b.
+constexpr int stated_low = -pow10_error_units, stated_high = 0;  // of delta = P - T
 
 // ---- Exact helpers. ----
 
@@ -120,7 +128,8 @@ int compare_scaled(const natural &a, int s, u128 c) {
 }
 
 // The error of one power in units of P's last bit, delta = P - 10^p / 2^b,
-// as floor and ceiling of delta x 2^64.
+// as floor and ceiling of delta x 2^64; the stated bound is
+// stated_low < delta <= stated_high.
 struct power_error {
   bool ok;
   std::string why;
@@ -153,8 +162,8 @@ power_error measure_power(int p) {
   r.low64 = c >= 0 ? floor_q : -ceil_q;
   r.high64 = c >= 0 ? ceil_q : -floor_q;
   i128 unit = i128(1) << 64;
-  if (r.low64 < stated_low * unit || r.high64 >= stated_high * unit ||
-      (r.high64 == stated_high * unit && !rest.zero()))
+  if (r.high64 > stated_high * unit || r.low64 < stated_low * unit ||
+      (r.low64 == stated_low * unit && rest.zero()))
     return {false, "outside the stated bound", r.low64, r.high64};
   if (t.exact && (r.low64 != 0 || r.high64 != 0)) return {false, "taken as exact, is not", 0, 0};
   return r;
@@ -329,25 +338,32 @@ d2b_bounds prove_d2b_powers() {
   const i128 unit = i128(1) << 64;
   for (int q = pow10_min; q <= pow10_max; ++q) {
     const power_error &pe = error_of(q);
-    const uint64_t *t = pow10_table[q - pow10_min];
-    bool exact = q >= 0 && q <= pow10_exact_max;
+    table_power t = power_of_ten(q);
     char at[32];
     std::snprintf(at, sizeof at, "10^%d", q);
-    // 192 bits: P = entry - !exact, e192 = 10^q / 2^pb - P = !exact - delta.
-    i128 e192_low = (exact ? 0 : unit) - pe.high64, e192_high = (exact ? 0 : unit) - pe.low64;
-    if (e192_low < 0 || e192_high > unit || (e192_high == unit && pe.low64 == pe.high64)) {
+    // 192 bits: P itself, e192 = 10^q / 2^pb - P = -delta, at least 0.
+    i128 e192_low = -pe.high64, e192_high = -pe.low64;
+    if (e192_low < 0) {
       r.ok = false;
-      r.why = std::string(at) + ": 192-bit power not a lower bound within 1";
+      r.why = std::string(at) + ": 192-bit power not a lower bound";
       return r;
     }
-    // 128 bits: P = top 128 bits of the entry - !exact, e128 = (entry's low
-    // word - delta) / 2^64 + !exact.
-    i128 e128_low = i128(t[0]) - pe.high64 + (exact ? 0 : unit);
-    i128 e128_high = i128(t[0]) - pe.low64 + (exact ? 0 : unit);
-    u128 top128 = (u128(t[2]) << 64 | t[1]) - (exact ? 0 : 1);
-    if (e128_low < 0 || e128_high >= 2 * unit || top128 >> 127 == 0) {
+    // 128 bits: P's top 128 bits, e128 = (P's low word + e192) / 2^64 (so
+    // e128 x 2^64 is the low word plus e192, rounded outwards), at least 0
+    // and below 2.
+    i128 e128_low = i128(t.P.w[0]) + e192_low / unit;
+    i128 e128_high = i128(t.P.w[0]) + (e192_high + unit - 1) / unit;
+    if (e128_low < 0 || e128_high >= 2 * unit) {
       r.ok = false;
       r.why = std::string(at) + ": 128-bit power not a lower bound within 2";
+      return r;
+    }
+    // Truncated digits: W x (P + e) >> sh is below (P >> sh) + 2 for
+    // e <= 2^sh, sh >= min_truncated_shift.
+    static_assert(56 <= min_truncated_shift);
+    if (e128_high > (unit << 56) || e192_high > (unit << 56)) {
+      r.ok = false;
+      r.why = std::string(at) + ": error too large for the truncated digits' bound";
       return r;
     }
     // True product below X + 1 + W x e / 2^k with W < 2^128, k >= 127.
@@ -405,9 +421,9 @@ int main(int argc, char **argv) {
     }
     worst = std::fmax(worst, std::ldexp(double(pe.high64 > -pe.low64 ? pe.high64 : -pe.low64), -64));
   }
-  std::printf("powers of ten: %s for 10^%d..10^%d: 192-bit significands, floor(p log2 10) exact, "
-              "error in [%d, %d) units of the last bit (largest %.6f), 10^0..10^%d exact\n",
-              ok ? "PROVED" : "NOT PROVED", pow10_min, pow10_max, stated_low, stated_high, worst,
+  std::printf("powers of ten: %s for 10^%d..10^%d (pow10_significand): 192-bit P, floor(p log2 10) exact, "
+              "10^p / 2^b - P in [0, %d) units of P's last bit (largest %.6f), 10^0..10^%d exact\n",
+              ok ? "PROVED" : "NOT PROVED", pow10_min, pow10_max, -stated_low, worst,
               pow10_exact_max);
 
   for (const format &f : formats) ok &= prove_binary_to_decimal(f, threads);
