@@ -10,6 +10,7 @@
 #include <quadlist/quadlist.h>
 
 #include "convert/binary_to_decimal.h"
+#include "convert/decimal_exact.h"
 #include "tests/support/binary32_reference.h"
 
 #include <atomic>
@@ -20,6 +21,21 @@
 #include <mutex>
 #include <thread>
 #include <vector>
+
+// The calls of the conversion's exact comparison, counted by a wrapper that
+// the program links in its place (-Wl,--wrap): how often the fast path's
+// band sends a binary32 value there.
+std::atomic<long> exact_calls{0};
+
+extern "C" int real_compare_scaled_exactly(binary_value m, int p, uint128 twice_boundary)
+    __asm__("__real_quadlisti_compare_scaled_exactly");
+extern "C" int counted_compare_scaled_exactly(binary_value m, int p, uint128 twice_boundary)
+    __asm__("__wrap_quadlisti_compare_scaled_exactly");
+
+int counted_compare_scaled_exactly(binary_value m, int p, uint128 twice_boundary) {
+  exact_calls.fetch_add(1, std::memory_order_relaxed);
+  return real_compare_scaled_exactly(m, p, twice_boundary);
+}
 
 namespace {
 
@@ -74,7 +90,7 @@ bool check(uint32_t bits) {
 // Patterns first..last on `threads` threads; the number of differences.
 long check_range(uint64_t first, uint64_t last, int threads) {
   auto start = std::chrono::steady_clock::now();
-  long before = failures.load();
+  long before = failures.load(), calls_before = exact_calls.load();
   constexpr uint64_t chunk = 1 << 16;
   std::atomic<uint64_t> next{first};
   std::vector<std::thread> pool;
@@ -89,10 +105,10 @@ long check_range(uint64_t first, uint64_t last, int threads) {
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   long differences = failures.load() - before;
   std::printf("binary32 %08llX..%08llX (%llu patterns): %s, field and 10 digits against the exact "
-              "reference, %ld differences, %.1f s on %d threads\n",
+              "reference, %ld differences, %ld exact comparisons, %.1f s on %d threads\n",
               (unsigned long long)first, (unsigned long long)last,
               (unsigned long long)(last - first + 1), differences ? "FAILED" : "all equal",
-              differences, seconds, threads);
+              differences, exact_calls.load() - calls_before, seconds, threads);
   return differences;
 }
 
