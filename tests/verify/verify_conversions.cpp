@@ -12,8 +12,9 @@
 // significand M of m = M x 2^e by P x 2^b and decides the rounding from the
 // integer part and the first 64 fraction bits of the product W.  The exact
 // value is V = m x 10^p = W - eps x 2^-64 with eps = M x delta x
-// 2^(e + b + 64), delta = P - T the power's error in units of P's last bit.  The decision is taken by the fast path only when the computed
-// fraction lies more than `near_band` units from the boundary; then V lies on
+// 2^(e + b + 64), delta = P - T the power's error in units of P's last bit.
+// The decision is taken by the fast path only when the computed fraction
+// lies more than `near_band` units from the boundary; then V lies on
 // the same side as W as long as -near_band <= eps < near_band + 1 (the
 // truncation of the fraction adds less than one unit).  For each exponent e
 // and each decimal exponent estimate x that some significand of e gets, this
@@ -26,6 +27,10 @@
 // gives.  Digits after the point (F layout) multiply by 10^0 .. 10^37, which
 // the table holds exactly: their product is exact, and the program proves
 // that list editing's F layout never meets the conversion's size guard.
+// The bound on eps holds for every significand at once, so no search for the
+// significands whose V comes closest to a boundary (the continued-fraction
+// method) is needed: where V lies closer than the band, the exact test
+// decides, and the fast path is never wrong.
 //
 // Decimal to binary (convert/decimal_to_binary.cpp) takes the same power,
 // a lower bound, on 128 bits (its top 128 bits) and then on 192, and
@@ -263,6 +268,8 @@ void check_estimate_range(const format &f, int e, int x, u128 Ma, u128 Mb, b2d_r
       natural bottom = product(Mn, of(u128(-pe.low64)));
       if (compare_scaled(bottom, shift, u128(near_band)) > 0)
         out.fail(where(f, e, x, s) + ": product below the band");
+      if (compare_scaled(bottom, shift, u128((1 << (64 - grid_bits)) - near_band - 1)) >= 0)
+        out.fail(where(f, e, x, s) + ": product too far for the grid shortcut");
       double eps = std::ldexp(double(Mb) * double(-pe.low64), shift);
       if (eps > *worst) *worst = eps;
     }
