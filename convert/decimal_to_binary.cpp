@@ -135,17 +135,82 @@ uint32_t digits_value(uint64_t x, int n) {
   return eight_digit_value(n == 8 ? x : x << (8 * (8 - n)) | zeros8 >> (8 * n));
 }
 
+// The significant digits read so far: the first w_digits of them as w, their
+// count, and whether a later one is nonzero.
+struct digit_reader {
+  u128 w = 0;
+  int64_t count = 0;
+  bool truncated = false;
+};
+
+// Reads the run of digits from p on (text is the whole text, for loads that
+// end at its end), eight or sixteen at a time; returns where it stops.
+// Digits past the first w_digits are only looked at for a nonzero one, so
+// any number of them takes no memory.
+const char *read_run(const char *p, const char *end, const char *text, digit_reader &r) {
+  while (p < end) {
+    if (end - p >= 16 && r.count <= w_digits - 16) {  // sixteen at once
+      const uint64_t x0 = load8(p), x1 = load8(p + 8);
+      if (all_digits(x0, x1)) {
+        const uint64_t v = uint64_t(eight_digit_value(x0)) * 100000000u + eight_digit_value(x1);
+        // While w is below 10^3 the result fits in 64 bits.
+        r.w = r.count <= 3 ? u128(low64(r.w) * 10000000000000000u + v)
+                           : mul_add(r.w, 10000000000000000u, v);
+        p += 16;
+        r.count += 16;
+        continue;
+      }
+    }
+    // The next eight bytes at once: how many of them are digits, and their
+    // value with '0' lanes in front to make eight.
+    const uint64_t x = load_up_to_8(p, end, text);
+    const uint64_t others = non_digit_lanes(x);
+    const int n = others ? __builtin_ctzll(others) >> 3 : 8;
+    if (n == 0) break;
+    if (r.count + n <= w_digits) {
+      r.w = mul_add(r.w, pow10_u64[n], digits_value(x, n));
+    } else if (r.count >= w_digits) {
+      const uint64_t lanes = n == 8 ? ~uint64_t(0) : (uint64_t(1) << (8 * n)) - 1;
+      r.truncated |= ((x ^ zeros8) & lanes) != 0;
+    } else {  // w fills up within these: the digits up to there one by one
+      for (; r.count < w_digits; ++p, ++r.count) r.w = mul_add(r.w, 10, static_cast<unsigned>(*p - '0'));
+      continue;
+    }
+    p += n;
+    r.count += n;
+    if (n < 8) break;
+  }
+  return p;
+}
+
+// The exponent after 'e' or 'E' at p: its digits run to the end of the text,
+// or it is no number.  Exponents have few digits: one at a time, the cap
+// checked after the first eight (none of which can reach it).
+bool read_exponent(const char *p, const char *end, int64_t *exponent) {
+  bool negative = false;
+  if (p < end && (*p == '+' || *p == '-')) negative = *p++ == '-';
+  if (p == end) return false;
+  int64_t e = 0;
+  for (const char *stop = end - p > 8 ? p + 8 : end; p < stop; ++p) {
+    const unsigned digit = static_cast<unsigned char>(*p) - unsigned('0');
+    if (digit > 9) return false;
+    e = e * 10 + digit;
+  }
+  for (; p < end && is_digit(*p); ++p)
+    if (e < exponent_cap) e = e * 10 + (*p - '0');
+  *exponent = negative ? -e : e;
+  return p == end;
+}
+
 bool scan(const char *s, size_t len, scan_t *d) {
   const char *p = s;
   const char *const end = s + len;
   bool negative = false;
   if (p < end && (*p == '+' || *p == '-')) negative = *p++ == '-';
 
-  int64_t count = 0;        // significant digits
+  digit_reader r;
   int64_t point_shift = 0;  // zeros between the point and the first significant digit
   int64_t dexp = 0;
-  u128 w = 0;
-  bool truncated = false;
   const char *first = nullptr;
   const char *const start = p;
   while (p < end && *p == '0') ++p;
@@ -153,90 +218,44 @@ bool scan(const char *s, size_t len, scan_t *d) {
   int part = 0;
   if (end - p >= 2 && static_cast<unsigned char>(p[0] - '1') < 9 && p[1] == '.') {
     // "D." as scientific notation writes it: straight on to the fraction.
-    w = static_cast<unsigned>(p[0] - '0');
-    count = dexp = 1;
+    r.w = static_cast<unsigned>(p[0] - '0');
+    r.count = dexp = 1;
     first = p++;
     any = true;
     part = 1;
   }
-  // The digits before the point, then those after it, eight or sixteen at a
-  // time.
+  // The digits before the point, then those after it.
   for (; part < 2; ++part) {
     if (part == 1) {
       if (p == end || *p != '.') break;
       ++p;
-      if (count == 0) {
+      if (r.count == 0) {
         const char *zeros = p;
         while (p < end && *p == '0') ++p;
         point_shift = p - zeros;
         any |= p != zeros;
       }
     }
-    if (count == 0) first = p;
+    if (r.count == 0) first = p;
     const char *const run = p;
-    while (p < end) {
-      if (end - p >= 16 && count <= w_digits - 16) {  // sixteen at once
-        const uint64_t x0 = load8(p), x1 = load8(p + 8);
-        if (all_digits(x0, x1)) {
-          const uint64_t v = uint64_t(eight_digit_value(x0)) * 100000000u + eight_digit_value(x1);
-          // While w is below 10^3 the result fits in 64 bits.
-          w = count <= 3 ? u128(low64(w) * 10000000000000000u + v)
-                         : mul_add(w, 10000000000000000u, v);
-          p += 16;
-          count += 16;
-          continue;
-        }
-      }
-      // The next eight bytes at once: how many of them are digits, and
-      // their value with '0' lanes in front to make eight.
-      const uint64_t x = load_up_to_8(p, end, s);
-      const uint64_t others = non_digit_lanes(x);
-      const int n = others ? __builtin_ctzll(others) >> 3 : 8;
-      if (n == 0) break;
-      if (count + n <= w_digits) {
-        w = mul_add(w, pow10_u64[n], digits_value(x, n));
-      } else if (count >= w_digits) {
-        const uint64_t lanes = n == 8 ? ~uint64_t(0) : (uint64_t(1) << (8 * n)) - 1;
-        truncated |= ((x ^ zeros8) & lanes) != 0;
-      } else {  // w fills up within these: the digits up to there one by one
-        for (; count < w_digits; ++p, ++count) w = mul_add(w, 10, static_cast<unsigned>(*p - '0'));
-        continue;
-      }
-      p += n;
-      count += n;
-      if (n < 8) break;
-    }
+    p = read_run(p, end, s, r);
     any |= p != run;
-    if (part == 0) dexp = count;
+    if (part == 0) dexp = r.count;
   }
   if (!any) return false;
   d->digits_end = p;
 
-  if (p < end && (*p == 'e' || *p == 'E')) {
-    ++p;
-    bool negative_exponent = false;
-    if (p < end && (*p == '+' || *p == '-')) negative_exponent = *p++ == '-';
-    // The exponent's digits run to the end of the text, or it is no number.
-    // Exponents have few digits: one at a time, the cap checked after the
-    // first eight (none of which can reach it).
-    if (p == end) return false;
-    int64_t e = 0;
-    for (const char *stop = end - p > 8 ? p + 8 : end; p < stop; ++p) {
-      const unsigned digit = static_cast<unsigned char>(*p) - unsigned('0');
-      if (digit > 9) return false;
-      e = e * 10 + digit;
-    }
-    for (; p < end && is_digit(*p); ++p)
-      if (e < exponent_cap) e = e * 10 + (*p - '0');
-    dexp += negative_exponent ? -e : e;
+  if (p < end) {
+    int64_t e;
+    if ((*p != 'e' && *p != 'E') || !read_exponent(p + 1, end, &e)) return false;
+    dexp += e;
   }
-  if (p != end) return false;
 
   d->negative = negative;
-  d->zero = count == 0;
-  d->truncated = truncated;
-  d->nw = count < w_digits ? static_cast<int>(count) : w_digits;
-  d->w = w;
+  d->zero = r.count == 0;
+  d->truncated = r.truncated;
+  d->nw = r.count < w_digits ? static_cast<int>(r.count) : w_digits;
+  d->w = r.w;
   d->dexp = dexp - point_shift;
   d->first = first;
   return true;

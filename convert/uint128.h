@@ -36,7 +36,7 @@ inline uint64_t shift_right_pair(uint64_t high, uint64_t low, int s) {
 
 #if defined(__SIZEOF_INT128__) && !defined(QUADLIST_NO_INT128)
 
-using uint128 = unsigned __int128;
+__extension__ typedef unsigned __int128 uint128;
 
 constexpr uint128 make_uint128(uint64_t high, uint64_t low) { return uint128(high) << 64 | low; }
 constexpr uint64_t high64(uint128 v) { return uint64_t(v >> 64); }

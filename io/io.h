@@ -96,6 +96,7 @@ struct dt_private {
   transfer_fn transfer;
   unit_mode mode;
   unit_sign sign_status;
+  bool decimal_comma;  // the statement writes ',' as its decimal character, not '.'
   bool first_item;
   bool char_flag;
   bool g0_no_blanks;

@@ -125,6 +125,7 @@ void st_write(st_parameter_dt *dtp) {
 
   p.first_item = true;
   u->decimal_status = u->flags.decimal;
+  p.decimal_comma = u->decimal_status == DECIMAL_COMMA;
   p.sign_status = u->flags.sign;
   u->delim_status = u->flags.delim;
   p.transfer = list_formatted_write;

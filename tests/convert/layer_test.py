@@ -3,7 +3,10 @@ and its objects reference no symbol that it does not define: no C library
 function (a memset the compiler made of a loop included), nothing of io/ or
 runtime/.
 
-    layer_test.py CONVERT_DIR NM OBJECT...
+    layer_test.py CONVERT_DIR NM SANITIZED OBJECT...
+
+SANITIZED (1 or 0): the objects carry the sanitizers' instrumentation, which
+turns copies into checked calls of memcpy, memmove and memset.
 """
 
 import os
@@ -14,6 +17,7 @@ import sys
 # Symbols every object may reference without leaving the layer: the linker's
 # own, and those of the sanitizers' instrumentation.
 ALLOWED = re.compile(r"^(_GLOBAL_OFFSET_TABLE_|__(asan|ubsan|sanitizer|tsan)\w*)$")
+INSTRUMENTED = re.compile(r"^(memcpy|memmove|memset)$")
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 
 
@@ -44,7 +48,7 @@ def symbols(nm, path, undefined):
 
 
 def main():
-    directory, nm, objects = sys.argv[1], sys.argv[2], sys.argv[3:]
+    directory, nm, sanitized, objects = sys.argv[1], sys.argv[2], sys.argv[3] == "1", sys.argv[4:]
     # CMake puts a target's objects under <target>.dir/<source path>.
     ours = [o for o in objects if re.search(r"\.dir[/\\]convert[/\\]", o)]
     faults = check_includes(directory)
@@ -55,7 +59,7 @@ def main():
         defined |= symbols(nm, o, False)
     for o in ours:
         for s in sorted(symbols(nm, o, True) - defined):
-            if not ALLOWED.match(s):
+            if not ALLOWED.match(s) and not (sanitized and INSTRUMENTED.match(s)):
                 faults.append(f"{os.path.basename(o)}: needs {s}")
     for f in faults:
         print(f)
