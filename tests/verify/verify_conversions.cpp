@@ -83,6 +83,42 @@ constexpr int64_t log10_2_q32 = 1292913986;
 constexpr int min_truncated_shift = 122;
 constexpr int allowance_128 = 11, allowance_192 = 7;
 
+// The code each constant above is read from, as it stands in the sources:
+// the program fails when the code says otherwise, so that the proof never
+// runs on constants the conversions no longer use.
+struct constant_in_code {
+  const char *file;
+  const char *text;
+};
+const constant_in_code constants_in_code[] = {
+    {"convert/binary_to_decimal.cpp", "return fraction - boundary + 4 <= 8;"},  // near_band
+    {"convert/binary_to_decimal.cpp", "if (g <= 56 &&"},                        // grid_bits
+    {"convert/binary_to_decimal.cpp", "(log2m * 1292913986ll) >> 48"},          // log10_2_q32
+    {"convert/binary_to_decimal.cpp", "int64_t(top << 1 >> 48)"},               // 16 bits of t
+    {"convert/decimal_to_binary.cpp", "u128 delta = 11;"},                      // allowance_128
+    {"convert/decimal_to_binary.cpp", "r.delta = 7;"},                          // allowance_192
+};
+static_assert(near_band == 4 && grid_bits == 56 && log10_2_q32 == 1292913986 &&
+              allowance_128 == 11 && allowance_192 == 7);
+
+bool constants_match_the_code(const char *source_dir) {
+  bool ok = true;
+  for (const constant_in_code &c : constants_in_code) {
+    std::string path = std::string(source_dir) + "/" + c.file, text;
+    if (FILE *f = std::fopen(path.c_str(), "rb")) {
+      char buffer[4096];
+      for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) text.append(buffer, n);
+      std::fclose(f);
+    }
+    if (text.find(c.text) == std::string::npos) {
+      std::printf("FAILED %s no longer holds \"%s\": the proof's constants are out of date\n",
+                  path.c_str(), c.text);
+      ok = false;
+    }
+  }
+  return ok;
+}
+
 // ---- The powers, through the library's accessor. ----
 
 // 10^p ~ P x 2^b, and whether the conversions take it as exact.
@@ -433,6 +469,7 @@ int main(int argc, char **argv) {
               ok ? "PROVED" : "NOT PROVED", pow10_min, pow10_max, -stated_low, worst,
               pow10_exact_max);
 
+  ok &= constants_match_the_code(QUADLIST_SOURCE_DIR);
   for (const format &f : formats) ok &= prove_binary_to_decimal(f, threads);
   d2b_bounds b = prove_d2b_powers();
   for (const format &f : formats) ok &= report_decimal_to_binary(f, b);
