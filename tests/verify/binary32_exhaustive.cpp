@@ -27,10 +27,11 @@
 // band sends a binary32 value there.
 std::atomic<long> exact_calls{0};
 
-extern "C" int real_compare_scaled_exactly(binary_value m, int p, uint128 twice_boundary)
-    __asm__("__real_quadlisti_compare_scaled_exactly");
-extern "C" int counted_compare_scaled_exactly(binary_value m, int p, uint128 twice_boundary)
-    __asm__("__wrap_quadlisti_compare_scaled_exactly");
+extern "C" int real_compare_scaled_exactly(binary_value m, int p, uint128 twice_boundary) __asm__(
+    "__real_quadlisti_compare_scaled_exactly");
+extern "C" int counted_compare_scaled_exactly(
+    binary_value m, int p,
+    uint128 twice_boundary) __asm__("__wrap_quadlisti_compare_scaled_exactly");
 
 int counted_compare_scaled_exactly(binary_value m, int p, uint128 twice_boundary) {
   exact_calls.fetch_add(1, std::memory_order_relaxed);
@@ -104,11 +105,12 @@ long check_range(uint64_t first, uint64_t last, int threads) {
   for (auto &t : pool) t.join();
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   long differences = failures.load() - before;
-  std::printf("binary32 %08llX..%08llX (%llu patterns): %s, field and 10 digits against the exact "
-              "reference, %ld differences, %ld exact comparisons, %.1f s on %d threads\n",
-              (unsigned long long)first, (unsigned long long)last,
-              (unsigned long long)(last - first + 1), differences ? "FAILED" : "all equal",
-              differences, exact_calls.load() - calls_before, seconds, threads);
+  std::printf(
+      "binary32 %08llX..%08llX (%llu patterns): %s, field and 10 digits against the exact "
+      "reference, %ld differences, %ld exact comparisons, %.1f s on %d threads\n",
+      (unsigned long long)first, (unsigned long long)last, (unsigned long long)(last - first + 1),
+      differences ? "FAILED" : "all equal", differences, exact_calls.load() - calls_before, seconds,
+      threads);
   return differences;
 }
 

@@ -67,13 +67,13 @@ using i128 = __int128;
 
 // ---- The constants the conversions decide with. ----
 
-// convert/binary_to_decimal.cpp, near(): a computed fraction within this many units
-// of 2^-64 of a boundary goes to the exact test.
+// convert/binary_to_decimal.cpp, near(): a computed fraction within this
+// many units of 2^-64 of a boundary goes to the exact test.
 constexpr int near_band = 4;
-// binary_to_decimal.cpp, side_of_boundary(): a value on a grid of 2^-56 or
+// convert/binary_to_decimal.cpp, side_of_boundary(): a value on a grid of 2^-56 or
 // coarser that lies near a boundary is taken to lie on it.
 constexpr int grid_bits = 56;
-// binary_to_decimal.cpp, decimal_exponent_estimate(): log10 2 x 2^32
+// convert/binary_to_decimal.cpp, decimal_exponent_estimate(): log10 2 x 2^32
 // rounded down, applied to log2 m in 16.16 fixed point.
 constexpr int64_t log10_2_q32 = 1292913986;
 // convert/decimal_to_binary.cpp, try_128_bits() and multiply_192(): the true
@@ -147,6 +147,8 @@ std::vector<natural> tens;  // 10^k, k = 0 .. tens.size() - 1
 
 const natural &ten(int k) { return tens.at(size_t(k)); }
 
+// v x 2^max(s, 0): each side of a comparison takes the powers of two of its
+// own sign.
 natural shifted(natural v, int s) { return s > 0 ? v.shift_left(s) : v; }
 
 natural of(u128 v) { return natural(v); }
@@ -218,7 +220,7 @@ const power_error &error_of(int p) { return errors[size_t(p - pow10_min)]; }
 
 struct format {
   const char *name;
-  int precision;  // significand bits
+  int precision;   // significand bits
   int emin, emax;  // exponent of the significand's unit, smallest and largest
   int digits;      // d of list editing
 };
@@ -317,7 +319,8 @@ void check_estimate_range(const format &f, int e, int x, u128 Ma, u128 Mb, b2d_r
     if (t < -1 || t > f.digits - 1) continue;
     int q = f.digits - (t + 1);
     if (e + bit_length(Mb) + floor_log2_pow10(q) + 1 > 126)
-      out.fail(where(f, e, x, 0) + ": F layout refused with " + std::to_string(q) + " digits after the point");
+      out.fail(where(f, e, x, 0) + ": F layout refused with " + std::to_string(q) +
+               " digits after the point");
   }
 }
 
@@ -362,8 +365,8 @@ bool prove_binary_to_decimal(const format &f, int threads) {
       "floor(log10 m) or one less, 10^%d..10^%d within the table's bound, product at most "
       "%.3g units of 2^-64 from exact (band %d): every significand rounded right or sent to the "
       "exact test; 0-37 digits after the point: exact powers, F layout never refused (%.1f s)\n",
-      f.name, out.failures.empty() ? "PROVED" : "NOT PROVED", f.emin, f.emax, out.cases,
-      out.p_low, out.p_high, out.worst_eps, near_band, seconds);
+      f.name, out.failures.empty() ? "PROVED" : "NOT PROVED", f.emin, f.emax, out.cases, out.p_low,
+      out.p_high, out.worst_eps, near_band, seconds);
   return out.failures.empty();
 }
 
@@ -410,7 +413,8 @@ d2b_bounds prove_d2b_powers() {
       return r;
     }
     // True product below X + 1 + W x e / 2^k with W < 2^128, k >= 127.
-    if (unit + 2 * e128_high > allowance_128 * unit || unit + 2 * e192_high > allowance_192 * unit) {
+    if (unit + 2 * e128_high > allowance_128 * unit ||
+        unit + 2 * e192_high > allowance_192 * unit) {
       r.ok = false;
       r.why = std::string(at) + ": error above the allowance";
       return r;
@@ -451,7 +455,8 @@ int main(int argc, char **argv) {
   std::vector<std::thread> pool;
   for (int i = 0; i < threads; ++i)
     pool.emplace_back([&] {
-      for (int p; (p = next_p.fetch_add(1)) <= pow10_max;) errors[size_t(p - pow10_min)] = measure_power(p);
+      for (int p; (p = next_p.fetch_add(1)) <= pow10_max;)
+        errors[size_t(p - pow10_min)] = measure_power(p);
     });
   for (auto &t : pool) t.join();
   bool ok = true;
@@ -462,12 +467,13 @@ int main(int argc, char **argv) {
       std::printf("FAILED 10^%d: %s\n", p, pe.why.c_str());
       ok = false;
     }
-    worst = std::fmax(worst, std::ldexp(double(pe.high64 > -pe.low64 ? pe.high64 : -pe.low64), -64));
+    worst =
+        std::fmax(worst, std::ldexp(double(pe.high64 > -pe.low64 ? pe.high64 : -pe.low64), -64));
   }
-  std::printf("powers of ten: %s for 10^%d..10^%d (pow10_significand): 192-bit P, floor(p log2 10) exact, "
-              "10^p / 2^b - P in [0, %d) units of P's last bit (largest %.6f), 10^0..10^%d exact\n",
-              ok ? "PROVED" : "NOT PROVED", pow10_min, pow10_max, -stated_low, worst,
-              pow10_exact_max);
+  std::printf(
+      "powers of ten: %s for 10^%d..10^%d (pow10_significand): 192-bit P, floor(p log2 10) exact, "
+      "10^p / 2^b - P in [0, %d) units of P's last bit (largest %.6f), 10^0..10^%d exact\n",
+      ok ? "PROVED" : "NOT PROVED", pow10_min, pow10_max, -stated_low, worst, pow10_exact_max);
 
   ok &= constants_match_the_code(QUADLIST_SOURCE_DIR);
   for (const format &f : formats) ok &= prove_binary_to_decimal(f, threads);
@@ -475,6 +481,7 @@ int main(int argc, char **argv) {
   for (const format &f : formats) ok &= report_decimal_to_binary(f, b);
 
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  std::printf("%s in %.1f s on %d threads\n", ok ? "all proved" : "NOT ALL PROVED", seconds, threads);
+  std::printf("%s in %.1f s on %d threads\n", ok ? "all proved" : "NOT ALL PROVED", seconds,
+              threads);
   return ok ? 0 : 1;
 }
