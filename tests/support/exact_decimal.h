@@ -78,6 +78,22 @@ struct natural {
     if (carry != 0) w.push_back(carry);
     return *this;
   }
+  friend natural product(const natural &a, const natural &b) {
+    natural out;
+    if (a.zero() || b.zero()) return out;
+    out.w.assign(a.w.size() + b.w.size(), 0);
+    for (size_t i = 0; i < a.w.size(); ++i) {
+      u128 carry = 0;
+      for (size_t j = 0; j < b.w.size(); ++j) {
+        u128 t = u128(a.w[i]) * b.w[j] + out.w[i + j] + carry;
+        out.w[i + j] = uint64_t(t);
+        carry = t >> 64;
+      }
+      out.w[i + b.w.size()] = uint64_t(carry);
+    }
+    out.trim();
+    return out;
+  }
   // *this -= b, for b <= *this.
   void subtract(const natural &b) {
     uint64_t borrow = 0;

@@ -1,0 +1,487 @@
+// Proof, by exact integer arithmetic and without sampling, that the
+// table-driven conversions of the run-time round correctly for every
+// significand of every binary exponent of the four formats, or hand the case
+// to their exact test.
+//
+// Every power of ten comes from pow10_significand() of convert/pow10_table.h,
+// which recovers P ~ T = 10^p / 2^b from a sparse table with a correcting
+// product and states its bound as 0 <= T - P < pow10_error_units; the program
+// measures T - P exactly for every p and checks it against that bound.
+//
+// Binary to decimal (convert/binary_to_decimal.cpp) multiplies the
+// significand M of m = M x 2^e by P x 2^b and decides the rounding from the
+// integer part and the first 64 fraction bits of the product W.  The exact
+// value is V = m x 10^p = W - eps x 2^-64 with eps = M x delta x
+// 2^(e + b + 64), delta = P - T the power's error in units of P's last bit.
+// The decision is taken by the fast path only when the computed fraction
+// lies more than `near_band` units from the boundary; then V lies on
+// the same side as W as long as -near_band <= eps < near_band + 1 (the
+// truncation of the fraction adds less than one unit).  For each exponent e
+// and each decimal exponent estimate x that some significand of e gets, this
+// program finds the significands with that estimate (the estimate rises with
+// M), proves that the estimate is floor(log10 m) or one less for all of them
+// (so that V has s or s + 1 digits and stays below 10^38 < 2^127), and bounds
+// eps by the largest of them, for every digit count s from 1 to 37.  The
+// exact test's shortcut (a value on a grid of 2^-grid_bits or coarser near a
+// boundary lies on it) needs |V - B| < 2^-grid_bits, which the same bound
+// gives.  Digits after the point (F layout) multiply by 10^0 .. 10^37, which
+// the table holds exactly: their product is exact, and the program proves
+// that list editing's F layout never meets the conversion's size guard.
+// The bound on eps holds for every significand at once, so no search for the
+// significands whose V comes closest to a boundary (the continued-fraction
+// method) is needed: where V lies closer than the band, the exact test
+// decides, and the fast path is never wrong.
+//
+// Decimal to binary (convert/decimal_to_binary.cpp) takes the same power,
+// a lower bound, on 128 bits (its top 128 bits) and then on 192, and
+// asserts that the true product lies below X + 11 and X + 7 in units of the
+// kept product X (W < 2^128 times the power's error over 2^127, plus the
+// cut).  The program measures each power's error on both widths exactly and
+// proves the two bounds for every q of the table.
+//
+// The powers and their stated bound are the library's own
+// (convert/pow10_table.h); the constants the conversions' code decides with
+// are named below with the function they come from.  Exits with status 1 on
+// any failure.
+//
+//   verify_conversions [THREADS]     (default 2)
+
+#include "convert/pow10_table.h"
+#include "tests/support/exact_decimal.h"
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using exact::natural;
+using exact::u128;
+using i128 = __int128;
+
+// ---- The constants the conversions decide with. ----
+
+// convert/binary_to_decimal.cpp, near(): a computed fraction within this
+// many units of 2^-64 of a boundary goes to the exact test.
+constexpr int near_band = 4;
+// convert/binary_to_decimal.cpp, side_of_boundary(): a value on a grid of 2^-56 or
+// coarser that lies near a boundary is taken to lie on it.
+constexpr int grid_bits = 56;
+// convert/binary_to_decimal.cpp, decimal_exponent_estimate(): log10 2 x 2^32
+// rounded down, applied to log2 m in 16.16 fixed point.
+constexpr int64_t log10_2_q32 = 1292913986;
+// convert/decimal_to_binary.cpp, try_128_bits() and multiply_192(): the true
+// product lies below X + allowance in units of X (before truncated digits
+// add more); with digits beyond the first 38 (10^37 > 2^122) W x 10^q is
+// shifted by at least min_truncated_shift bits.
+constexpr int min_truncated_shift = 122;
+constexpr int allowance_128 = 11, allowance_192 = 7;
+
+// The code each constant above is read from, as it stands in the sources:
+// the program fails when the code says otherwise, so that the proof never
+// runs on constants the conversions no longer use.
+struct constant_in_code {
+  const char *file;
+  const char *text;
+};
+const constant_in_code constants_in_code[] = {
+    {"convert/binary_to_decimal.cpp", "return fraction - boundary + 4 <= 8;"},  // near_band
+    {"convert/binary_to_decimal.cpp", "if (g <= 56 &&"},                        // grid_bits
+    {"convert/binary_to_decimal.cpp", "(log2m * 1292913986ll) >> 48"},          // log10_2_q32
+    {"convert/binary_to_decimal.cpp", "int64_t(top << 1 >> 48)"},               // 16 bits of t
+    {"convert/decimal_to_binary.cpp", "u128 delta = 11;"},                      // allowance_128
+    {"convert/decimal_to_binary.cpp", "r.delta = 7;"},                          // allowance_192
+};
+static_assert(near_band == 4 && grid_bits == 56 && log10_2_q32 == 1292913986 &&
+              allowance_128 == 11 && allowance_192 == 7);
+
+bool constants_match_the_code(const char *source_dir) {
+  bool ok = true;
+  for (const constant_in_code &c : constants_in_code) {
+    std::string path = std::string(source_dir) + "/" + c.file, text;
+    if (FILE *f = std::fopen(path.c_str(), "rb")) {
+      char buffer[4096];
+      for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) text.append(buffer, n);
+      std::fclose(f);
+    }
+    if (text.find(c.text) == std::string::npos) {
+      std::printf("FAILED %s no longer holds \"%s\": the proof's constants are out of date\n",
+                  path.c_str(), c.text);
+      ok = false;
+    }
+  }
+  return ok;
+}
+
+// ---- The powers, through the library's accessor. ----
+
+// 10^p ~ P x 2^b, and whether the conversions take it as exact.
+struct table_power {
+  natural P;
+  int b;
+  bool exact;
+};
+
+table_power power_of_ten(int p) {
+  pow10_192 t = pow10_significand(p);
+  table_power r;
+  r.P.w = {t.w[0], t.w[1], t.w[2]};
+  r.P.trim();
+  r.b = floor_log2_pow10(p) - 191;
+  r.exact = p >= 0 && p <= pow10_exact_max;
+  return r;
+}
+
+// The stated bound: 0 <= T - P < pow10_error_units, T = 10^p / 2^b.
+constexpr int stated_low = -pow10_error_units, stated_high = 0;  // of delta = P - T
+
+// ---- Exact helpers. ----
+
+std::vector<natural> tens;  // 10^k, k = 0 .. tens.size() - 1
+
+const natural &ten(int k) { return tens.at(size_t(k)); }
+
+// v x 2^max(s, 0): each side of a comparison takes the powers of two of its
+// own sign.
+natural shifted(natural v, int s) { return s > 0 ? v.shift_left(s) : v; }
+
+natural of(u128 v) { return natural(v); }
+
+int bit_length(u128 v) {
+  uint64_t h = uint64_t(v >> 64);
+  return h ? 128 - __builtin_clzll(h) : v ? 64 - __builtin_clzll(uint64_t(v)) : 0;
+}
+
+// The sign of M x 2^e - 10^k.
+int compare_with_power(u128 M, int e, int k) {
+  natural left = shifted(product(of(M), ten(k < 0 ? -k : 0)), e);
+  natural right = shifted(ten(k > 0 ? k : 0), -e);
+  return compare(left, right);
+}
+
+// The sign of a x 2^s - c (a, c below 2^128).
+int compare_scaled(const natural &a, int s, u128 c) {
+  return compare(shifted(a, s), shifted(of(c), -s));
+}
+
+// The error of one power in units of P's last bit, delta = P - 10^p / 2^b,
+// as floor and ceiling of delta x 2^64; the stated bound is
+// stated_low < delta <= stated_high.
+struct power_error {
+  bool ok;
+  std::string why;
+  i128 low64, high64;  // floor and ceiling of delta x 2^64
+};
+
+power_error measure_power(int p) {
+  table_power t = power_of_ten(p);
+  power_error r{true, "", 0, 0};
+  if (t.P.bits() != 192) return {false, "significand not of 192 bits", 0, 0};
+  // floor(p log2 10) itself: 2^fl <= 10^p < 2^(fl + 1), both sides times
+  // 10^max(-p, 0) x 2^max(-fl, 0).
+  int fl = t.b + 191;
+  natural a = shifted(ten(p > 0 ? p : 0), -fl);
+  natural two_fl = product(shifted(of(1), fl), ten(p < 0 ? -p : 0));
+  if (compare(two_fl, a) > 0 || compare(a, shifted(two_fl, 1)) >= 0)
+    return {false, "floor_log2_pow10 wrong", 0, 0};
+  // A = 10^p x 2^-b and B = P, both times 10^max(-p, 0) x 2^max(-b, 0);
+  // U = 2^b likewise: delta = (B - A) / U.
+  natural A = shifted(ten(p > 0 ? p : 0), -t.b);
+  natural B = shifted(product(t.P, ten(p < 0 ? -p : 0)), t.b);
+  natural U = shifted(ten(p < 0 ? -p : 0), t.b);
+  int c = compare(B, A);
+  natural D = c >= 0 ? B : A;
+  D.subtract(c >= 0 ? A : B);
+  if (D.bits() > U.bits() + 8) return {false, "error of more than 256 units", 0, 0};
+  natural rest;
+  u128 q = exact::divide(shifted(D, 64), U, &rest);
+  i128 floor_q = i128(q), ceil_q = i128(q) + (rest.zero() ? 0 : 1);
+  r.low64 = c >= 0 ? floor_q : -ceil_q;
+  r.high64 = c >= 0 ? ceil_q : -floor_q;
+  i128 unit = i128(1) << 64;
+  if (r.high64 > stated_high * unit || r.low64 < stated_low * unit ||
+      (r.low64 == stated_low * unit && rest.zero()))
+    return {false, "outside the stated bound", r.low64, r.high64};
+  if (t.exact && (r.low64 != 0 || r.high64 != 0)) return {false, "taken as exact, is not", 0, 0};
+  return r;
+}
+
+std::vector<power_error> errors;  // by p - pow10_min
+
+const power_error &error_of(int p) { return errors[size_t(p - pow10_min)]; }
+
+// ---- Binary to decimal. ----
+
+struct format {
+  const char *name;
+  int precision;   // significand bits
+  int emin, emax;  // exponent of the significand's unit, smallest and largest
+  int digits;      // d of list editing
+};
+
+const format formats[] = {
+    {"binary32", 24, -149, 104, 9},
+    {"binary64", 53, -1074, 971, 17},
+    {"x87 extended", 64, -16445, 16320, 21},
+    {"binary128", 113, -16494, 16271, 36},
+};
+
+// decimal_exponent_estimate(): floor(log10 m) or one less, from the top 16
+// bits after the leading one.
+int estimate(u128 M, int e) {
+  int bits = bit_length(M);
+  uint64_t top = bits <= 64 ? uint64_t(M) << (64 - bits) : uint64_t(M >> (bits - 64));
+  int64_t log2m = int64_t(e + bits - 1) * 65536 + int64_t(top << 1 >> 48);
+  return int((log2m * log10_2_q32) >> 48);
+}
+
+// The largest M in [lo, hi] with estimate(M) <= x (lo - 1 if none).
+u128 last_with_estimate_at_most(u128 lo, u128 hi, int e, int x) {
+  if (estimate(lo, e) > x) return lo - 1;
+  while (lo < hi) {
+    u128 mid = lo + (hi - lo + 1) / 2;
+    if (estimate(mid, e) <= x)
+      lo = mid;
+    else
+      hi = mid - 1;
+  }
+  return lo;
+}
+
+struct b2d_result {
+  std::mutex lock;
+  std::vector<std::string> failures;
+  double worst_eps = 0;  // largest |eps| bound, units of 2^-64 (report only)
+  int p_low = 1 << 30, p_high = -(1 << 30);
+  long cases = 0;
+  void fail(const std::string &s) {
+    std::lock_guard<std::mutex> g(lock);
+    if (failures.size() < 20) failures.push_back(s);
+  }
+};
+
+std::string where(const format &f, int e, int x, int s) {
+  char t[160];
+  std::snprintf(t, sizeof t, "%s e=%d x=%d s=%d", f.name, e, x, s);
+  return t;
+}
+
+// Every count at one exponent and one estimate, for the significands
+// [Ma, Mb] that get it.
+void check_estimate_range(const format &f, int e, int x, u128 Ma, u128 Mb, b2d_result &out,
+                          double *worst, int *plo, int *phi, long *cases) {
+  // floor(log10 m) in {x, x + 1}: 10^x <= Ma x 2^e and Mb x 2^e < 10^(x + 2).
+  if (compare_with_power(Ma, e, x) < 0 || compare_with_power(Mb, e, x + 2) >= 0)
+    out.fail(where(f, e, x, 0) + ": estimate not floor(log10 m) or one less");
+  for (int s = 1; s <= 37; ++s) {
+    int p = s - 1 - x;
+    ++*cases;
+    if (p < pow10_min || p > pow10_max) {
+      out.fail(where(f, e, x, s) + ": power outside the table");
+      continue;
+    }
+    *plo = p < *plo ? p : *plo;
+    *phi = p > *phi ? p : *phi;
+    const power_error &pe = error_of(p);
+    int shift = e + floor_log2_pow10(p) - 191;  // e + b: eps = M x delta64 x 2^shift
+    // scale(): the fraction's first bit lies at or above the product's last.
+    if (e + floor_log2_pow10(p) > 127) out.fail(where(f, e, x, s) + ": fraction below the product");
+    natural Mn = of(Mb);
+    if (pe.high64 > 0) {
+      natural top = product(Mn, of(u128(pe.high64)));
+      if (compare_scaled(top, shift, u128(near_band + 1)) >= 0)
+        out.fail(where(f, e, x, s) + ": product above the band");
+      if (compare_scaled(top, shift, u128((1 << (64 - grid_bits)) - near_band - 1)) >= 0)
+        out.fail(where(f, e, x, s) + ": product too far for the grid shortcut");
+      double eps = std::ldexp(double(Mb) * double(pe.high64), shift);
+      if (eps > *worst) *worst = eps;
+    }
+    if (pe.low64 < 0) {
+      natural bottom = product(Mn, of(u128(-pe.low64)));
+      if (compare_scaled(bottom, shift, u128(near_band)) > 0)
+        out.fail(where(f, e, x, s) + ": product below the band");
+      if (compare_scaled(bottom, shift, u128((1 << (64 - grid_bits)) - near_band - 1)) >= 0)
+        out.fail(where(f, e, x, s) + ": product too far for the grid shortcut");
+      double eps = std::ldexp(double(Mb) * double(-pe.low64), shift);
+      if (eps > *worst) *worst = eps;
+    }
+  }
+  // F layout: 10^(k-1) <= m < 10^k with k from 0 (0.1 <= m < 1) to d gets
+  // d - k digits after the point; the conversion refuses a request with
+  // e + bits + floor(log2 10^q) + 1 > 126.
+  for (int t = x; t <= x + 1; ++t) {
+    if (t < -1 || t > f.digits - 1) continue;
+    int q = f.digits - (t + 1);
+    if (e + bit_length(Mb) + floor_log2_pow10(q) + 1 > 126)
+      out.fail(where(f, e, x, 0) + ": F layout refused with " + std::to_string(q) +
+               " digits after the point");
+  }
+}
+
+void check_exponent(const format &f, int e, b2d_result &out, double *worst, int *plo, int *phi,
+                    long *cases) {
+  u128 hi = (u128(1) << f.precision) - 1;
+  u128 lo = e == f.emin ? 1 : u128(1) << (f.precision - 1);
+  int xl = estimate(lo, e), xh = estimate(hi, e);
+  u128 next = lo;
+  for (int x = xl; x <= xh; ++x) {
+    u128 last = last_with_estimate_at_most(next, hi, e, x);
+    if (last + 1 == next) continue;  // no significand has this estimate
+    check_estimate_range(f, e, x, next, last, out, worst, plo, phi, cases);
+    next = last + 1;
+  }
+  if (next != hi + 1) out.fail(where(f, e, xh, 0) + ": significands left over");
+}
+
+bool prove_binary_to_decimal(const format &f, int threads) {
+  auto start = std::chrono::steady_clock::now();
+  b2d_result out;
+  std::atomic<int> next_e{f.emin};
+  std::vector<std::thread> pool;
+  for (int i = 0; i < threads; ++i)
+    pool.emplace_back([&] {
+      double worst = 0;
+      int plo = 1 << 30, phi = -(1 << 30);
+      long cases = 0;
+      for (int e; (e = next_e.fetch_add(1)) <= f.emax;)
+        check_exponent(f, e, out, &worst, &plo, &phi, &cases);
+      std::lock_guard<std::mutex> g(out.lock);
+      out.worst_eps = worst > out.worst_eps ? worst : out.worst_eps;
+      out.p_low = plo < out.p_low ? plo : out.p_low;
+      out.p_high = phi > out.p_high ? phi : out.p_high;
+      out.cases += cases;
+    });
+  for (auto &t : pool) t.join();
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  for (const std::string &s : out.failures) std::printf("FAILED %s\n", s.c_str());
+  std::printf(
+      "%s to decimal: %s for exponents %d..%d, 1-37 significant digits (%ld cases): estimate "
+      "floor(log10 m) or one less, 10^%d..10^%d within the table's bound, product at most "
+      "%.3g units of 2^-64 from exact (band %d): every significand rounded right or sent to the "
+      "exact test; 0-37 digits after the point: exact powers, F layout never refused (%.1f s)\n",
+      f.name, out.failures.empty() ? "PROVED" : "NOT PROVED", f.emin, f.emax, out.cases, out.p_low,
+      out.p_high, out.worst_eps, near_band, seconds);
+  return out.failures.empty();
+}
+
+// ---- Decimal to binary. ----
+
+struct d2b_bounds {
+  bool ok = true;
+  std::string why;
+  double worst_128 = 0, worst_192 = 0;  // largest bound in units of X (report only)
+};
+
+// Both steps' bounds for every power of the table.
+d2b_bounds prove_d2b_powers() {
+  d2b_bounds r;
+  const i128 unit = i128(1) << 64;
+  for (int q = pow10_min; q <= pow10_max; ++q) {
+    const power_error &pe = error_of(q);
+    table_power t = power_of_ten(q);
+    char at[32];
+    std::snprintf(at, sizeof at, "10^%d", q);
+    // 192 bits: P itself, e192 = 10^q / 2^pb - P = -delta, at least 0.
+    i128 e192_low = -pe.high64, e192_high = -pe.low64;
+    if (e192_low < 0) {
+      r.ok = false;
+      r.why = std::string(at) + ": 192-bit power not a lower bound";
+      return r;
+    }
+    // 128 bits: P's top 128 bits, e128 = (P's low word + e192) / 2^64 (so
+    // e128 x 2^64 is the low word plus e192, rounded outwards), at least 0
+    // and below 2.
+    i128 e128_low = i128(t.P.w[0]) + e192_low / unit;
+    i128 e128_high = i128(t.P.w[0]) + (e192_high + unit - 1) / unit;
+    if (e128_low < 0 || e128_high >= 2 * unit) {
+      r.ok = false;
+      r.why = std::string(at) + ": 128-bit power not a lower bound within 2";
+      return r;
+    }
+    // Truncated digits: W x (P + e) >> sh is below (P >> sh) + 2 for
+    // e <= 2^sh, sh >= min_truncated_shift.
+    static_assert(56 <= min_truncated_shift);
+    if (e128_high > (unit << 56) || e192_high > (unit << 56)) {
+      r.ok = false;
+      r.why = std::string(at) + ": error too large for the truncated digits' bound";
+      return r;
+    }
+    // True product below X + 1 + W x e / 2^k with W < 2^128, k >= 127.
+    if (unit + 2 * e128_high > allowance_128 * unit ||
+        unit + 2 * e192_high > allowance_192 * unit) {
+      r.ok = false;
+      r.why = std::string(at) + ": error above the allowance";
+      return r;
+    }
+    double b128 = 1 + 2 * std::ldexp(double(e128_high), -64);
+    double b192 = 1 + 2 * std::ldexp(double(e192_high), -64);
+    r.worst_128 = b128 > r.worst_128 ? b128 : r.worst_128;
+    r.worst_192 = b192 > r.worst_192 ? b192 : r.worst_192;
+  }
+  return r;
+}
+
+bool report_decimal_to_binary(const format &f, const d2b_bounds &b) {
+  std::printf(
+      "decimal to %s: %s for 10^%d..10^%d: the %d-bit result of the 128-bit step within "
+      "X + %.3g (allowance %d), of the 192-bit step within X + %.3g (allowance %d), truncated "
+      "digits within the added bound: every text rounded right or sent to the midpoint test\n",
+      f.name, b.ok ? "PROVED" : "NOT PROVED", pow10_min, pow10_max, f.precision, b.worst_128,
+      allowance_128, b.worst_192, allowance_192);
+  if (!b.ok) std::printf("FAILED %s\n", b.why.c_str());
+  return b.ok;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  int threads = argc > 1 ? std::atoi(argv[1]) : 2;
+  if (threads < 1) threads = 1;
+  auto start = std::chrono::steady_clock::now();
+  int top = -pow10_min > pow10_max ? -pow10_min : pow10_max;
+  tens.resize(size_t(top) + 40);
+  tens[0] = natural(1);
+  for (size_t k = 1; k < tens.size(); ++k) tens[k] = natural(tens[k - 1]).times(10);
+
+  // Every power of the table against the exact 10^p.
+  errors.resize(size_t(pow10_max - pow10_min + 1));
+  std::atomic<int> next_p{pow10_min};
+  std::vector<std::thread> pool;
+  for (int i = 0; i < threads; ++i)
+    pool.emplace_back([&] {
+      for (int p; (p = next_p.fetch_add(1)) <= pow10_max;)
+        errors[size_t(p - pow10_min)] = measure_power(p);
+    });
+  for (auto &t : pool) t.join();
+  bool ok = true;
+  double worst = 0;
+  for (int p = pow10_min; p <= pow10_max; ++p) {
+    const power_error &pe = error_of(p);
+    if (!pe.ok) {
+      std::printf("FAILED 10^%d: %s\n", p, pe.why.c_str());
+      ok = false;
+    }
+    worst =
+        std::fmax(worst, std::ldexp(double(pe.high64 > -pe.low64 ? pe.high64 : -pe.low64), -64));
+  }
+  std::printf(
+      "powers of ten: %s for 10^%d..10^%d (pow10_significand): 192-bit P, floor(p log2 10) exact, "
+      "10^p / 2^b - P in [0, %d) units of P's last bit (largest %.6f), 10^0..10^%d exact\n",
+      ok ? "PROVED" : "NOT PROVED", pow10_min, pow10_max, -stated_low, worst, pow10_exact_max);
+
+  ok &= constants_match_the_code(QUADLIST_SOURCE_DIR);
+  for (const format &f : formats) ok &= prove_binary_to_decimal(f, threads);
+  d2b_bounds b = prove_d2b_powers();
+  for (const format &f : formats) ok &= report_decimal_to_binary(f, b);
+
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  std::printf("%s in %.1f s on %d threads\n", ok ? "all proved" : "NOT ALL PROVED", seconds,
+              threads);
+  return ok ? 0 : 1;
+}
