@@ -45,15 +45,19 @@
 // any failure.
 //
 //   verify_conversions [THREADS]     (default 2)
+//   verify_conversions --self-test [THREADS]   the proof with faults put in,
+//                                              each of which it must catch
 
 #include "convert/pow10_table.h"
 #include "tests/support/exact_decimal.h"
 
 #include <atomic>
+#include <cstdarg>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -64,6 +68,25 @@ namespace {
 using exact::natural;
 using exact::u128;
 using i128 = __int128;
+
+// ---- Faults the self-test puts in, to see the proof fail. ----
+
+struct injected_fault {
+  int power_p = 1 << 30;     // this power 4 units above its value
+  int estimate_e = 1 << 30;  // the estimate one higher at this exponent
+  int allowance_cut = 0;     // the 192-bit allowance this much smaller
+};
+injected_fault fault;
+bool quiet = false;  // the self-test prints only its own lines
+
+void say(const char *format, ...) __attribute__((format(printf, 1, 2)));
+void say(const char *format, ...) {
+  if (quiet) return;
+  va_list args;
+  va_start(args, format);
+  std::vprintf(format, args);
+  va_end(args);
+}
 
 // ---- The constants the conversions decide with. ----
 
@@ -111,7 +134,7 @@ bool constants_match_the_code(const char *source_dir) {
       std::fclose(f);
     }
     if (text.find(c.text) == std::string::npos) {
-      std::printf("FAILED %s no longer holds \"%s\": the proof's constants are out of date\n",
+      say("FAILED %s no longer holds \"%s\": the proof's constants are out of date\n",
                   path.c_str(), c.text);
       ok = false;
     }
@@ -131,7 +154,7 @@ struct table_power {
 table_power power_of_ten(int p) {
   pow10_192 t = pow10_significand(p);
   table_power r;
-  r.P.w = {t.w[0], t.w[1], t.w[2]};
+  r.P.w = {t.w[0] + (p == fault.power_p ? 4 : 0), t.w[1], t.w[2]};
   r.P.trim();
   r.b = floor_log2_pow10(p) - 191;
   r.exact = p >= 0 && p <= pow10_exact_max;
@@ -238,7 +261,7 @@ int estimate(u128 M, int e) {
   int bits = bit_length(M);
   uint64_t top = bits <= 64 ? uint64_t(M) << (64 - bits) : uint64_t(M >> (bits - 64));
   int64_t log2m = int64_t(e + bits - 1) * 65536 + int64_t(top << 1 >> 48);
-  return int((log2m * log10_2_q32) >> 48);
+  return int((log2m * log10_2_q32) >> 48) + (e == fault.estimate_e);
 }
 
 // The largest M in [lo, hi] with estimate(M) <= x (lo - 1 if none).
@@ -359,8 +382,8 @@ bool prove_binary_to_decimal(const format &f, int threads) {
     });
   for (auto &t : pool) t.join();
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  for (const std::string &s : out.failures) std::printf("FAILED %s\n", s.c_str());
-  std::printf(
+  for (const std::string &s : out.failures) say("FAILED %s\n", s.c_str());
+  say(
       "%s to decimal: %s for exponents %d..%d, 1-37 significant digits (%ld cases): estimate "
       "floor(log10 m) or one less, 10^%d..10^%d within the table's bound, product at most "
       "%.3g units of 2^-64 from exact (band %d): every significand rounded right or sent to the "
@@ -414,7 +437,7 @@ d2b_bounds prove_d2b_powers() {
     }
     // True product below X + 1 + W x e / 2^k with W < 2^128, k >= 127.
     if (unit + 2 * e128_high > allowance_128 * unit ||
-        unit + 2 * e192_high > allowance_192 * unit) {
+        unit + 2 * e192_high > (allowance_192 - fault.allowance_cut) * unit) {
       r.ok = false;
       r.why = std::string(at) + ": error above the allowance";
       return r;
@@ -428,29 +451,20 @@ d2b_bounds prove_d2b_powers() {
 }
 
 bool report_decimal_to_binary(const format &f, const d2b_bounds &b) {
-  std::printf(
-      "decimal to %s: %s for 10^%d..10^%d: the %d-bit result of the 128-bit step within "
+  say("decimal to %s: %s for 10^%d..10^%d: the %d-bit result of the 128-bit step within "
       "X + %.3g (allowance %d), of the 192-bit step within X + %.3g (allowance %d), truncated "
       "digits within the added bound: every text rounded right or sent to the midpoint test\n",
       f.name, b.ok ? "PROVED" : "NOT PROVED", pow10_min, pow10_max, f.precision, b.worst_128,
       allowance_128, b.worst_192, allowance_192);
-  if (!b.ok) std::printf("FAILED %s\n", b.why.c_str());
+  if (!b.ok) say("FAILED %s\n", b.why.c_str());
   return b.ok;
 }
 
-}  // namespace
-
-int main(int argc, char **argv) {
-  int threads = argc > 1 ? std::atoi(argv[1]) : 2;
-  if (threads < 1) threads = 1;
+// Every proof on `threads` threads; true when all hold.
+bool prove_all(int threads) {
   auto start = std::chrono::steady_clock::now();
-  int top = -pow10_min > pow10_max ? -pow10_min : pow10_max;
-  tens.resize(size_t(top) + 40);
-  tens[0] = natural(1);
-  for (size_t k = 1; k < tens.size(); ++k) tens[k] = natural(tens[k - 1]).times(10);
-
-  // Every power of the table against the exact 10^p.
-  errors.resize(size_t(pow10_max - pow10_min + 1));
+  // Every power against the exact 10^p.
+  errors.assign(size_t(pow10_max - pow10_min + 1), power_error{});
   std::atomic<int> next_p{pow10_min};
   std::vector<std::thread> pool;
   for (int i = 0; i < threads; ++i)
@@ -464,14 +478,13 @@ int main(int argc, char **argv) {
   for (int p = pow10_min; p <= pow10_max; ++p) {
     const power_error &pe = error_of(p);
     if (!pe.ok) {
-      std::printf("FAILED 10^%d: %s\n", p, pe.why.c_str());
+      say("FAILED 10^%d: %s\n", p, pe.why.c_str());
       ok = false;
     }
     worst =
         std::fmax(worst, std::ldexp(double(pe.high64 > -pe.low64 ? pe.high64 : -pe.low64), -64));
   }
-  std::printf(
-      "powers of ten: %s for 10^%d..10^%d (pow10_significand): 192-bit P, floor(p log2 10) exact, "
+  say("powers of ten: %s for 10^%d..10^%d (pow10_significand): 192-bit P, floor(p log2 10) exact, "
       "10^p / 2^b - P in [0, %d) units of P's last bit (largest %.6f), 10^0..10^%d exact\n",
       ok ? "PROVED" : "NOT PROVED", pow10_min, pow10_max, -stated_low, worst, pow10_exact_max);
 
@@ -481,7 +494,45 @@ int main(int argc, char **argv) {
   for (const format &f : formats) ok &= report_decimal_to_binary(f, b);
 
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  std::printf("%s in %.1f s on %d threads\n", ok ? "all proved" : "NOT ALL PROVED", seconds,
-              threads);
-  return ok ? 0 : 1;
+  say("%s in %.1f s on %d threads\n", ok ? "all proved" : "NOT ALL PROVED", seconds, threads);
+  return ok;
+}
+
+// The proof with one fault put in at a time: each must make it fail.
+bool self_test(int threads) {
+  struct trial {
+    const char *what;
+    injected_fault f;
+  };
+  trial trials[3];
+  trials[0].what = "10^300 4 units too large";
+  trials[0].f.power_p = 300;
+  trials[1].what = "the estimate one too high at exponent -1000";
+  trials[1].f.estimate_e = -1000;
+  trials[2].what = "decimal input's 192-bit allowance 6";
+  trials[2].f.allowance_cut = 1;
+  bool ok = true;
+  quiet = true;
+  for (const trial &t : trials) {
+    fault = t.f;
+    bool caught = !prove_all(threads);
+    std::printf("self-test: %s: %s\n", t.what, caught ? "caught" : "NOT CAUGHT");
+    ok &= caught;
+  }
+  fault = injected_fault{};
+  quiet = false;
+  return ok;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  bool test = argc > 1 && std::strcmp(argv[1], "--self-test") == 0;
+  int threads = argc > 1 + test ? std::atoi(argv[1 + test]) : 2;
+  if (threads < 1) threads = 1;
+  int top = -pow10_min > pow10_max ? -pow10_min : pow10_max;
+  tens.resize(size_t(top) + 40);
+  tens[0] = natural(1);
+  for (size_t k = 1; k < tens.size(); ++k) tens[k] = natural(tens[k - 1]).times(10);
+  return (test ? self_test(threads) : prove_all(threads)) ? 0 : 1;
 }
