@@ -29,8 +29,10 @@
 // that list editing's F layout never meets the conversion's size guard.
 // The bound on eps holds for every significand at once, so no search for the
 // significands whose V comes closest to a boundary (the continued-fraction
-// method) is needed: where V lies closer than the band, the exact test
-// decides, and the fast path is never wrong.
+// method) is needed for correctness: where V lies closer than the band, the
+// exact test decides, and the fast path is never wrong.  For binary32 and
+// binary64 at list editing's counts the program runs that search all the
+// same, to report where the exact test can be reached at all.
 //
 // Decimal to binary (convert/decimal_to_binary.cpp) takes the same power,
 // a lower bound, on 128 bits (its top 128 bits) and then on 192, and
@@ -362,6 +364,136 @@ void check_exponent(const format &f, int e, b2d_result &out, double *worst, int 
   if (next != hi + 1) out.fail(where(f, e, xh, 0) + ": significands left over");
 }
 
+// ---- How close V comes to a boundary: continued fractions. ----
+//
+// Not needed for correctness (the bound above settles every significand),
+// this tells where the exact test can be reached at all.  V = M x alpha,
+// alpha = 10^p x 2^e.  The fast path sends V to the exact test only when the
+// exact V lies within reach = near_band + 2 units of 2^-64 of a boundary:
+// a half-integer (rounding to an integer) or, for s + 1 digits, an integer
+// ending in 5, that is a half-integer of V / 10.  V lies within d of a
+// half-integer only if ||2M x alpha|| < 2d, and the smallest ||q alpha|| over
+// 1 <= q <= Q (q not a multiple of alpha's denominator) is that of the
+// largest convergent denominator of alpha's continued fraction up to Q.  A
+// V on the boundary itself (a tie, which needs an even denominator within Q)
+// is settled by the grid shortcut when p >= 0 and counted when p < 0.  The
+// search takes q over all of 1 .. 2 x (largest M), so it may report reach
+// that no significand has, never the reverse.
+
+std::vector<natural> fives;  // 5^k
+
+// alpha mod 1 = N / D for alpha = 10^p x 2^e (|p| < fives.size()).
+void alpha_mod_1(int p, int e, natural *N, natural *D) {
+  int t = e + p;  // 10^p x 2^e = 5^p x 2^t
+  if (p >= 0) {
+    *D = shifted(of(1), -t);
+    *N = shifted(fives[size_t(p)], t);
+    if (t < 0) {  // the low -t bits
+      size_t words = size_t(-t) / 64;
+      int bits = -t % 64;
+      if (N->w.size() > words + (bits != 0)) N->w.resize(words + (bits != 0));
+      if (bits != 0 && N->w.size() == words + 1) N->w[words] &= (uint64_t(1) << bits) - 1;
+      N->trim();
+    } else {
+      *N = natural();
+    }
+    return;
+  }
+  *D = shifted(fives[size_t(-p)], -t);
+  if (t < 0) {
+    *N = of(1);
+    return;
+  }
+  natural r = of(1);  // 2^t mod 5^-p
+  for (int i = 0; i < t; ++i) {
+    r.shift_left(1);
+    if (compare(r, *D) >= 0) r.subtract(*D);
+  }
+  *N = r;
+}
+
+enum class reach { none, near, tie };
+
+// Whether some q in [1, Q] has 0 < ||q x N / D|| < t x 2^-64 (near), or
+// an odd q x N / D (tie), for N / D in lowest terms.
+reach closest_approach(const natural &N, const natural &D, u128 Q, unsigned t) {
+  if (N.zero()) return reach::none;  // alpha an integer: V is one, never a half
+  u128 q_prev = 0, q = 1, p_prev = 1, p = 0;  // the convergents p / q
+  natural num = D, den = N;                    // the continued fraction of D / N
+  bool have = false;
+  u128 best_q = 0, best_p = 0;
+  while (!den.zero()) {
+    if (num.bits() - den.bits() > 100) break;  // the next quotient alone exceeds Q
+    natural rest;
+    u128 a = exact::divide(num, den, &rest);
+    if (a > Q || (Q - q_prev) / (q ? q : 1) < a) break;  // the next denominator exceeds Q
+    u128 q_next = a * q + q_prev, p_next = a * p + p_prev;
+    // alpha = p_next / q_next (N / D is in lowest terms, so q_next = D): q
+    // alpha is an integer for q = D, odd (a V on the boundary, with q = 2M)
+    // only for an even D.
+    if (rest.zero()) {
+      if (D.w[0] % 2 == 0) return reach::tie;
+      break;
+    }
+    q_prev = q, q = q_next, p_prev = p, p = p_next;
+    best_q = q, best_p = p, have = true;
+    num = den;
+    den = rest;
+  }
+  if (!have) {
+    best_q = q;
+    best_p = p;
+  }
+  natural a = product(of(best_q), N), b = product(of(best_p), D);
+  natural gap = compare(a, b) >= 0 ? a : b;
+  gap.subtract(compare(a, b) >= 0 ? b : a);
+  return compare(shifted(gap, 64), product(of(t), D)) < 0 ? reach::near : reach::none;
+}
+
+struct reach_count {
+  long cases = 0, near = 0, ties = 0;
+};
+
+// One exponent, estimate and scale p over the significands up to Mb.
+void count_reach(int p, int e, u128 Mb, bool tenth, reach_count *c) {
+  natural N, D;
+  constexpr unsigned reach_units = near_band + 2;
+  alpha_mod_1(p, e, &N, &D);
+  ++c->cases;
+  reach r = closest_approach(N, D, 2 * Mb, 2 * reach_units);
+  if (tenth && r == reach::none) {
+    alpha_mod_1(p - 1, e, &N, &D);
+    r = closest_approach(N, D, 2 * Mb, (2 * reach_units + 9) / 10);
+  }
+  if (r == reach::near) ++c->near;
+  if (r == reach::tie && p < 0) ++c->ties;
+}
+
+// The list counts of one format: d and d + 1 significant digits, and the
+// digits after the point of F layout.
+void report_reach(const format &f) {
+  auto start = std::chrono::steady_clock::now();
+  reach_count c;
+  for (int e = f.emin; e <= f.emax; ++e) {
+    u128 hi = (u128(1) << f.precision) - 1, lo = e == f.emin ? 1 : u128(1) << (f.precision - 1);
+    u128 next = lo;
+    for (int x = estimate(lo, e); x <= estimate(hi, e); ++x) {
+      u128 last = last_with_estimate_at_most(next, hi, e, x);
+      if (last + 1 == next) continue;
+      for (int s : {f.digits, f.digits + 1}) count_reach(s - 1 - x, e, last, true, &c);
+      for (int t = x; t <= x + 1; ++t)
+        if (t >= -1 && t <= f.digits - 1) count_reach(f.digits - (t + 1), e, last, false, &c);
+      next = last + 1;
+    }
+  }
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  say("%s closest approach (continued fractions), list counts %d, %d and F layout: the exact "
+      "comparison out of reach in %ld of %ld cases (exponent, estimate, count); within %d units "
+      "of a boundary possible in %ld, an exact tie with p < 0 in %ld (%.1f s)\n",
+      f.name, f.digits, f.digits + 1, c.cases - c.near - c.ties, c.cases, near_band + 2, c.near,
+      c.ties, seconds);
+}
+
 bool prove_binary_to_decimal(const format &f, int threads) {
   auto start = std::chrono::steady_clock::now();
   b2d_result out;
@@ -490,6 +622,9 @@ bool prove_all(int threads) {
 
   ok &= constants_match_the_code(QUADLIST_SOURCE_DIR);
   for (const format &f : formats) ok &= prove_binary_to_decimal(f, threads);
+  if (!quiet)
+    for (const format &f : formats)
+      if (f.precision <= 53) report_reach(f);
   d2b_bounds b = prove_d2b_powers();
   for (const format &f : formats) ok &= report_decimal_to_binary(f, b);
 
@@ -534,5 +669,8 @@ int main(int argc, char **argv) {
   tens.resize(size_t(top) + 40);
   tens[0] = natural(1);
   for (size_t k = 1; k < tens.size(); ++k) tens[k] = natural(tens[k - 1]).times(10);
+  fives.resize(500);
+  fives[0] = natural(1);
+  for (size_t k = 1; k < fives.size(); ++k) fives[k] = natural(fives[k - 1]).times(5);
   return (test ? self_test(threads) : prove_all(threads)) ? 0 : 1;
 }
