@@ -49,10 +49,17 @@ constexpr format_t format_of(int kind) {
 constexpr format_t binary128 = format_of(16);
 
 // Decimal exponents outside which every kind gives infinity or zero without
-// further work: a value of 10^4933 or more is above the largest binary128,
-// one below 10^-4968 under half its smallest subnormal.
-constexpr int64_t dexp_max = 4933;
-constexpr int64_t dexp_min = -4967;
+// further work, from the widest range, binary128's (log10 2 < 30103 / 10^5
+// by less than 10^-6, far too little to move these floors): a value of
+// 10^4933 or more is above the largest binary128 (below 2^(emax + 1) =
+// 2^16384 < 10^4932.1), one below 10^-4968 under half its smallest subnormal
+// (2^(emin - fraction_bits - 1) = 2^-16495 > 10^-4965.5).  The value of a
+// text lies in [10^(dexp - 1), 10^dexp).
+constexpr int64_t dexp_max =
+    int64_t(binary128_format.max_biased() - binary128_format.bias()) * 30103 / 100000 + 1;
+constexpr int64_t dexp_min =
+    -(-int64_t(binary128_format.emin() - binary128_format.fraction_bits - 1) * 30103 / 100000 + 2);
+static_assert(dexp_max == 4933 && dexp_min == -4967);
 constexpr int w_digits = 38;  // digits of w: 10^38 < 2^127
 
 static_assert(pow10_min <= dexp_min - w_digits && dexp_max <= pow10_max);
