@@ -387,7 +387,7 @@ void alpha_mod_1(int p, int e, natural *N, natural *D) {
   int t = e + p;  // 10^p x 2^e = 5^p x 2^t
   if (p >= 0) {
     *D = shifted(of(1), -t);
-    *N = shifted(fives[size_t(p)], t);
+    *N = shifted(fives.at(size_t(p)), t);
     if (t < 0) {  // the low -t bits
       size_t words = size_t(-t) / 64;
       int bits = -t % 64;
@@ -399,7 +399,7 @@ void alpha_mod_1(int p, int e, natural *N, natural *D) {
     }
     return;
   }
-  *D = shifted(fives[size_t(-p)], -t);
+  *D = shifted(fives.at(size_t(-p)), -t);
   if (t < 0) {
     *N = of(1);
     return;
