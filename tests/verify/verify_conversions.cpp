@@ -29,8 +29,10 @@
 // that list editing's F layout never meets the conversion's size guard.
 // The bound on eps holds for every significand at once, so no search for the
 // significands whose V comes closest to a boundary (the continued-fraction
-// method) is needed: where V lies closer than the band, the exact test
-// decides, and the fast path is never wrong.
+// method) is needed for correctness: where V lies closer than the band, the
+// exact test decides, and the fast path is never wrong.  For binary32 and
+// binary64 at list editing's counts the program runs that search all the
+// same, to report where the exact test can be reached at all.
 //
 // Decimal to binary (convert/decimal_to_binary.cpp) takes the same power,
 // a lower bound, on 128 bits (its top 128 bits) and then on 192, and
@@ -45,15 +47,19 @@
 // any failure.
 //
 //   verify_conversions [THREADS]     (default 2)
+//   verify_conversions --self-test [THREADS]   the proof with faults put in,
+//                                              each of which it must catch
 
 #include "convert/pow10_table.h"
 #include "tests/support/exact_decimal.h"
 
 #include <atomic>
+#include <cstdarg>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -64,6 +70,25 @@ namespace {
 using exact::natural;
 using exact::u128;
 using i128 = __int128;
+
+// ---- Faults the self-test puts in, to see the proof fail. ----
+
+struct injected_fault {
+  int power_p = 1 << 30;     // this power 4 units above its value
+  int estimate_e = 1 << 30;  // the estimate one higher at this exponent
+  int allowance_cut = 0;     // the 192-bit allowance this much smaller
+};
+injected_fault fault;
+bool quiet = false;  // the self-test prints only its own lines
+
+void say(const char *format, ...) __attribute__((format(printf, 1, 2)));
+void say(const char *format, ...) {
+  if (quiet) return;
+  va_list args;
+  va_start(args, format);
+  std::vprintf(format, args);
+  va_end(args);
+}
 
 // ---- The constants the conversions decide with. ----
 
@@ -111,7 +136,7 @@ bool constants_match_the_code(const char *source_dir) {
       std::fclose(f);
     }
     if (text.find(c.text) == std::string::npos) {
-      std::printf("FAILED %s no longer holds \"%s\": the proof's constants are out of date\n",
+      say("FAILED %s no longer holds \"%s\": the proof's constants are out of date\n",
                   path.c_str(), c.text);
       ok = false;
     }
@@ -131,7 +156,7 @@ struct table_power {
 table_power power_of_ten(int p) {
   pow10_192 t = pow10_significand(p);
   table_power r;
-  r.P.w = {t.w[0], t.w[1], t.w[2]};
+  r.P.w = {t.w[0] + (p == fault.power_p ? 4 : 0), t.w[1], t.w[2]};
   r.P.trim();
   r.b = floor_log2_pow10(p) - 191;
   r.exact = p >= 0 && p <= pow10_exact_max;
@@ -238,7 +263,7 @@ int estimate(u128 M, int e) {
   int bits = bit_length(M);
   uint64_t top = bits <= 64 ? uint64_t(M) << (64 - bits) : uint64_t(M >> (bits - 64));
   int64_t log2m = int64_t(e + bits - 1) * 65536 + int64_t(top << 1 >> 48);
-  return int((log2m * log10_2_q32) >> 48);
+  return int((log2m * log10_2_q32) >> 48) + (e == fault.estimate_e);
 }
 
 // The largest M in [lo, hi] with estimate(M) <= x (lo - 1 if none).
@@ -339,6 +364,136 @@ void check_exponent(const format &f, int e, b2d_result &out, double *worst, int 
   if (next != hi + 1) out.fail(where(f, e, xh, 0) + ": significands left over");
 }
 
+// ---- How close V comes to a boundary: continued fractions. ----
+//
+// Not needed for correctness (the bound above settles every significand),
+// this tells where the exact test can be reached at all.  V = M x alpha,
+// alpha = 10^p x 2^e.  The fast path sends V to the exact test only when the
+// exact V lies within reach = near_band + 2 units of 2^-64 of a boundary:
+// a half-integer (rounding to an integer) or, for s + 1 digits, an integer
+// ending in 5, that is a half-integer of V / 10.  V lies within d of a
+// half-integer only if ||2M x alpha|| < 2d, and the smallest ||q alpha|| over
+// 1 <= q <= Q (q not a multiple of alpha's denominator) is that of the
+// largest convergent denominator of alpha's continued fraction up to Q.  A
+// V on the boundary itself (a tie, which needs an even denominator within Q)
+// is settled by the grid shortcut when p >= 0 and counted when p < 0.  The
+// search takes q over all of 1 .. 2 x (largest M), so it may report reach
+// that no significand has, never the reverse.
+
+std::vector<natural> fives;  // 5^k
+
+// alpha mod 1 = N / D for alpha = 10^p x 2^e (|p| < fives.size()).
+void alpha_mod_1(int p, int e, natural *N, natural *D) {
+  int t = e + p;  // 10^p x 2^e = 5^p x 2^t
+  if (p >= 0) {
+    *D = shifted(of(1), -t);
+    *N = shifted(fives.at(size_t(p)), t);
+    if (t < 0) {  // the low -t bits
+      size_t words = size_t(-t) / 64;
+      int bits = -t % 64;
+      if (N->w.size() > words + (bits != 0)) N->w.resize(words + (bits != 0));
+      if (bits != 0 && N->w.size() == words + 1) N->w[words] &= (uint64_t(1) << bits) - 1;
+      N->trim();
+    } else {
+      *N = natural();
+    }
+    return;
+  }
+  *D = shifted(fives.at(size_t(-p)), -t);
+  if (t < 0) {
+    *N = of(1);
+    return;
+  }
+  natural r = of(1);  // 2^t mod 5^-p
+  for (int i = 0; i < t; ++i) {
+    r.shift_left(1);
+    if (compare(r, *D) >= 0) r.subtract(*D);
+  }
+  *N = r;
+}
+
+enum class reach { none, near, tie };
+
+// Whether some q in [1, Q] has 0 < ||q x N / D|| < t x 2^-64 (near), or
+// an odd q x N / D (tie), for N / D in lowest terms.
+reach closest_approach(const natural &N, const natural &D, u128 Q, unsigned t) {
+  if (N.zero()) return reach::none;  // alpha an integer: V is one, never a half
+  u128 q_prev = 0, q = 1, p_prev = 1, p = 0;  // the convergents p / q
+  natural num = D, den = N;                    // the continued fraction of D / N
+  bool have = false;
+  u128 best_q = 0, best_p = 0;
+  while (!den.zero()) {
+    if (num.bits() - den.bits() > 100) break;  // the next quotient alone exceeds Q
+    natural rest;
+    u128 a = exact::divide(num, den, &rest);
+    if (a > Q || (Q - q_prev) / (q ? q : 1) < a) break;  // the next denominator exceeds Q
+    u128 q_next = a * q + q_prev, p_next = a * p + p_prev;
+    // alpha = p_next / q_next (N / D is in lowest terms, so q_next = D): q
+    // alpha is an integer for q = D, odd (a V on the boundary, with q = 2M)
+    // only for an even D.
+    if (rest.zero()) {
+      if (D.w[0] % 2 == 0) return reach::tie;
+      break;
+    }
+    q_prev = q, q = q_next, p_prev = p, p = p_next;
+    best_q = q, best_p = p, have = true;
+    num = den;
+    den = rest;
+  }
+  if (!have) {
+    best_q = q;
+    best_p = p;
+  }
+  natural a = product(of(best_q), N), b = product(of(best_p), D);
+  natural gap = compare(a, b) >= 0 ? a : b;
+  gap.subtract(compare(a, b) >= 0 ? b : a);
+  return compare(shifted(gap, 64), product(of(t), D)) < 0 ? reach::near : reach::none;
+}
+
+struct reach_count {
+  long cases = 0, near = 0, ties = 0;
+};
+
+// One exponent, estimate and scale p over the significands up to Mb.
+void count_reach(int p, int e, u128 Mb, bool tenth, reach_count *c) {
+  natural N, D;
+  constexpr unsigned reach_units = near_band + 2;
+  alpha_mod_1(p, e, &N, &D);
+  ++c->cases;
+  reach r = closest_approach(N, D, 2 * Mb, 2 * reach_units);
+  if (tenth && r == reach::none) {
+    alpha_mod_1(p - 1, e, &N, &D);
+    r = closest_approach(N, D, 2 * Mb, (2 * reach_units + 9) / 10);
+  }
+  if (r == reach::near) ++c->near;
+  if (r == reach::tie && p < 0) ++c->ties;
+}
+
+// The list counts of one format: d and d + 1 significant digits, and the
+// digits after the point of F layout.
+void report_reach(const format &f) {
+  auto start = std::chrono::steady_clock::now();
+  reach_count c;
+  for (int e = f.emin; e <= f.emax; ++e) {
+    u128 hi = (u128(1) << f.precision) - 1, lo = e == f.emin ? 1 : u128(1) << (f.precision - 1);
+    u128 next = lo;
+    for (int x = estimate(lo, e); x <= estimate(hi, e); ++x) {
+      u128 last = last_with_estimate_at_most(next, hi, e, x);
+      if (last + 1 == next) continue;
+      for (int s : {f.digits, f.digits + 1}) count_reach(s - 1 - x, e, last, true, &c);
+      for (int t = x; t <= x + 1; ++t)
+        if (t >= -1 && t <= f.digits - 1) count_reach(f.digits - (t + 1), e, last, false, &c);
+      next = last + 1;
+    }
+  }
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  say("%s closest approach (continued fractions), list counts %d, %d and F layout: the exact "
+      "comparison out of reach in %ld of %ld cases (exponent, estimate, count); within %d units "
+      "of a boundary possible in %ld, an exact tie with p < 0 in %ld (%.1f s)\n",
+      f.name, f.digits, f.digits + 1, c.cases - c.near - c.ties, c.cases, near_band + 2, c.near,
+      c.ties, seconds);
+}
+
 bool prove_binary_to_decimal(const format &f, int threads) {
   auto start = std::chrono::steady_clock::now();
   b2d_result out;
@@ -359,8 +514,8 @@ bool prove_binary_to_decimal(const format &f, int threads) {
     });
   for (auto &t : pool) t.join();
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  for (const std::string &s : out.failures) std::printf("FAILED %s\n", s.c_str());
-  std::printf(
+  for (const std::string &s : out.failures) say("FAILED %s\n", s.c_str());
+  say(
       "%s to decimal: %s for exponents %d..%d, 1-37 significant digits (%ld cases): estimate "
       "floor(log10 m) or one less, 10^%d..10^%d within the table's bound, product at most "
       "%.3g units of 2^-64 from exact (band %d): every significand rounded right or sent to the "
@@ -414,7 +569,7 @@ d2b_bounds prove_d2b_powers() {
     }
     // True product below X + 1 + W x e / 2^k with W < 2^128, k >= 127.
     if (unit + 2 * e128_high > allowance_128 * unit ||
-        unit + 2 * e192_high > allowance_192 * unit) {
+        unit + 2 * e192_high > (allowance_192 - fault.allowance_cut) * unit) {
       r.ok = false;
       r.why = std::string(at) + ": error above the allowance";
       return r;
@@ -428,29 +583,20 @@ d2b_bounds prove_d2b_powers() {
 }
 
 bool report_decimal_to_binary(const format &f, const d2b_bounds &b) {
-  std::printf(
-      "decimal to %s: %s for 10^%d..10^%d: the %d-bit result of the 128-bit step within "
+  say("decimal to %s: %s for 10^%d..10^%d: the %d-bit result of the 128-bit step within "
       "X + %.3g (allowance %d), of the 192-bit step within X + %.3g (allowance %d), truncated "
       "digits within the added bound: every text rounded right or sent to the midpoint test\n",
       f.name, b.ok ? "PROVED" : "NOT PROVED", pow10_min, pow10_max, f.precision, b.worst_128,
       allowance_128, b.worst_192, allowance_192);
-  if (!b.ok) std::printf("FAILED %s\n", b.why.c_str());
+  if (!b.ok) say("FAILED %s\n", b.why.c_str());
   return b.ok;
 }
 
-}  // namespace
-
-int main(int argc, char **argv) {
-  int threads = argc > 1 ? std::atoi(argv[1]) : 2;
-  if (threads < 1) threads = 1;
+// Every proof on `threads` threads; true when all hold.
+bool prove_all(int threads) {
   auto start = std::chrono::steady_clock::now();
-  int top = -pow10_min > pow10_max ? -pow10_min : pow10_max;
-  tens.resize(size_t(top) + 40);
-  tens[0] = natural(1);
-  for (size_t k = 1; k < tens.size(); ++k) tens[k] = natural(tens[k - 1]).times(10);
-
-  // Every power of the table against the exact 10^p.
-  errors.resize(size_t(pow10_max - pow10_min + 1));
+  // Every power against the exact 10^p.
+  errors.assign(size_t(pow10_max - pow10_min + 1), power_error{});
   std::atomic<int> next_p{pow10_min};
   std::vector<std::thread> pool;
   for (int i = 0; i < threads; ++i)
@@ -464,24 +610,67 @@ int main(int argc, char **argv) {
   for (int p = pow10_min; p <= pow10_max; ++p) {
     const power_error &pe = error_of(p);
     if (!pe.ok) {
-      std::printf("FAILED 10^%d: %s\n", p, pe.why.c_str());
+      say("FAILED 10^%d: %s\n", p, pe.why.c_str());
       ok = false;
     }
     worst =
         std::fmax(worst, std::ldexp(double(pe.high64 > -pe.low64 ? pe.high64 : -pe.low64), -64));
   }
-  std::printf(
-      "powers of ten: %s for 10^%d..10^%d (pow10_significand): 192-bit P, floor(p log2 10) exact, "
+  say("powers of ten: %s for 10^%d..10^%d (pow10_significand): 192-bit P, floor(p log2 10) exact, "
       "10^p / 2^b - P in [0, %d) units of P's last bit (largest %.6f), 10^0..10^%d exact\n",
       ok ? "PROVED" : "NOT PROVED", pow10_min, pow10_max, -stated_low, worst, pow10_exact_max);
 
   ok &= constants_match_the_code(QUADLIST_SOURCE_DIR);
   for (const format &f : formats) ok &= prove_binary_to_decimal(f, threads);
+  if (!quiet)
+    for (const format &f : formats)
+      if (f.precision <= 53) report_reach(f);
   d2b_bounds b = prove_d2b_powers();
   for (const format &f : formats) ok &= report_decimal_to_binary(f, b);
 
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  std::printf("%s in %.1f s on %d threads\n", ok ? "all proved" : "NOT ALL PROVED", seconds,
-              threads);
-  return ok ? 0 : 1;
+  say("%s in %.1f s on %d threads\n", ok ? "all proved" : "NOT ALL PROVED", seconds, threads);
+  return ok;
+}
+
+// The proof with one fault put in at a time: each must make it fail.
+bool self_test(int threads) {
+  struct trial {
+    const char *what;
+    injected_fault f;
+  };
+  trial trials[3];
+  trials[0].what = "10^300 4 units too large";
+  trials[0].f.power_p = 300;
+  trials[1].what = "the estimate one too high at exponent -1000";
+  trials[1].f.estimate_e = -1000;
+  trials[2].what = "decimal input's 192-bit allowance 6";
+  trials[2].f.allowance_cut = 1;
+  bool ok = true;
+  quiet = true;
+  for (const trial &t : trials) {
+    fault = t.f;
+    bool caught = !prove_all(threads);
+    std::printf("self-test: %s: %s\n", t.what, caught ? "caught" : "NOT CAUGHT");
+    ok &= caught;
+  }
+  fault = injected_fault{};
+  quiet = false;
+  return ok;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  bool test = argc > 1 && std::strcmp(argv[1], "--self-test") == 0;
+  int threads = argc > 1 + test ? std::atoi(argv[1 + test]) : 2;
+  if (threads < 1) threads = 1;
+  int top = -pow10_min > pow10_max ? -pow10_min : pow10_max;
+  tens.resize(size_t(top) + 40);
+  tens[0] = natural(1);
+  for (size_t k = 1; k < tens.size(); ++k) tens[k] = natural(tens[k - 1]).times(10);
+  fives.resize(500);
+  fives[0] = natural(1);
+  for (size_t k = 1; k < fives.size(); ++k) fives[k] = natural(fives[k - 1]).times(5);
+  return (test ? self_test(threads) : prove_all(threads)) ? 0 : 1;
 }
