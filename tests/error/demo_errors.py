@@ -116,9 +116,9 @@ class StartupErrors(unittest.TestCase):
         p = run({"GFORTRAN_STDOUT_UNIT": "0", "GFORTRAN_ERROR_BACKTRACE": "y"})
         err = p.stderr.decode()
         self.assertEqual(p.returncode, 3)
-        head = DUPLICATE + ERROR_HEADER
-        self.assertEqual(err[:len(head)], head)
-        self.assertIn("#0  0x", err[len(head):])
+        # The stack holds the run-time's start-up, called by the C
+        # library's: no frame of the program, so no frame is listed.
+        self.assertEqual(err, DUPLICATE + ERROR_HEADER)
 
 
 class UndeliveredRecords(unittest.TestCase):
