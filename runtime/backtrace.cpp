@@ -248,6 +248,10 @@ int full_callback(void *data, uintptr_t pc, const char *filename, int lineno,
     return is_main ? 1 : 0;
   }
   if (state->list_until != mystate::every_frame && index > state->list_until) return 1;
+  // Frames with neither name nor position before the first listed one are
+  // the C library's, between the run-time and the program (the exit path
+  // that called the exit handlers): nothing to show.
+  if (function == nullptr && filename == nullptr && lineno == 0 && state->frame == 0) return 0;
 
   // C++ functions come by their linkage names; show them readable.  Only
   // "_Z" names are handed over: the demangler also reads bare type codes
