@@ -7,6 +7,7 @@ Usage: demo_errors.py PATH-TO-QUADDEMO
 import errno
 import os
 import re
+import resource
 import signal
 import subprocess
 import sys
@@ -94,6 +95,34 @@ class StatementErrors(unittest.TestCase):
             p.stderr.decode(),
             "At line 8 of file demo/quaddemo.cpp (unit = 6)\n"
             "Fortran runtime error: Cannot open file 'fort.6': %s\n" % os.strerror(errno.EISDIR))
+
+
+    def test_no_descriptor_above_two(self):
+        """Standard output closed and room for three descriptors: fort.6
+        could only take descriptor 1, which it must not.  The report gives the
+        real reason, and no empty fort.6 is left behind; a fort.6 that was
+        there before stays."""
+        def limited():
+            os.close(1)
+            resource.setrlimit(resource.RLIMIT_NOFILE, (3, 3))
+        for existing in (False, True):
+            with self.subTest(existing=existing), tempfile.TemporaryDirectory() as cwd:
+                path = os.path.join(cwd, "fort.6")
+                if existing:
+                    with open(path, "wb") as f:
+                        f.write(b"kept\n")
+                p = run({"GFORTRAN_STDOUT_UNIT": "7", "GFORTRAN_ERROR_BACKTRACE": "0"}, cwd=cwd,
+                        stdout=None, preexec_fn=limited)
+                self.assertEqual(p.returncode, 2)
+                self.assertEqual(
+                    p.stderr.decode(),
+                    "At line 8 of file demo/quaddemo.cpp (unit = 6)\n"
+                    "Fortran runtime error: Cannot open file 'fort.6': %s\n"
+                    % os.strerror(errno.EMFILE))
+                self.assertEqual(os.listdir(cwd), ["fort.6"] if existing else [])
+                if existing:
+                    with open(path, "rb") as f:
+                        self.assertEqual(f.read(), b"kept\n")
 
 
 class StartupErrors(unittest.TestCase):
