@@ -30,5 +30,5 @@ void thread_signal_stack_slow() QL_INTERNAL(thread_signal_stack_slow);
 // load and a compare.
 inline void ensure_thread_signal_stack() {
   int epoch = __atomic_load_n(&fatal_handlers_epoch, __ATOMIC_RELAXED);
-  if (__builtin_expect(epoch != 0 && thread_handlers_epoch != epoch, 0)) thread_signal_stack_slow();
+  if (epoch != 0 && __builtin_expect(thread_handlers_epoch != epoch, 0)) thread_signal_stack_slow();
 }

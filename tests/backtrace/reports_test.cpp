@@ -46,6 +46,23 @@ struct RunOptions {
 
 extern "C" char **environ;
 
+// This process's environment without the run-time's settings.  Under the
+// sanitizers, whose run-time catches the fault signals before the program
+// starts (and so keeps the run-time's handlers out), those signals are left
+// to the program.
+std::vector<std::string> child_environment() {
+  std::vector<std::string> envs;
+  for (char **e = environ; *e; ++e) {
+    if (std::strncmp(*e, "GFORTRAN_", 9) == 0) continue;
+    if (BT_SANITIZED && std::strncmp(*e, "ASAN_OPTIONS=", 13) == 0) {
+      envs.emplace_back(std::string(*e) + ":handle_segv=0:handle_sigbus=0:handle_sigfpe=0");
+      continue;
+    }
+    envs.emplace_back(*e);
+  }
+  return envs;
+}
+
 Outcome run(const std::string &program, const std::vector<std::string> &args,
             const RunOptions &opt = {}) {
   Outcome r;
@@ -56,9 +73,7 @@ Outcome run(const std::string &program, const std::vector<std::string> &args,
   }
   // Closed before the child exists, so that its first write finds no reader.
   if (opt.no_reader) close(out[0]);
-  std::vector<std::string> envs;
-  for (char **e = environ; *e; ++e)
-    if (std::strncmp(*e, "GFORTRAN_", 9) != 0) envs.emplace_back(*e);
+  std::vector<std::string> envs = child_environment();
   envs.insert(envs.end(), opt.env.begin(), opt.env.end());
   std::vector<char *> argv{const_cast<char *>(program.c_str())}, envp;
   for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
@@ -522,6 +537,10 @@ std::pair<std::string, long> run_with_stuck_stderr(const std::vector<std::string
   std::vector<char *> argv{const_cast<char *>(child.c_str())};
   for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
   argv.push_back(nullptr);
+  std::vector<std::string> envs = child_environment();
+  std::vector<char *> envp;
+  for (std::string &e : envs) envp.push_back(e.data());
+  envp.push_back(nullptr);
   auto begin = std::chrono::steady_clock::now();
   pid_t pid = fork();
   if (pid == 0) {
@@ -531,7 +550,7 @@ std::pair<std::string, long> run_with_stuck_stderr(const std::vector<std::string
     dup2(null_out, 1);
     dup2(err[1], 2);
     close(err[0]);
-    execv(child.c_str(), argv.data());
+    execve(child.c_str(), argv.data(), envp.data());
     _exit(127);
   }
   close(err[1]);
@@ -650,9 +669,11 @@ TEST(FullBacktrace, NoRunTimeFrames) {
 }
 
 // The write-out at process end fails (a file-size limit): after main has
-// returned, the stack holds nothing of the program and the report lists no
-// frame; through exit() from a function of the program, its frames down to
-// main, with no nameless frame and no end-of-stack marker.
+// returned, the stack holds nothing of the program, and the report lists no
+// frame of it (nor a nameless one or the end-of-stack marker: with the C
+// library's debug information installed, a dynamic program may show its exit
+// path, named and positioned, and nothing at all in a static one); through
+// exit() from a function of the program, its frames down to main.
 TEST(FullBacktrace, ExitTimeFailure) {
   const std::string error_head = "\nError termination. Backtrace:\n";
   const struct {
@@ -675,7 +696,14 @@ TEST(FullBacktrace, ExitTimeFailure) {
     EXPECT_NE(r.err.find(std::strerror(EFBIG)), std::string::npos) << r.err;
     size_t at = r.err.find(error_head);
     ASSERT_NE(at, std::string::npos) << r.err;
-    EXPECT_EQ(full_frames(r.err.substr(at + error_head.size())), c.frames) << r.err;
+    std::vector<std::string> frames = full_frames(r.err.substr(at + error_head.size()));
+    for (const std::string &f : frames) EXPECT_NE(f, "???") << r.err;
+    if (BT_CHILD_STATIC) EXPECT_EQ(frames.size(), c.frames.size()) << r.err;
+    ASSERT_GE(frames.size(), c.frames.size()) << r.err;
+    EXPECT_EQ(std::vector<std::string>(frames.end() - c.frames.size(), frames.end()), c.frames)
+        << r.err;
+    if (c.frames.empty())
+      for (const std::string &f : frames) EXPECT_EQ(f.find("bt_child"), std::string::npos) << f;
   }
 }
 

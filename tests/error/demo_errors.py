@@ -102,6 +102,8 @@ class StatementErrors(unittest.TestCase):
         could only take descriptor 1, which it must not.  The report gives the
         real reason, and no empty fort.6 is left behind; a fort.6 that was
         there before stays."""
+        if os.environ.get("QUADLIST_SANITIZED"):
+            self.skipTest("the sanitizers' run-time needs descriptors of its own at start-up")
         def limited():
             os.close(1)
             resource.setrlimit(resource.RLIMIT_NOFILE, (3, 3))
