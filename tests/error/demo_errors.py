@@ -18,6 +18,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import qltest  # noqa: E402
 
 DEMO = None
+TREE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
 LOCUS_STDIN = "At line 8 of file demo/quaddemo.cpp (unit = 6, file = 'stdin')\n"
 BAD_ACTION = "Fortran runtime error: Cannot write to file opened for READ\n"
@@ -148,8 +149,16 @@ class StartupErrors(unittest.TestCase):
         err = p.stderr.decode()
         self.assertEqual(p.returncode, 3)
         # The stack holds the run-time's start-up, called by the C
-        # library's: no frame of the program, so no frame is listed.
-        self.assertEqual(err, DUPLICATE + ERROR_HEADER)
+        # library's: no frame of the program.  None of the run-time's is
+        # listed, and nothing nameless; with the C library's debug
+        # information installed, a dynamic program shows the library's own
+        # start-up frames, named and positioned, a static one nothing.
+        head = DUPLICATE + ERROR_HEADER
+        self.assertEqual(err[:len(head)], head)
+        rest = err[len(head):]
+        self.assertTrue(all(name != "???" for _, name in frames(rest)), rest)
+        for part in ("runtime/", "io/"):
+            self.assertNotIn(os.path.join(TREE, part), rest)
 
 
 class UndeliveredRecords(unittest.TestCase):
