@@ -25,7 +25,7 @@ void register_fatal_signal_handlers() {
 }
 
 void thread_signal_stack_slow() {
-  thread_handlers_epoch = __atomic_load_n(&fatal_handlers_epoch, __ATOMIC_RELAXED);
+  quadlisti::thread_handlers_epoch = __atomic_load_n(&fatal_handlers_epoch, __ATOMIC_RELAXED);
   plat_thread_signal_stack();
 }
 

@@ -16,12 +16,17 @@ void register_fatal_signal_handlers() QL_INTERNAL(register_fatal_signal_handlers
 // signal stacks, else 0.
 extern int fatal_handlers_epoch QL_INTERNAL(fatal_handlers_epoch);
 
-// The epoch the calling thread has seen: its alternate signal stack is set up
-// when it differs from fatal_handlers_epoch.
-inline thread_local int thread_handlers_epoch QL_INTERNAL(thread_handlers_epoch) = 0;
-
 // Sets the calling thread's alternate stack up and records the epoch.
 void thread_signal_stack_slow() QL_INTERNAL(thread_signal_stack_slow);
+}
+
+// The epoch the calling thread has seen: its alternate signal stack is set up
+// when it differs from fatal_handlers_epoch.  In line, so that a statement's
+// test reads it directly.  Named by its namespace rather than an assembler
+// name, which the emulated thread-local storage of the Windows build cannot
+// take.
+namespace quadlisti {
+inline thread_local int thread_handlers_epoch = 0;
 }
 
 // Gives the calling thread an alternate signal stack once the handlers are
@@ -30,5 +35,6 @@ void thread_signal_stack_slow() QL_INTERNAL(thread_signal_stack_slow);
 // load and a compare.
 inline void ensure_thread_signal_stack() {
   int epoch = __atomic_load_n(&fatal_handlers_epoch, __ATOMIC_RELAXED);
-  if (epoch != 0 && __builtin_expect(thread_handlers_epoch != epoch, 0)) thread_signal_stack_slow();
+  if (epoch != 0 && __builtin_expect(quadlisti::thread_handlers_epoch != epoch, 0))
+    thread_signal_stack_slow();
 }
