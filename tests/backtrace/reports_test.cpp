@@ -651,19 +651,25 @@ TEST(FullBacktrace, NoRunTimeFrames) {
       {"memory", "0", 1, "Memory allocation failure in xrealloc\n"},
   };
   if (BT_SANITIZED) GTEST_SKIP() << "the sanitizers' allocator reports impossible sizes itself";
+  // Without debug information the symbol table names the frames, in a
+  // static program (see StrippedPrograms).
+  std::vector<std::string> programs{child};
+  if (BT_CHILD_STATIC) programs.push_back(child + "_nodebug");
   const std::string dir = make_temp_dir();
-  for (const Case &c : cases) {
-    SCOPED_TRACE(std::string(c.what) + " on unit " + c.unit);
-    RunOptions opt;
-    opt.cwd = dir;
-    Outcome r = run(child, {"bad-statement", c.what, c.unit}, opt);
-    EXPECT_EQ(how(r.status), "exit " + std::to_string(c.status));
-    std::string head = c.message + error_head;
-    size_t at = r.err.find(head);
-    ASSERT_NE(at, std::string::npos) << r.err;
-    EXPECT_EQ(full_frames(r.err.substr(at + head.size())),
-              (std::vector<std::string>{"bt_child::bad_statement(char const*, int)", "main"}))
-        << r.err;
+  for (const std::string &program : programs) {
+    for (const Case &c : cases) {
+      SCOPED_TRACE(program + ": " + c.what + " on unit " + c.unit);
+      RunOptions opt;
+      opt.cwd = dir;
+      Outcome r = run(program, {"bad-statement", c.what, c.unit}, opt);
+      EXPECT_EQ(how(r.status), "exit " + std::to_string(c.status));
+      std::string head = c.message + error_head;
+      size_t at = r.err.find(head);
+      ASSERT_NE(at, std::string::npos) << r.err;
+      EXPECT_EQ(full_frames(r.err.substr(at + head.size())),
+                (std::vector<std::string>{"bt_child::bad_statement(char const*, int)", "main"}))
+          << r.err;
+    }
   }
   rmdir(dir.c_str());
 }
