@@ -171,6 +171,7 @@ void show_backtrace(bool in_signal_handler) {
     } else if (!survey.try_simple && !survey.reached_main) {
       state.list_until = survey.last_positioned;
     }
+    state.hide_through = survey.last_runtime_entry;
     backtrace_full(lbstate, 0, full_callback, error_callback, &state);
     if (!state.try_simple && !addresses_only) return;
   }
@@ -238,8 +239,11 @@ int full_callback(void *data, uintptr_t pc, const char *filename, int lineno,
   mystate *state = static_cast<mystate *>(data);
   if (is_stack_end(pc)) return 0;
   if (function != nullptr || filename != nullptr) state->symbolic = true;
-  if (function != nullptr && is_runtime_symbol(function)) return 0;
-  if (is_runtime_file(filename)) return 0;
+  const int32_t entry = state->entries++;
+  if ((function != nullptr && is_runtime_symbol(function)) || is_runtime_file(filename)) {
+    state->last_runtime_entry = entry;
+    return 0;
+  }
   const int32_t index = state->seen++;
   const bool is_main = function != nullptr && std::strcmp(function, "main") == 0;
   if (state->survey) {
@@ -248,6 +252,10 @@ int full_callback(void *data, uintptr_t pc, const char *filename, int lineno,
     return is_main ? 1 : 0;
   }
   if (state->list_until != mystate::every_frame && index > state->list_until) return 1;
+  // The run-time calls no code of the program: a frame without a position
+  // above one of the run-time's is the run-time's too (a file-local helper
+  // named by the symbol table alone), or the C library's on its behalf.
+  if (filename == nullptr && lineno == 0 && entry < state->hide_through) return 0;
   // Frames with neither name nor position before the first listed one are
   // the C library's, between the run-time and the program (the exit path
   // that called the exit handlers): nothing to show.

@@ -26,6 +26,12 @@ struct mystate {
   int32_t seen = 0;               // frames seen so far in this walk
   int32_t last_positioned = -1;   // survey: the last frame with a position, or -1
   int32_t list_until = every_frame;  // listing: the last frame to list
+  // Every call of the full callback, the run-time's frames included, counts
+  // as an entry; the survey notes the last entry of the run-time, and the
+  // listing hides the frames without a position above it.
+  int32_t entries = 0;
+  int32_t last_runtime_entry = -1;
+  int32_t hide_through = -1;          // listing: hide position-less frames before this entry
   static constexpr int32_t every_frame = -2;
 };
 

@@ -123,6 +123,36 @@ TEST(FullCallback, RunTimeFramesAreHiddenByPosition) {
   }
 }
 
+// Below the run-time's top frames, a frame that the symbol table alone names
+// (no position) is the run-time's too when a frame of the run-time lies
+// below it: the survey finds the last such frame, and the listing hides the
+// nameless-position frames above it; positioned frames are judged by their
+// file.
+TEST(FullCallback, FramesBetweenRunTimeFramesAreHidden) {
+  const struct {
+    const char *function, *filename;
+    int lineno;
+  } frames[] = {
+      {"quadlisti_show_backtrace", nullptr, 0},
+      {"_ZN12_GLOBAL__N_121write_complex_of_kindILi8EEEvv", nullptr, 0},  // file-local
+      {"user_handler", "u.cpp", 4},                                        // positioned: kept
+      {"quadlist_transfer_complex_write", nullptr, 0},
+      {"MAIN__", nullptr, 0},
+      {"main", nullptr, 0},
+  };
+  mystate survey = {0, false, false};
+  survey.survey = true;
+  for (const auto &f : frames) full_callback(&survey, 0x10, f.filename, f.lineno, f.function);
+  EXPECT_EQ(survey.last_runtime_entry, 3);
+
+  mystate listing = {0, false, false};
+  listing.hide_through = survey.last_runtime_entry;
+  std::string out = capture_stderr([&] {
+    for (const auto &f : frames) full_callback(&listing, 0x10, f.filename, f.lineno, f.function);
+  });
+  EXPECT_EQ(out, "#0  0x10 in user_handler\n\tat u.cpp:4\n#1  0x10 in MAIN__\n#2  0x10 in main\n");
+}
+
 // The unwinder's end of the stack (a zero return address less one) is no
 // frame; nameless frames before the first listed one are left out, later
 // ones are listed.
