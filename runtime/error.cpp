@@ -21,7 +21,8 @@
 
 extern "C" {
 // One piece to descriptor 2.  An interrupted write that moved nothing is
-// repeated; a short write is accepted as it is.
+// repeated; a short write is accepted as it is.  During a fatal-signal
+// report each write waits a bounded time (see estr_put_bounded).
 ptrdiff_t estr_put(const void *buf, size_t n) QL_INTERNAL(estr_put);
 // The end of a statement error that nothing handles: the report, then exit
 // status 2.  On the stack of the backtrace that follows, hence not file-local.
