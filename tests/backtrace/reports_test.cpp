@@ -499,6 +499,18 @@ TEST(Signals, InheritedDispositionsKept) {
   }
 }
 
+// quadfmt started in the background by a shell script, blocked on its input,
+// survives SIGQUIT as any background job does.
+TEST(Signals, QuadfmtInTheBackgroundSurvivesSigquit) {
+  const std::string quadfmt = QUADFMT;
+  if (quadfmt.empty()) GTEST_SKIP() << "quadfmt is not part of this build";
+  Outcome r = run("/bin/sh", {"-c", "sleep 1 | " + quadfmt +
+                                        " & sleep 0.3; kill -QUIT $!; wait $!; echo status $?"});
+  EXPECT_EQ(how(r.status), "exit 0");
+  EXPECT_EQ(r.out, "status 0\n");
+  EXPECT_EQ(r.err, "");
+}
+
 // A plug-in with the run-time inside registers the handlers; once it is
 // unloaded, abort() ends the host by SIGABRT (not by SIGSEGV from a handler
 // in unmapped code).  Kept loaded, the plug-in's handler reports the abort.
