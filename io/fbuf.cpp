@@ -58,8 +58,9 @@ void fbuf_grow(struct fbuf *f, size_t end) {
   size_t newlen;
   if (__builtin_mul_overflow(f->len, end / f->len + 1, &newlen)) newlen = SIZE_MAX;
   if (f->fixed) {
-    // The first growth leaves the static buffer for the heap.
-    char *grown = static_cast<char *>(xmalloc(newlen));
+    // The first growth leaves the static buffer for the heap: a growth all
+    // the same, which fails with the growth's message, as every other does.
+    char *grown = static_cast<char *>(xrealloc(nullptr, newlen));
     memcpy(grown, f->buf, f->act);
     f->buf = grown;
     f->fixed = false;

@@ -13,6 +13,7 @@
 #include "runtime/error.h"
 #include "runtime/main.h"
 #include "convert/real_formats.h"
+#include "runtime/signals.h"
 
 #include <clocale>
 #include <cstdio>
@@ -88,6 +89,7 @@ void check_for_recursive(st_parameter_dt *dtp, bool held_here) {
 
 void st_write(st_parameter_dt *dtp) {
   ensure_started();
+  ensure_thread_signal_stack();  // so that an overflow of this thread reports too
   st_parameter_common *cmp = &dtp->common;
   if ((cmp->flags & 1) == 0) cmp->flags &= ~RETURN_MASK;  // RETURN_ERROR and RETURN_EOR stand
 

@@ -59,6 +59,38 @@ bool is_runtime_symbol(const char *name) {
   return name[0] == '_' || (name[0] == 'i' && name[1] == '_');
 }
 
+// True for a source file of the run-time itself: one of its directories
+// (QUADLIST_RUNTIME_DIRS, from the build) below the tree this file was built
+// in.  The position tells the run-time's frames apart where the symbol
+// cannot: a function inlined into another, or a file-local one.
+#ifndef QUADLIST_RUNTIME_DIRS
+#define QUADLIST_RUNTIME_DIRS ""
+#endif
+bool is_runtime_file(const char *filename) {
+  static const char own_path[] = "runtime/backtrace.cpp";
+  const size_t own_len = sizeof own_path - 1;
+  const size_t file_len = sizeof __FILE__ - 1;
+  if (filename == nullptr || file_len < own_len ||
+      std::strcmp(__FILE__ + file_len - own_len, own_path) != 0)
+    return false;
+  const size_t root_len = file_len - own_len;
+  if (std::strncmp(filename, __FILE__, root_len) != 0) return false;
+  const char *rest = filename + root_len;
+  for (const char *dir = QUADLIST_RUNTIME_DIRS; *dir != '\0';) {
+    const char *end = std::strchr(dir, ':');
+    size_t len = end != nullptr ? static_cast<size_t>(end - dir) : std::strlen(dir);
+    if (len > 0 && std::strncmp(rest, dir, len) == 0 && std::strchr(rest + len, '/') == nullptr)
+      return true;
+    dir += len;
+    if (*dir == ':') ++dir;
+  }
+  return false;
+}
+
+// The bottom of the stack: the unwinder reports the zero return address of
+// the outermost frame, less one.  No frame at all.
+bool is_stack_end(uintptr_t pc) { return pc == UINTPTR_MAX; }
+
 // The saved context, created first if there is none yet.
 backtrace_state *saved_state(backtrace_error_callback on_error) {
   backtrace_state *lbstate = lbstate_saved.load(std::memory_order_acquire);
@@ -127,8 +159,23 @@ __attribute__((noinline)) void show_backtrace(bool in_signal_handler) {
   if (lbstate == nullptr) return;  // a later backtrace tries again
 
   if (!in_signal_handler) {
+    // Where the walk does not reach main (a report from the exit handlers
+    // after main returned, or from a thread), what lies below the program's
+    // last frame with a position is the C library's start-up or thread
+    // machinery, without names or positions: it is not listed.
+    mystate survey = {0, false, false};
+    survey.survey = true;
+    backtrace_full(lbstate, 0, full_callback, error_callback, &survey);
+    bool addresses_only = false;
+    if (!survey.try_simple && !survey.symbolic) {
+      addresses_only = true;
+      state.list_until = -1;  // the walk's messages only
+    } else if (!survey.try_simple && !survey.reached_main) {
+      state.list_until = survey.last_positioned;
+    }
+    state.hide_through = survey.last_runtime_entry;
     backtrace_full(lbstate, 0, full_callback, error_callback, &state);
-    if (!state.try_simple) return;
+    if (!state.try_simple && !addresses_only) return;
   }
   backtrace_simple(lbstate, 0, simple_callback, error_callback, &state);
   // Keeps the call above from becoming a jump: the walk starts at this
@@ -192,7 +239,29 @@ void prepare_backtrace() {
 int full_callback(void *data, uintptr_t pc, const char *filename, int lineno,
                   const char *function) {
   mystate *state = static_cast<mystate *>(data);
-  if (function != nullptr && is_runtime_symbol(function)) return 0;
+  if (is_stack_end(pc)) return 0;
+  if (function != nullptr || filename != nullptr) state->symbolic = true;
+  const int32_t entry = state->entries++;
+  if ((function != nullptr && is_runtime_symbol(function)) || is_runtime_file(filename)) {
+    state->last_runtime_entry = entry;
+    return 0;
+  }
+  const int32_t index = state->seen++;
+  const bool is_main = function != nullptr && std::strcmp(function, "main") == 0;
+  if (state->survey) {
+    if (filename != nullptr || lineno != 0) state->last_positioned = index;
+    if (is_main) state->reached_main = true;
+    return is_main ? 1 : 0;
+  }
+  if (state->list_until != mystate::every_frame && index > state->list_until) return 1;
+  // The run-time calls no code of the program: a frame without a position
+  // above one of the run-time's is the run-time's too (a file-local helper
+  // named by the symbol table alone), or the C library's on its behalf.
+  if (filename == nullptr && lineno == 0 && entry < state->hide_through) return 0;
+  // Frames with neither name nor position before the first listed one are
+  // the C library's, between the run-time and the program (the exit path
+  // that called the exit handlers): nothing to show.
+  if (function == nullptr && filename == nullptr && lineno == 0 && state->frame == 0) return 0;
 
   // C++ functions come by their linkage names; show them readable.  Only
   // "_Z" names are handed over: the demangler also reads bare type codes
@@ -219,11 +288,12 @@ int full_callback(void *data, uintptr_t pc, const char *filename, int lineno,
   }
   ++state->frame;
 
-  return function != nullptr && std::strcmp(function, "main") == 0 ? 1 : 0;
+  return is_main ? 1 : 0;
 }
 
 int simple_callback(void *data, uintptr_t pc) {
   mystate *state = static_cast<mystate *>(data);
+  if (is_stack_end(pc)) return 0;
   st_printf("#%d  0x%lx\n", static_cast<int>(state->frame), static_cast<unsigned long>(pc));
   ++state->frame;
   return 0;
@@ -238,6 +308,7 @@ void error_callback(void *data, const char *msg, int errnum) {
     if (state != nullptr) state->try_simple = true;
     return;
   }
+  if (state != nullptr && state->survey) return;  // the listing tells
   if (errnum == 0) {
     const str_piece pieces[] = {{message_head, sizeof message_head - 1},
                                 {msg, std::strlen(msg)},

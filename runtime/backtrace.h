@@ -12,6 +12,27 @@ struct mystate {
   int32_t frame;           // number of the next listed frame, from 0
   bool try_simple;         // symbolic information unavailable: walk again, simply
   bool in_signal_handler;  // only signal-safe output (no system texts)
+  // The full form walks twice: first a survey that writes nothing and finds
+  // out whether the walk reaches main and where its last frame with a
+  // source position is; then the listing, which lists no further than that
+  // frame when main is not on the stack (nothing when no frame of the
+  // program has a position).  Frames are counted without the run-time's.
+  // A survey that found no name or file at all, not even the run-time's,
+  // could not read the debug information (memory exhausted, say): the
+  // listing is then the simple one.
+  bool survey = false;            // this walk writes nothing
+  bool reached_main = false;      // survey: a frame of main was seen
+  bool symbolic = false;          // survey: some frame, the run-time's too, had a name or file
+  int32_t seen = 0;               // frames seen so far in this walk
+  int32_t last_positioned = -1;   // survey: the last frame with a position, or -1
+  int32_t list_until = every_frame;  // listing: the last frame to list
+  // Every call of the full callback, the run-time's frames included, counts
+  // as an entry; the survey notes the last entry of the run-time, and the
+  // listing hides the frames without a position above it.
+  int32_t entries = 0;
+  int32_t last_runtime_entry = -1;
+  int32_t hide_through = -1;          // listing: hide position-less frames before this entry
+  static constexpr int32_t every_frame = -2;
 };
 
 extern "C" {

@@ -2,24 +2,7 @@
 // program's `main` registers with set_options.
 #include "runtime/compile_options.h"
 
-#include "runtime/backtrace.h"
-#include "runtime/platform.h"
-
-namespace {
-
-// The fatal-signal handlers, in reporting order.  Everything their backtrace
-// needs is made ready first, so that a signal arriving inside the heap's code
-// finds a handler that makes no heap call.  A signal the platform lacks
-// is -1; a registration the platform refuses is skipped all the same.
-void register_signal_handlers() {
-  prepare_backtrace();
-  const plat_signals s = plat_signal_numbers();
-  const int fatal[] = {s.sigquit, s.sigill, s.sigabrt, s.sigfpe,
-                       s.sigsegv, s.sigbus, s.sigsys,  s.sigtrap};
-  plat_catch_signals(fatal, sizeof fatal / sizeof fatal[0], backtrace_handler);
-}
-
-}  // namespace
+#include "runtime/signals.h"
 
 extern "C" {
 
@@ -43,7 +26,7 @@ void set_options(int num, const int32_t opts[]) {
   };
   for (int i = 0; i < num && i < 7; i++) compile_options.*fields[i] = opts[i];
 
-  if (compile_options.backtrace != 0) register_signal_handlers();
+  if (compile_options.backtrace != 0) register_fatal_signal_handlers();
 }
 
 }  // extern "C"

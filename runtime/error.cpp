@@ -21,7 +21,8 @@
 
 extern "C" {
 // One piece to descriptor 2.  An interrupted write that moved nothing is
-// repeated; a short write is accepted as it is.
+// repeated; a short write is accepted as it is.  During a fatal-signal
+// report each write waits a bounded time (see estr_put_bounded).
 ptrdiff_t estr_put(const void *buf, size_t n) QL_INTERNAL(estr_put);
 // The end of a statement error that nothing handles: the report, then exit
 // status 2.  On the stack of the backtrace that follows, hence not file-local.
@@ -114,7 +115,34 @@ extern "C" {
 
 void set_unit_name_lookup(unit_name_lookup lookup) { unit_name_of = lookup; }
 
+// A fatal-signal report must end, however stuck standard error is (a pipe
+// that nobody drains, a terminal on hold): the process is to end by its
+// signal, not hang in the report.  Each write then waits a bounded time for
+// the descriptor, and once a wait has run out the rest of the report is
+// dropped at once.  Error reports outside a signal handler write as any
+// program does, waiting for a slow reader.
+namespace {
+constexpr int stalled_wait_ms = 200;
+volatile sig_atomic_t report_stalled = 0;
+
+ptrdiff_t estr_put_bounded(const char *buf, size_t n) {
+  if (report_stalled) return -1;
+  size_t sent = 0;
+  while (sent < n) {
+    ptrdiff_t w = plat_write_bounded(2, buf + sent, n - sent, stalled_wait_ms);
+    if (w < 0 && errno == EINTR) continue;
+    if (w < 0) {
+      if (errno == EAGAIN || errno == EWOULDBLOCK) report_stalled = 1;
+      return sent > 0 ? static_cast<ptrdiff_t>(sent) : -1;
+    }
+    sent += static_cast<size_t>(w);
+  }
+  return static_cast<ptrdiff_t>(sent);
+}
+}  // namespace
+
 ptrdiff_t estr_put(const void *buf, size_t n) {
+  if (fatal_error_in_progress) return estr_put_bounded(static_cast<const char *>(buf), n);
   ptrdiff_t r;
   do {
     r = plat_write(2, buf, n);

@@ -61,12 +61,36 @@ void plat_init() QL_INTERNAL(plat_init);
 plat_signals plat_signal_numbers() QL_INTERNAL(plat_signal_numbers);
 
 // Registers a fatal-signal handler for each of `count` signal numbers, in
-// their order.  -1 (a signal the platform lacks) and a number the platform
-// refuses are skipped.  Where the platform has alternate signal stacks, the
-// handler runs on one, so that it can report an overflow of the ordinary
-// stack: the calling thread gets such a stack (mapped on the first call,
-// kept for the rest of the run) unless it already has one.
+// their order, where the signal's disposition is still the default: a signal
+// the process inherited as ignored (a background job of a shell ignores
+// SIGQUIT) or that the program handles itself keeps what it has.  -1 (a
+// signal the platform lacks) and a number the platform refuses are skipped.
+// Where the platform has alternate signal stacks, the handler runs on one,
+// so that it can report an overflow of the ordinary stack: the calling
+// thread gets such a stack (mapped on the first call, kept for the rest of
+// the run) unless it already has one.
 void plat_catch_signals(const int signums[], int count, void (*handler)(int)) QL_INTERNAL(plat_catch_signals);
+
+// Puts the default disposition back for every signal that plat_catch_signals
+// registered `handler` for and that still has it, before the code of the
+// handler goes away (the run-time unloaded with a shared object).  A signal
+// the program has taken over since keeps the program's handler.
+void plat_release_signals(void (*handler)(int)) QL_INTERNAL(plat_release_signals);
+
+// True where the platform has alternate signal stacks.
+extern const bool plat_has_signal_stacks QL_INTERNAL(plat_has_signal_stacks);
+
+// Gives the calling thread an alternate signal stack for the fatal-signal
+// handler unless it has one; a stack mapped here is released when the thread
+// ends.  A no-op where the platform has no alternate stacks.
+void plat_thread_signal_stack() QL_INTERNAL(plat_thread_signal_stack);
+
+// One write to a descriptor that may be stuck (a pipe nobody drains): waits
+// at most `timeout_ms` for it to take bytes, writes at most what it can take
+// without blocking, and returns the count written, or -1 with errno set
+// (EAGAIN when the wait ran out).  The descriptor's flags, which it shares
+// with every process that holds it, are left alone.
+ptrdiff_t plat_write_bounded(int fd, const void *buf, size_t n, int timeout_ms) QL_INTERNAL(plat_write_bounded);
 
 // Sleeps while *word holds `expected`; may also return without a change
 // (the caller looks again).  Wakes one thread sleeping on word.  Only for

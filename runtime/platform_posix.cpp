@@ -6,9 +6,11 @@
 #include "runtime/platform.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -35,16 +37,37 @@ int plat_close(int fd) {
   return close(fd);
 }
 
-int plat_open_rw(const char *path) {
+namespace {
+int open_retrying(const char *path, int flags) {
   int fd;
-  do fd = open(path, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  do fd = open(path, flags, 0666);
   while (fd < 0 && errno == EINTR);
+  return fd;
+}
+}  // namespace
+
+int plat_open_rw(const char *path) {
+  // Created only by this call (O_EXCL), so that a failure below can take
+  // back the empty file it made, and only that.
+  bool created = false;
+  int fd = open_retrying(path, O_RDWR | O_CLOEXEC);
+  if (fd < 0 && errno == ENOENT) {
+    fd = open_retrying(path, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC);
+    created = fd >= 0;
+    if (fd < 0 && errno == EEXIST) fd = open_retrying(path, O_RDWR | O_CREAT | O_CLOEXEC);
+  }
   if (fd < 0 || fd > 2) return fd;
   // A standard descriptor was closed when the process started.  The file
   // must not take its place: reports and the program's own output on that
   // number would go into the file.
   int high = fcntl(fd, F_DUPFD_CLOEXEC, 3);
   int err = errno;
+  if (high < 0) {
+    // F_DUPFD refuses a lowest number at or above the descriptor limit with
+    // EINVAL: then no number above 2 can be had, which is EMFILE's case.
+    if (err == EINVAL) err = EMFILE;
+    if (created) unlink(path);
+  }
   close(fd);
   errno = err;
   return high;
@@ -79,14 +102,12 @@ namespace {
 // st_printf's buffer and the C library's formatting, with plenty to spare.
 constexpr size_t handler_stack_size = 64 * 1024;
 
-// Gives the calling thread an alternate signal stack, unless it has one
-// (ours from an earlier registration, or the program's own).  An
-// inaccessible page below the stack turns an overflow of the handler itself
-// into a SIGSEGV with no stack left to handle it, which ends the process,
-// instead of a write into whatever mapping lies below.
-void ensure_signal_stack() {
-  stack_t current;
-  if (sigaltstack(nullptr, &current) != 0 || !(current.ss_flags & SS_DISABLE)) return;
+// The signals this copy of the run-time registered its handler for, bit
+// n - 1 for signal n, so that only those are put back when it goes away.
+std::atomic<uint64_t> registered_signals{0};
+
+// The length of an alternate stack with its guard page.
+size_t signal_stack_length() {
   const size_t page = static_cast<size_t>(getpagesize());
   size_t size = handler_stack_size;
 #ifdef _SC_SIGSTKSZ
@@ -95,18 +116,59 @@ void ensure_signal_stack() {
   long frame = sysconf(_SC_SIGSTKSZ);
   if (frame > 0) size += static_cast<size_t>(frame);
 #endif
-  size = (size + page - 1) / page * page;
+  return page + (size + page - 1) / page * page;
+}
+
+// Maps an alternate signal stack for the calling thread and registers it,
+// unless the thread has one (ours from an earlier call, or the program's
+// own).  An inaccessible page below the stack turns an overflow of the
+// handler itself into a SIGSEGV with no stack left to handle it, which ends
+// the process, instead of a write into whatever mapping lies below.  Returns
+// the mapping (signal_stack_length() bytes), or null.
+void *map_signal_stack() {
+  stack_t current;
+  if (sigaltstack(nullptr, &current) != 0 || !(current.ss_flags & SS_DISABLE)) return nullptr;
+  const size_t page = static_cast<size_t>(getpagesize());
+  const size_t length = signal_stack_length();
   int flags = MAP_PRIVATE | MAP_ANONYMOUS;
 #ifdef MAP_STACK
   flags |= MAP_STACK;
 #endif
-  void *base = mmap(nullptr, page + size, PROT_READ | PROT_WRITE, flags, -1, 0);
-  if (base == MAP_FAILED) return;  // the handler runs on the ordinary stack
+  void *base = mmap(nullptr, length, PROT_READ | PROT_WRITE, flags, -1, 0);
+  if (base == MAP_FAILED) return nullptr;  // the handler runs on the ordinary stack
   mprotect(base, page, PROT_NONE);
   stack_t stack{};
   stack.ss_sp = static_cast<char *>(base) + page;
-  stack.ss_size = size;
-  if (sigaltstack(&stack, nullptr) != 0) munmap(base, page + size);
+  stack.ss_size = length - page;
+  if (sigaltstack(&stack, nullptr) != 0) {
+    munmap(base, length);
+    return nullptr;
+  }
+  return base;
+}
+
+// The stacks of threads other than the one that registered the handlers are
+// switched off and unmapped when their thread ends, by the destructor of a
+// thread-specific key whose value is the mapping.  (A key rather than a
+// thread_local with a destructor, which would bring the C++ exception
+// support along.)  The key is deleted when the run-time goes away, so that
+// no thread's end calls into unmapped code; the stacks of threads still
+// running then stay mapped.
+pthread_key_t stack_key;
+pthread_once_t stack_key_once = PTHREAD_ONCE_INIT;
+bool stack_key_made;
+
+void release_thread_stack(void *base) {
+  stack_t off{};
+  off.ss_flags = SS_DISABLE;
+  sigaltstack(&off, nullptr);
+  munmap(base, signal_stack_length());
+}
+
+void make_stack_key() { stack_key_made = pthread_key_create(&stack_key, release_thread_stack) == 0; }
+
+bool is_handled_by(const struct sigaction &a, void (*handler)(int)) {
+  return !(a.sa_flags & SA_SIGINFO) && a.sa_handler == handler;
 }
 
 }  // namespace
@@ -116,13 +178,45 @@ void ensure_signal_stack() {
 // while its handler runs.  The stack is looked for (and set up) once and the
 // request built once for the whole series.
 void plat_catch_signals(const int signums[], int count, void (*handler)(int)) {
-  ensure_signal_stack();
+  map_signal_stack();  // kept: this thread's, for the rest of the run
   struct sigaction action{};
   action.sa_handler = handler;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_ONSTACK | SA_RESTART;
-  for (int i = 0; i < count; i++)
-    if (signums[i] != -1) sigaction(signums[i], &action, nullptr);
+  for (int i = 0; i < count; i++) {
+    int signum = signums[i];
+    if (signum <= 0 || signum > 64) continue;
+    struct sigaction old;
+    if (sigaction(signum, nullptr, &old) != 0) continue;
+    // Ignored, or the program's own: left as it is.  Ours already: nothing
+    // to do.
+    if ((old.sa_flags & SA_SIGINFO) || old.sa_handler != SIG_DFL) continue;
+    if (sigaction(signum, &action, nullptr) == 0)
+      registered_signals.fetch_or(uint64_t{1} << (signum - 1), std::memory_order_relaxed);
+  }
+}
+
+void plat_release_signals(void (*handler)(int)) {
+  uint64_t mask = registered_signals.exchange(0, std::memory_order_relaxed);
+  for (int signum = 1; mask != 0; ++signum, mask >>= 1) {
+    if (!(mask & 1)) continue;
+    struct sigaction current;
+    if (sigaction(signum, nullptr, &current) != 0 || !is_handled_by(current, handler)) continue;
+    signal(signum, SIG_DFL);
+  }
+  if (stack_key_made) {
+    pthread_key_delete(stack_key);
+    stack_key_made = false;
+  }
+}
+
+const bool plat_has_signal_stacks = true;
+
+void plat_thread_signal_stack() {
+  pthread_once(&stack_key_once, make_stack_key);
+  if (!stack_key_made) return;
+  void *base = map_signal_stack();
+  if (base != nullptr && pthread_setspecific(stack_key, base) != 0) release_thread_stack(base);
 }
 
 #ifdef __linux__

@@ -84,11 +84,38 @@ plat_signals plat_signal_numbers() {
   return numbers;
 }
 
-// There are no alternate signal stacks: plain registrations.
-void plat_catch_signals(const int signums[], int count, void (*handler)(int)) {
-  for (int i = 0; i < count; i++)
-    if (signums[i] != -1) signal(signums[i], handler);
+// There are no alternate signal stacks: plain registrations, each taken
+// back at once where the signal had a disposition other than the default.
+// The signals registered are remembered for plat_release_signals.
+namespace {
+unsigned registered_signals;  // bit n for signal n (all below 32 here)
 }
+
+void plat_catch_signals(const int signums[], int count, void (*handler)(int)) {
+  for (int i = 0; i < count; i++) {
+    int signum = signums[i];
+    if (signum <= 0 || signum >= 32) continue;
+    void (*old)(int) = signal(signum, handler);
+    if (old == SIG_ERR || old == handler) continue;
+    if (old != SIG_DFL) {
+      signal(signum, old);
+      continue;
+    }
+    registered_signals |= 1u << signum;
+  }
+}
+
+void plat_release_signals(void (*handler)(int)) {
+  for (int signum = 1; signum < 32; ++signum) {
+    if (!(registered_signals & (1u << signum))) continue;
+    void (*current)(int) = signal(signum, SIG_DFL);
+    if (current != handler && current != SIG_ERR) signal(signum, current);
+  }
+  registered_signals = 0;
+}
+
+const bool plat_has_signal_stacks = false;
+void plat_thread_signal_stack() {}
 
 void plat_wait(std::atomic<int> *word, int expected) { word->wait(expected, std::memory_order_relaxed); }
 void plat_wake_one(std::atomic<int> *word) { word->notify_one(); }

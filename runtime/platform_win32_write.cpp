@@ -1,4 +1,4 @@
-// The one write call of the platform layer.  Consoles, files and anonymous
+// The write calls of the platform layer.  Consoles, files and anonymous
 // pipes of the C run-time block until they take the bytes: there is no
 // "not ready" result to wait out here, unlike on POSIX systems.
 #include "runtime/platform.h"
@@ -19,3 +19,7 @@ ptrdiff_t plat_write(int fd, const void *buf, size_t n) {
   if (n > INT_MAX) n = INT_MAX;
   return _write(fd, buf, static_cast<unsigned>(n));
 }
+
+// There is no wait with a time limit on an anonymous pipe of this C run-time:
+// the bounded write is the ordinary one.
+ptrdiff_t plat_write_bounded(int fd, const void *buf, size_t n, int) { return plat_write(fd, buf, n); }

@@ -17,6 +17,24 @@
 //                   ("SIGPIPE default", "SIGPIPE ignored" or "SIGPIPE caught")
 //                   and execs cat on /proc/self/status, whose SigIgn line
 //                   shows what a program it starts inherits
+//   own-handler     installs a SIGSEGV handler of its own (it says "own
+//                   handler" and exits 7), registers the run-time's, then
+//                   raises SIGSEGV
+//   thread-overflow registers the handlers; a second thread writes a record
+//                   and then recurses without bound
+//   thread-stacks   registers the handlers; 64 threads, one after another,
+//                   each write a record and tell whether they have an
+//                   alternate signal stack; says "stacks N" (threads that had
+//                   one) and "mappings BEFORE AFTER" (lines of
+//                   /proc/self/maps before and after them)
+//   bad-statement KIND UNIT
+//                   a statement on UNIT that fails: "kind" (a real of kind
+//                   7) or "memory" (a character item too long for any
+//                   record buffer), after telling the line of its call
+//   exit-write HOW  writes a record to unit 6 under a file-size limit of 8
+//                   bytes (SIGXFSZ ignored) and ends: HOW is "return" (from
+//                   main) or "exit" (exit(0) from a function of its own), so
+//                   that the write-out at process end fails
 // Before a signal it writes the addresses of show_backtrace and
 // backtrace_handler on standard output, so the driver can place the first
 // frames of the simple backtrace.
@@ -27,9 +45,11 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -116,6 +136,7 @@ void bus() {
 }
 
 void abrt() { abort(); }
+void quit() { raise(SIGQUIT); }
 void sys() { raise(SIGSYS); }
 void interrupt() { raise(SIGINT); }
 
@@ -124,7 +145,8 @@ int fault(const char *name) {
     const char *name;
     void (*make)();
   } faults[] = {{"segv", segv}, {"fpe", fpe}, {"ill", ill},   {"trap", trap},
-                {"bus", bus},   {"abrt", abrt}, {"sys", sys}, {"int", interrupt}};
+                {"bus", bus},   {"abrt", abrt}, {"sys", sys}, {"int", interrupt},
+                {"quit", quit}};
   for (const auto &f : faults)
     if (!strcmp(name, f.name)) {
       f.make();
@@ -177,6 +199,63 @@ __attribute__((noinline)) int recurse(int depth) {
   return recurse(depth + 1) + page[0];
 }
 
+void own_segv_handler(int) {
+  say("own handler\n");
+  _exit(7);
+}
+
+int own_handler() {
+  signal(SIGSEGV, own_segv_handler);
+  set_options(7, compiled_options);
+  raise(SIGSEGV);
+  return 94;
+}
+
+void *write_then_recurse(void *) {
+  write_record("in a thread");
+  recurse(0);
+  return nullptr;
+}
+
+int thread_overflow() {
+  pthread_t thread;
+  if (pthread_create(&thread, nullptr, write_then_recurse, nullptr) != 0) return 91;
+  pthread_join(thread, nullptr);
+  return 94;
+}
+
+int mappings() {
+  int n = 0;
+  if (FILE *f = fopen("/proc/self/maps", "r")) {
+    for (int c; (c = fgetc(f)) != EOF;) n += c == '\n';
+    fclose(f);
+  }
+  return n;
+}
+
+void *write_and_tell_stack(void *had) {
+  write_record("in a thread");
+  stack_t current;
+  *static_cast<bool *>(had) = sigaltstack(nullptr, &current) == 0 && !(current.ss_flags & SS_DISABLE);
+  return nullptr;
+}
+
+int thread_stacks() {
+  const int before = mappings();
+  int had_stack = 0;
+  for (int i = 0; i < 64; ++i) {
+    pthread_t thread;
+    bool had = false;
+    if (pthread_create(&thread, nullptr, write_and_tell_stack, &had) != 0) return 91;
+    pthread_join(thread, nullptr);
+    had_stack += had;
+  }
+  char buf[128];
+  snprintf(buf, sizeof buf, "stacks %d\nmappings %d %d\n", had_stack, before, mappings());
+  say(buf);
+  return 0;
+}
+
 int tell_sigpipe() {
   struct sigaction sa;
   if (sigaction(SIGPIPE, nullptr, &sa) != 0) return 91;
@@ -190,6 +269,46 @@ int tell_sigpipe() {
 }  // namespace
 
 namespace bt_child {
+// A statement on `unit` that fails inside the editing, so that the run-time's
+// frames (inlined ones among them) stand between the report and this one.
+__attribute__((noinline)) void bad_statement(const char *what, int unit) {
+  st_parameter_dt dt;
+  memset(&dt, 0, sizeof dt);
+  dt.common.flags = LIST_FORMAT;
+  dt.common.unit = unit;
+  dt.common.filename = __FILE__;
+  dt.common.line = __LINE__;
+  st_write(&dt);
+  if (!strcmp(what, "kind")) {
+    const double x = 1;
+    say_line("bad_statement", __LINE__ + 1);
+    transfer_real_write(&dt, &x, 7);
+  } else {
+    // Longer than any buffer can grow to; the text is never read.
+    say_line("bad_statement", __LINE__ + 1);
+    transfer_character_write(&dt, "x", SIZE_MAX / 2);
+  }
+  st_write_done(&dt);
+  __asm__ volatile("");
+}
+
+// Not known to the compiler as a function that never returns, so that the
+// frame below it keeps the call's position.
+__attribute__((noinline)) void exit_from_here() {
+  say_line("exit_from_here", __LINE__ + 1);
+  if (getpid() > 0) exit(0);
+}
+
+__attribute__((noinline)) int exit_write(const char *how) {
+  signal(SIGXFSZ, SIG_IGN);
+  rlimit limit = {8, 8};
+  if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 91;
+  write_record("longer than the limit");
+  if (!strcmp(how, "exit")) exit_from_here();
+  __asm__ volatile("");
+  return 0;
+}
+
 __attribute__((noinline)) void helper(int depth) {
   say_line("helper", __LINE__ + 1);
   quadlist_backtrace();
@@ -215,6 +334,7 @@ int main(int argc, char **argv) {
     return 0;
   }
 
+  if (!strcmp(mode, "own-handler")) return own_handler();
   set_options(7, compiled_options);
   if (!strcmp(mode, "fault") && argc > 2) return fault(argv[2]);
   if (!strcmp(mode, "wait")) {
@@ -229,6 +349,19 @@ int main(int argc, char **argv) {
   if (!strcmp(mode, "doublefree")) return double_free();
   if (!strcmp(mode, "overflow")) return recurse(0);
   if (!strcmp(mode, "sigpipe")) return tell_sigpipe();
+  if (!strcmp(mode, "thread-overflow")) return thread_overflow();
+  if (!strcmp(mode, "thread-stacks")) return thread_stacks();
+  if (!strcmp(mode, "bad-statement") && argc > 3) {
+    say_line("main", __LINE__ + 1);
+    bt_child::bad_statement(argv[2], atoi(argv[3]));
+    return 94;
+  }
+  if (!strcmp(mode, "exit-write") && argc > 2) {
+    say_line("main", __LINE__ + 1);
+    int r = bt_child::exit_write(argv[2]);
+    __asm__ volatile("" : : "r"(r));  // keeps the call out of tail position
+    return r;
+  }
   if (!strcmp(mode, "reentry")) {
     fatal_error_in_progress = 1;
     raise(SIGQUIT);

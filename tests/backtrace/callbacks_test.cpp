@@ -92,6 +92,123 @@ TEST(FullCallback, RunTimeFramesAreHiddenByPrefix) {
   }
 }
 
+// The run-time's frames are also told by their position: a function of the
+// run-time inlined into another, or a file-local one, has no symbol of its
+// own, but its code lies in the run-time's sources.
+TEST(FullCallback, RunTimeFramesAreHiddenByPosition) {
+  const std::string root = SOURCE_ROOT;
+  struct Case {
+    std::string filename;
+    const char *function;
+    bool listed;
+  } cases[] = {
+      {root + "io/list_write.cpp", "edit_item", false},
+      {root + "io/fbuf.h", "write_block", false},
+      {root + "runtime/main.cpp", "start", false},
+      {root + "io/write_float.cpp", "_ZN12_GLOBAL__N_118write_real_of_kindILi8EEEvP14st_parameter_dtPKc", false},
+      {root + "demo/main.cpp", "main2", true},
+      {root + "tests/backtrace/bt_child.cpp", "MAIN__", true},
+      {root + "io", "f", true},                 // no directory of the run-time
+      {root + "io/sub/x.cpp", "f", true},       // below one
+      {"/elsewhere/io/fbuf.cpp", "f", true},    // another tree
+      {"io/fbuf.cpp", "f", true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.filename);
+    mystate state = {4, false, false};
+    std::string out = capture_stderr(
+        [&] { EXPECT_EQ(full_callback(&state, 0x10, c.filename.c_str(), 3, c.function), 0); });
+    EXPECT_EQ(out.empty(), !c.listed) << out;
+    EXPECT_EQ(state.frame, c.listed ? 5 : 4);
+  }
+}
+
+// Below the run-time's top frames, a frame that the symbol table alone names
+// (no position) is the run-time's too when a frame of the run-time lies
+// below it: the survey finds the last such frame, and the listing hides the
+// nameless-position frames above it; positioned frames are judged by their
+// file.
+TEST(FullCallback, FramesBetweenRunTimeFramesAreHidden) {
+  const struct {
+    const char *function, *filename;
+    int lineno;
+  } frames[] = {
+      {"quadlisti_show_backtrace", nullptr, 0},
+      {"_ZN12_GLOBAL__N_121write_complex_of_kindILi8EEEvv", nullptr, 0},  // file-local
+      {"user_handler", "u.cpp", 4},                                        // positioned: kept
+      {"quadlist_transfer_complex_write", nullptr, 0},
+      {"MAIN__", nullptr, 0},
+      {"main", nullptr, 0},
+  };
+  mystate survey = {0, false, false};
+  survey.survey = true;
+  for (const auto &f : frames) full_callback(&survey, 0x10, f.filename, f.lineno, f.function);
+  EXPECT_EQ(survey.last_runtime_entry, 3);
+
+  mystate listing = {0, false, false};
+  listing.hide_through = survey.last_runtime_entry;
+  std::string out = capture_stderr([&] {
+    for (const auto &f : frames) full_callback(&listing, 0x10, f.filename, f.lineno, f.function);
+  });
+  EXPECT_EQ(out, "#0  0x10 in user_handler\n\tat u.cpp:4\n#1  0x10 in MAIN__\n#2  0x10 in main\n");
+}
+
+// The unwinder's end of the stack (a zero return address less one) is no
+// frame; nameless frames before the first listed one are left out, later
+// ones are listed.
+TEST(FullCallback, StackEndAndLeadingNamelessFrames) {
+  mystate state = {0, false, false};
+  std::string out = capture_stderr([&] {
+    EXPECT_EQ(full_callback(&state, UINTPTR_MAX, nullptr, 0, nullptr), 0);
+    EXPECT_EQ(full_callback(&state, 0x20, nullptr, 0, nullptr), 0);
+    EXPECT_EQ(full_callback(&state, 0x30, nullptr, 0, "f"), 0);
+    EXPECT_EQ(full_callback(&state, 0x40, nullptr, 0, nullptr), 0);
+    EXPECT_EQ(full_callback(&state, UINTPTR_MAX, nullptr, 0, nullptr), 0);
+  });
+  EXPECT_EQ(out, "#0  0x30 in f\n#1  0x40 in ???\n");
+
+  mystate simple = {0, false, true};
+  out = capture_stderr([&] {
+    EXPECT_EQ(simple_callback(&simple, 0x401000), 0);
+    EXPECT_EQ(simple_callback(&simple, UINTPTR_MAX), 0);
+  });
+  EXPECT_EQ(out, "#0  0x401000\n");
+}
+
+// The survey writes nothing; it finds main and the last frame with a
+// position.  The listing then stops after that frame.
+TEST(FullCallback, SurveyAndListingLimit) {
+  const struct {
+    const char *function, *filename;
+    int lineno;
+  } frames[] = {{"f", "f.cpp", 3}, {"g", nullptr, 0}, {"h", nullptr, 7}, {nullptr, nullptr, 0}};
+  mystate survey = {0, false, false};
+  survey.survey = true;
+  std::string out = capture_stderr([&] {
+    for (const auto &f : frames) full_callback(&survey, 0x10, f.filename, f.lineno, f.function);
+    error_callback(&survey, "bad dwarf", 0);
+  });
+  EXPECT_EQ(out, "");
+  EXPECT_FALSE(survey.reached_main);
+  EXPECT_TRUE(survey.symbolic);
+  EXPECT_EQ(survey.last_positioned, 2);
+  EXPECT_EQ(survey.frame, 0);
+
+  mystate listing = {0, false, false};
+  listing.list_until = survey.last_positioned;
+  int rc = 0;
+  out = capture_stderr([&] {
+    for (const auto &f : frames) rc = full_callback(&listing, 0x10, f.filename, f.lineno, f.function);
+  });
+  EXPECT_EQ(rc, 1);
+  EXPECT_EQ(out, "#0  0x10 in f\n\tat f.cpp:3\n#1  0x10 in g\n#2  0x10 in h\n\tat ???:7\n");
+
+  mystate with_main = {0, false, false};
+  with_main.survey = true;
+  EXPECT_EQ(full_callback(&with_main, 0x10, nullptr, 0, "main"), 1);
+  EXPECT_TRUE(with_main.reached_main);
+}
+
 TEST(FullCallback, FrameLines) {
   struct Case {
     const char *function, *filename;

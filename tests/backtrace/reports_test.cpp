@@ -4,6 +4,8 @@
 // SIGPIPE disposition the run-time leaves alone.  Each child's standard
 // output and error are read through pipes (or standard output goes to a
 // file), and how it ended is checked.
+#include "child.h"
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -38,10 +40,28 @@ struct RunOptions {
   int signal_when_ready = 0;      // sent once the child has written "ready\n"
   bool ignore_sigpipe = false;    // the child starts with SIGPIPE ignored, else at its default
   bool no_reader = false;         // standard output: a pipe whose reader is already gone
+  std::vector<int> ignored;       // signals the child starts with ignored
   int seconds = 30;               // the child is killed after this long
 };
 
 extern "C" char **environ;
+
+// This process's environment without the run-time's settings.  Under the
+// sanitizers, whose run-time catches the fault signals before the program
+// starts (and so keeps the run-time's handlers out), those signals are left
+// to the program.
+std::vector<std::string> child_environment() {
+  std::vector<std::string> envs;
+  for (char **e = environ; *e; ++e) {
+    if (std::strncmp(*e, "GFORTRAN_", 9) == 0) continue;
+    if (BT_SANITIZED && std::strncmp(*e, "ASAN_OPTIONS=", 13) == 0) {
+      envs.emplace_back(std::string(*e) + ":handle_segv=0:handle_sigbus=0:handle_sigfpe=0");
+      continue;
+    }
+    envs.emplace_back(*e);
+  }
+  return envs;
+}
 
 Outcome run(const std::string &program, const std::vector<std::string> &args,
             const RunOptions &opt = {}) {
@@ -53,9 +73,7 @@ Outcome run(const std::string &program, const std::vector<std::string> &args,
   }
   // Closed before the child exists, so that its first write finds no reader.
   if (opt.no_reader) close(out[0]);
-  std::vector<std::string> envs;
-  for (char **e = environ; *e; ++e)
-    if (std::strncmp(*e, "GFORTRAN_", 9) != 0) envs.emplace_back(*e);
+  std::vector<std::string> envs = child_environment();
   envs.insert(envs.end(), opt.env.begin(), opt.env.end());
   std::vector<char *> argv{const_cast<char *>(program.c_str())}, envp;
   for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
@@ -73,6 +91,7 @@ Outcome run(const std::string &program, const std::vector<std::string> &args,
     setrlimit(RLIMIT_STACK, &stack);
     // The child starts as from a shell, whatever this process inherited.
     signal(SIGPIPE, opt.ignore_sigpipe ? SIG_IGN : SIG_DFL);
+    for (int signum : opt.ignored) signal(signum, SIG_IGN);
     if (!opt.cwd.empty() && chdir(opt.cwd.c_str()) != 0) _exit(126);
     int null_in = open("/dev/null", O_RDONLY);
     dup2(null_in, 0);
@@ -442,6 +461,268 @@ TEST(FullBacktrace, DemonstrationErrorExit) {
   EXPECT_EQ(names.back(), "main");
   EXPECT_NE(std::find(names.begin(), names.end(), "MAIN__"), names.end()) << r.err;
   for (const std::string &n : names) EXPECT_EQ(n.find("quadlist"), std::string::npos) << n;
+}
+
+// The handlers are registered only where the disposition is still the
+// default: a signal the program inherited as ignored, or handles itself,
+// keeps what it has.  A shell's background job starts with SIGQUIT ignored
+// and survives it, as `sleep &` does, while the same job in the foreground
+// ends by it with its report.
+TEST(Signals, InheritedDispositionsKept) {
+  const std::string quit_head =
+      "\nProgram received signal SIGQUIT: Terminal quit signal.\n" + report_head;
+  struct Case {
+    const char *label;
+    std::string program;
+    std::vector<std::string> args;
+    std::vector<int> ignored;
+    std::string status;
+    std::string err_head;  // what standard error begins with
+  } cases[] = {
+      {"SIGQUIT ignored", child, {"fault", "quit"}, {SIGQUIT}, "exit 94", ""},
+      {"SIGQUIT default", child, {"fault", "quit"}, {}, signalled(SIGQUIT), quit_head},
+      {"own SIGSEGV handler", child, {"own-handler"}, {}, "exit 7", ""},
+      {"background job", "/bin/sh", {"-c", child + " fault quit & wait $!"}, {}, "exit 94", ""},
+      {"foreground job", "/bin/sh", {"-c", child + " fault quit; kill -QUIT $$"}, {},
+       signalled(SIGQUIT), quit_head},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.label);
+    RunOptions opt;
+    opt.ignored = c.ignored;
+    Outcome r = run(c.program, c.args, opt);
+    EXPECT_EQ(how(r.status), c.status) << r.err;
+    if (c.err_head.empty())
+      EXPECT_EQ(r.err, "");
+    else
+      EXPECT_EQ(r.err.substr(0, c.err_head.size()), c.err_head);
+  }
+}
+
+// quadfmt started in the background by a shell script, blocked on its input,
+// survives SIGQUIT as any background job does.
+TEST(Signals, QuadfmtInTheBackgroundSurvivesSigquit) {
+  const std::string quadfmt = QUADFMT;
+  if (quadfmt.empty()) GTEST_SKIP() << "quadfmt is not part of this build";
+  Outcome r = run("/bin/sh", {"-c", "sleep 1 | " + quadfmt +
+                                        " & sleep 0.3; kill -QUIT $!; wait $!; echo status $?"});
+  EXPECT_EQ(how(r.status), "exit 0");
+  EXPECT_EQ(r.out, "status 0\n");
+  EXPECT_EQ(r.err, "");
+}
+
+// A plug-in with the run-time inside registers the handlers; once it is
+// unloaded, abort() ends the host by SIGABRT (not by SIGSEGV from a handler
+// in unmapped code).  Kept loaded, the plug-in's handler reports the abort.
+TEST(Signals, HandlersGoWithAnUnloadedPlugin) {
+  const std::string abort_head =
+      "\nProgram received signal SIGABRT: Process abort signal.\n" + report_head;
+  Outcome closed = run(BT_PLUGIN_HOST, {BT_PLUGIN, "close"});
+  EXPECT_EQ(closed.out, "unloaded\n") << "the test needs the plug-in really unloaded";
+  EXPECT_EQ(how(closed.status), signalled(SIGABRT)) << closed.err;
+  EXPECT_EQ(closed.err, "");
+
+  Outcome kept = run(BT_PLUGIN_HOST, {BT_PLUGIN, "keep"});
+  EXPECT_EQ(how(kept.status), signalled(SIGABRT));
+  EXPECT_EQ(kept.err.substr(0, abort_head.size()), abort_head);
+}
+
+// Runs bt_child with standard error a pipe that is already full and that
+// nobody drains, blocking or (for the child's whole description)
+// non-blocking; returns how it ended and after how many milliseconds.
+std::pair<std::string, long> run_with_stuck_stderr(const std::vector<std::string> &args,
+                                                   bool nonblocking) {
+  int err[2];
+  if (pipe(err) != 0) return {"pipe failed", 0};
+  // Filled through a description of its own, so that the child's stays as
+  // chosen below.
+  std::string self = "/proc/self/fd/" + std::to_string(err[1]);
+  int filler = open(self.c_str(), O_WRONLY | O_NONBLOCK);
+  if (filler < 0) return {"no filler", 0};
+  char block[4096] = {};
+  while (write(filler, block, sizeof block) > 0) {
+  }
+  while (write(filler, block, 1) > 0) {
+  }
+  close(filler);
+  if (nonblocking) fcntl(err[1], F_SETFL, fcntl(err[1], F_GETFL) | O_NONBLOCK);
+  std::vector<char *> argv{const_cast<char *>(child.c_str())};
+  for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
+  argv.push_back(nullptr);
+  std::vector<std::string> envs = child_environment();
+  std::vector<char *> envp;
+  for (std::string &e : envs) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  auto begin = std::chrono::steady_clock::now();
+  pid_t pid = fork();
+  if (pid == 0) {
+    rlimit no_core = {0, 0};
+    setrlimit(RLIMIT_CORE, &no_core);
+    int null_out = open("/dev/null", O_WRONLY);
+    dup2(null_out, 1);
+    dup2(err[1], 2);
+    close(err[0]);
+    execve(child.c_str(), argv.data(), envp.data());
+    _exit(127);
+  }
+  close(err[1]);
+  int status = 0;
+  pid_t done = 0;
+  for (int waited = 0; waited < 10000 && done == 0; waited += 5) {
+    done = waitpid(pid, &status, WNOHANG);
+    if (done == 0) usleep(5000);
+  }
+  long ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                std::chrono::steady_clock::now() - begin)
+                .count();
+  if (done == 0) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    close(err[0]);
+    return {"hung", ms};
+  }
+  close(err[0]);
+  return {how(status), ms};
+}
+
+// A fatal signal whose report finds standard error stuck still ends the
+// process by the signal, within a second.
+TEST(FatalSignal, StuckStandardError) {
+  for (bool nonblocking : {false, true}) {
+    SCOPED_TRACE(nonblocking ? "non-blocking" : "blocking");
+    auto [ending, ms] = run_with_stuck_stderr({"fault", "segv"}, nonblocking);
+    EXPECT_EQ(ending, signalled(SIGSEGV));
+    EXPECT_LT(ms, 1000);
+  }
+}
+
+// A thread that issues a statement gets an alternate signal stack, so that
+// an overflow of its own stack is reported too.
+TEST(FatalSignal, StackOverflowInAThread) {
+  if (BT_SANITIZED) GTEST_SKIP() << "the sanitizers watch for stack overflows themselves";
+  const std::string head =
+      "\nProgram received signal SIGSEGV: Segmentation fault - invalid memory reference.\n" +
+      report_head;
+  Outcome r = run(child, {"thread-overflow"});
+  EXPECT_EQ(how(r.status), signalled(SIGSEGV));
+  ASSERT_EQ(r.err.substr(0, head.size()), head) << r.err.substr(0, 512);
+  std::vector<unsigned long> pcs = simple_frames(r.err.substr(head.size()));
+  EXPECT_GT(pcs.size(), 1000u);
+  auto at = addresses(r.out);
+  ASSERT_GE(pcs.size(), 2u);
+  expect_inside(pcs[0], at["show_backtrace"], "show_backtrace");
+  expect_inside(pcs[1], at["backtrace_handler"], "backtrace_handler");
+}
+
+// Each of 64 threads that write a record has an alternate stack, and gives
+// it back when it ends: the process's mappings do not grow with them.
+TEST(Signals, ThreadStacksReleased) {
+  Outcome r = run(child, {"thread-stacks"});
+  EXPECT_EQ(how(r.status), "exit 0") << r.err;
+  EXPECT_NE(r.out.find("stacks 64\n"), std::string::npos) << r.out;
+  std::smatch m;
+  static const std::regex counts("mappings (\\d+) (\\d+)");
+  ASSERT_TRUE(std::regex_search(r.out, m, counts)) << r.out;
+  EXPECT_LT(std::stol(m[2]) - std::stol(m[1]), 16) << m[0];
+}
+
+// The frames of a full backtrace, by name, after checking that each is a
+// well-formed frame line (with its position line when there is one) and
+// that no position lies in the run-time's sources.
+std::vector<std::string> full_frames(const std::string &text) {
+  static const std::regex frame("#(\\d+)  0x[0-9a-f]+ in ([^\n]*)\n(\tat ([^\n]*):\\d+\n)?");
+  std::vector<std::string> names;
+  auto pos = text.cbegin();
+  std::smatch m;
+  while (pos != text.cend() &&
+         std::regex_search(pos, text.cend(), m, frame, std::regex_constants::match_continuous)) {
+    EXPECT_EQ(std::stoul(m[1]), names.size());
+    names.push_back(m[2]);
+    std::string file = m[4];
+    for (const char *dir : {"io/", "runtime/"})
+      EXPECT_NE(file.rfind(std::string(SOURCE_ROOT) + dir, 0), 0u) << file;
+    pos = m[0].second;
+  }
+  EXPECT_EQ(std::string(pos, text.cend()), "") << "after the frames";
+  return names;
+}
+
+// A statement that fails inside the editing, on unit 6 or 0: the full
+// backtrace lists the program's frames only, none of the run-time's
+// (inlined or file-local ones included), and ends at main.  A record buffer
+// that cannot grow is the growth's failure on every unit.
+TEST(FullBacktrace, NoRunTimeFrames) {
+  const std::string error_head = "\nError termination. Backtrace:\n";
+  struct Case {
+    const char *what, *unit;
+    int status;
+    std::string message;
+  } cases[] = {
+      {"kind", "6", 3, "Internal Error: bad real kind\n"},
+      {"memory", "6", 1, "Memory allocation failure in xrealloc\n"},
+      {"memory", "0", 1, "Memory allocation failure in xrealloc\n"},
+  };
+  if (BT_SANITIZED) GTEST_SKIP() << "the sanitizers' allocator reports impossible sizes itself";
+  // Without debug information the symbol table names the frames, in a
+  // static program (see StrippedPrograms).
+  std::vector<std::string> programs{child};
+  if (BT_CHILD_STATIC) programs.push_back(child + "_nodebug");
+  const std::string dir = make_temp_dir();
+  for (const std::string &program : programs) {
+    for (const Case &c : cases) {
+      SCOPED_TRACE(program + ": " + c.what + " on unit " + c.unit);
+      RunOptions opt;
+      opt.cwd = dir;
+      Outcome r = run(program, {"bad-statement", c.what, c.unit}, opt);
+      EXPECT_EQ(how(r.status), "exit " + std::to_string(c.status));
+      std::string head = c.message + error_head;
+      size_t at = r.err.find(head);
+      ASSERT_NE(at, std::string::npos) << r.err;
+      EXPECT_EQ(full_frames(r.err.substr(at + head.size())),
+                (std::vector<std::string>{"bt_child::bad_statement(char const*, int)", "main"}))
+          << r.err;
+    }
+  }
+  rmdir(dir.c_str());
+}
+
+// The write-out at process end fails (a file-size limit): after main has
+// returned, the stack holds nothing of the program, and the report lists no
+// frame of it (nor a nameless one or the end-of-stack marker: with the C
+// library's debug information installed, a dynamic program may show its exit
+// path, named and positioned, and nothing at all in a static one); through
+// exit() from a function of the program, its frames down to main.
+TEST(FullBacktrace, ExitTimeFailure) {
+  const std::string error_head = "\nError termination. Backtrace:\n";
+  const struct {
+    const char *how;
+    std::vector<std::string> frames;
+  } cases[] = {
+      {"return", {}},
+      {"exit", {"bt_child::exit_from_here()", "bt_child::exit_write(char const*)", "main"}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.how);
+    const std::string dir = make_temp_dir();
+    RunOptions opt;
+    opt.cwd = dir;
+    opt.env = {"GFORTRAN_STDOUT_UNIT=7"};
+    Outcome r = run(child, {"exit-write", c.how}, opt);
+    std::remove((dir + "/fort.6").c_str());
+    rmdir(dir.c_str());
+    EXPECT_EQ(how(r.status), "exit 1");
+    EXPECT_NE(r.err.find(std::strerror(EFBIG)), std::string::npos) << r.err;
+    size_t at = r.err.find(error_head);
+    ASSERT_NE(at, std::string::npos) << r.err;
+    std::vector<std::string> frames = full_frames(r.err.substr(at + error_head.size()));
+    for (const std::string &f : frames) EXPECT_NE(f, "???") << r.err;
+    if (BT_CHILD_STATIC) EXPECT_EQ(frames.size(), c.frames.size()) << r.err;
+    ASSERT_GE(frames.size(), c.frames.size()) << r.err;
+    EXPECT_EQ(std::vector<std::string>(frames.end() - c.frames.size(), frames.end()), c.frames)
+        << r.err;
+    if (c.frames.empty())
+      for (const std::string &f : frames) EXPECT_EQ(f.find("bt_child"), std::string::npos) << f;
+  }
 }
 
 }  // namespace

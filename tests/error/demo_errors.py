@@ -7,6 +7,7 @@ Usage: demo_errors.py PATH-TO-QUADDEMO
 import errno
 import os
 import re
+import resource
 import signal
 import subprocess
 import sys
@@ -17,6 +18,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import qltest  # noqa: E402
 
 DEMO = None
+TREE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
 LOCUS_STDIN = "At line 8 of file demo/quaddemo.cpp (unit = 6, file = 'stdin')\n"
 BAD_ACTION = "Fortran runtime error: Cannot write to file opened for READ\n"
@@ -96,6 +98,36 @@ class StatementErrors(unittest.TestCase):
             "Fortran runtime error: Cannot open file 'fort.6': %s\n" % os.strerror(errno.EISDIR))
 
 
+    def test_no_descriptor_above_two(self):
+        """Standard output closed and room for three descriptors: fort.6
+        could only take descriptor 1, which it must not.  The report gives the
+        real reason, and no empty fort.6 is left behind; a fort.6 that was
+        there before stays."""
+        if os.environ.get("QUADLIST_SANITIZED"):
+            self.skipTest("the sanitizers' run-time needs descriptors of its own at start-up")
+        def limited():
+            os.close(1)
+            resource.setrlimit(resource.RLIMIT_NOFILE, (3, 3))
+        for existing in (False, True):
+            with self.subTest(existing=existing), tempfile.TemporaryDirectory() as cwd:
+                path = os.path.join(cwd, "fort.6")
+                if existing:
+                    with open(path, "wb") as f:
+                        f.write(b"kept\n")
+                p = run({"GFORTRAN_STDOUT_UNIT": "7", "GFORTRAN_ERROR_BACKTRACE": "0"}, cwd=cwd,
+                        stdout=None, preexec_fn=limited)
+                self.assertEqual(p.returncode, 2)
+                self.assertEqual(
+                    p.stderr.decode(),
+                    "At line 8 of file demo/quaddemo.cpp (unit = 6)\n"
+                    "Fortran runtime error: Cannot open file 'fort.6': %s\n"
+                    % os.strerror(errno.EMFILE))
+                self.assertEqual(os.listdir(cwd), ["fort.6"] if existing else [])
+                if existing:
+                    with open(path, "rb") as f:
+                        self.assertEqual(f.read(), b"kept\n")
+
+
 class StartupErrors(unittest.TestCase):
     def test_same_unit_for_input_and_output_or_error(self):
         cases = [
@@ -116,9 +148,17 @@ class StartupErrors(unittest.TestCase):
         p = run({"GFORTRAN_STDOUT_UNIT": "0", "GFORTRAN_ERROR_BACKTRACE": "y"})
         err = p.stderr.decode()
         self.assertEqual(p.returncode, 3)
+        # The stack holds the run-time's start-up, called by the C
+        # library's: no frame of the program.  None of the run-time's is
+        # listed, and nothing nameless; with the C library's debug
+        # information installed, a dynamic program shows the library's own
+        # start-up frames, named and positioned, a static one nothing.
         head = DUPLICATE + ERROR_HEADER
         self.assertEqual(err[:len(head)], head)
-        self.assertIn("#0  0x", err[len(head):])
+        rest = err[len(head):]
+        self.assertTrue(all(name != "???" for _, name in frames(rest)), rest)
+        for part in ("runtime/", "io/"):
+            self.assertNotIn(os.path.join(TREE, part), rest)
 
 
 class UndeliveredRecords(unittest.TestCase):
