@@ -1,9 +1,9 @@
-// The lock of the statement machinery (io/lock.cpp): each unit, the unit
-// table and the numeric-locale counter have one, and the run-time's start-up
-// (runtime/main.cpp) takes one too.
+// The lock of the statement machinery (io/lock.cpp): each unit and the unit
+// table have one, and the run-time's start-up (runtime/main.cpp) takes one
+// too.
 //
-// A statement takes and releases three of them, so their cost is part of
-// every record.  Uncontended, taking one is a single compare-and-swap and
+// A statement takes and releases its unit's, so its cost is part of every
+// record.  Uncontended, taking one is a single compare-and-swap and
 // releasing it a single exchange; a thread that finds the lock taken sleeps
 // on it (plat_wait, a futex on Linux) instead of spinning, since a
 // unit is held for a whole statement, which may wait on a full pipe.

@@ -4,6 +4,11 @@
 // statement's items and terminator are never mixed with another's.  The
 // record is assembled in the unit's record buffer and handed to the stream in
 // one write when the statement ends.
+//
+// The numeric locale is left alone: the editing makes every digit and the
+// decimal character itself and asks the C library for no conversion, and a
+// switch of the locale would change it for every thread of the process
+// under the host's feet.
 #include "io/transfer.h"
 
 #include "io/fbuf.h"
@@ -14,7 +19,6 @@
 #include "runtime/main.h"
 #include "runtime/real_formats.h"
 
-#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -25,36 +29,6 @@
 #endif
 
 namespace {
-
-// The numeric locale is process-wide: the first formatted statement to start
-// switches it to "C" (so the decimal character is "."), the last one to end
-// switches it back.  The saved name normally fits the fixed buffer.
-io_lock old_locale_lock;
-int old_locale_ctr;        // formatted statements in progress
-char *old_locale;          // name to restore; null: nothing to restore
-char old_locale_buf[64];
-
-void switch_locale() {
-  std::lock_guard<io_lock> hold(old_locale_lock);
-  if (old_locale_ctr++ > 0) return;
-  const char *name = setlocale(LC_NUMERIC, nullptr);
-  if (name == nullptr || strcmp(name, "C") == 0) return;  // already right
-  size_t len = strlen(name);
-  char *copy = len < sizeof old_locale_buf ? old_locale_buf : static_cast<char *>(malloc(len + 1));
-  // Without room for the name the switch is made all the same; the old
-  // locale just cannot be restored.
-  if (copy != nullptr) memcpy(copy, name, len + 1);
-  old_locale = copy;
-  setlocale(LC_NUMERIC, "C");
-}
-
-void restore_locale() {
-  std::lock_guard<io_lock> hold(old_locale_lock);
-  if (--old_locale_ctr > 0 || old_locale == nullptr) return;
-  setlocale(LC_NUMERIC, old_locale);
-  if (old_locale != old_locale_buf) free(old_locale);
-  old_locale = nullptr;
-}
 
 bool has_outcome(const st_parameter_dt *dtp) { return (dtp->common.flags & RETURN_MASK) != 0; }
 
@@ -117,7 +91,7 @@ void st_write(st_parameter_dt *dtp) {
   }
   // From here on st_write_done releases the unit, also after an error.
   p.current_unit = u;
-  if (u->s == nullptr && !open_default_file(cmp, u)) return;
+  if (u->s == nullptr && !connect_unit(cmp, u)) return;
   if (u->flags.action == ACTION_READ) {
     generate_error(cmp, LIBERROR_BAD_ACTION, "Cannot write to file opened for READ");
     return;
@@ -145,8 +119,6 @@ void st_write(st_parameter_dt *dtp) {
     u->bytes_left = u->recl;
     u->current_record = 1;
   }
-  switch_locale();
-  p.locale_switched = true;
 }
 
 void st_write_done(st_parameter_dt *dtp) {
@@ -161,10 +133,6 @@ void st_write_done(st_parameter_dt *dtp) {
     // its fragment.
     fbuf_cut(u, 0);
     u->current_record = 0;
-  }
-  if (p.locale_switched) {
-    restore_locale();
-    p.locale_switched = false;
   }
   // A read-only connection is never cut: a statement refused for it must not
   // destroy the data it was refused for.
