@@ -363,6 +363,14 @@ stream *open_external(const char *path) {
   return fd_to_stream(fd);
 }
 
+void stream_drop_pending(stream *st) {
+  unix_stream *s = as_unix(st);
+  if (st->vptr != &buf_vtable) return;
+  s->logical_offset -= s->ndirty;
+  s->ndirty = 0;
+  s->unsettled = 0;
+}
+
 void stream_set_unbuffered(stream *s) { as_unix(s)->unbuffered = 1; }
 
 }  // extern "C"

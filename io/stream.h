@@ -64,6 +64,9 @@ stream *fd_to_stream(int fd) QL_INTERNAL(fd_to_stream);
 stream *fd_to_stream_in(int fd, unix_stream *storage) QL_INTERNAL(fd_to_stream_in);
 // Opens "path" for a unit that is not connected yet; null with errno set.
 stream *open_external(const char *path) QL_INTERNAL(open_external);
+// Forgets the bytes a write-behind buffer holds, unwritten: in the child
+// of a fork they are the parent's to write.
+void stream_drop_pending(stream *s) QL_INTERNAL(stream_drop_pending);
 // From now on every record end writes out what the stream holds.
 void stream_set_unbuffered(stream *s) QL_INTERNAL(stream_set_unbuffered);
 // Turns a stream into a buffered one with a write-behind buffer of at least

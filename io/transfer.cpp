@@ -17,6 +17,7 @@
 #include "io/unit.h"
 #include "runtime/error.h"
 #include "runtime/main.h"
+#include "runtime/platform.h"
 #include "runtime/real_formats.h"
 
 #include <cstdio>
@@ -35,11 +36,15 @@ bool has_outcome(const st_parameter_dt *dtp) { return (dtp->common.flags & RETUR
 // Flushes a C stream only when it holds output: fflush locks the stream and
 // asks its buffer even when there is nothing to write, a cost every statement
 // would pay.  Where the C library cannot say how much is pending, it flushes.
+// The flush writes, so it is a cancellation point, reached with the unit
+// held (plat_cancellable).
+int flush_c_stream(void *f) { return fflush(static_cast<FILE *>(f)); }
+
 void flush_pending(FILE *f) {
 #ifdef QL_HAVE_FPENDING
   if (__fpending(f) == 0) return;
 #endif
-  fflush(f);
+  plat_cancellable(flush_c_stream, f);
 }
 
 // Before a statement on descriptor 0, 1 or 2: flush the C library's own

@@ -197,7 +197,77 @@ gfc_unit *connect_standard(const standard_unit &std, int n, standard_storage *st
   return u;
 }
 
+// ---- cancellation and fork ------------------------------------------------
+
+// A thread cancelled inside a statement (plat_on_cancel): its units go back,
+// their unfinished records dropped, as if the statements had failed.  Rare:
+// the table is searched for them.
+static void give_back_on_cancel() {
+  for (gfc_unit *u = __atomic_load_n(&unit_table, __ATOMIC_ACQUIRE); u != nullptr; u = u->next)
+    if (unit_held_here(u)) {
+      fbuf_cut(u, 0);
+      u->current_record = 0;
+      set_owner(u, nullptr);
+      u->lock.unlock();
+    }
+}
+
+// Marks the units that the forking thread holds across fork().
+const char held_for_fork = 0;
+
+// Before fork(): every unit's lock is taken, so that the child gets each
+// unit between two statements, never in the middle of one that a thread of
+// the parent (which the child does not have) was making.  Units made
+// meanwhile are taken too, until the table stands still.
+static void units_before_fork() {
+  gfc_unit *done = nullptr;  // the head of the part already taken
+  for (;;) {
+    gfc_unit *head = __atomic_load_n(&unit_table, __ATOMIC_ACQUIRE);
+    if (head == done) return;
+    for (gfc_unit *u = head; u != done; u = u->next) {
+      if (unit_held_here(u)) continue;  // fork from inside a statement
+      u->lock.lock();
+      set_owner(u, &held_for_fork);
+    }
+    done = head;
+  }
+}
+
+static void units_after_fork_in_parent() {
+  for (gfc_unit *u = __atomic_load_n(&unit_table, __ATOMIC_ACQUIRE); u != nullptr; u = u->next)
+    if (__atomic_load_n(&u->owner, __ATOMIC_RELAXED) == &held_for_fork) {
+      set_owner(u, nullptr);
+      u->lock.unlock();
+    }
+}
+
+// In the child, the only thread is the one that forked.  What the parent's
+// write-behind buffers hold are the parent's records, which the parent
+// writes out: the child drops them, or they would reach the file twice.  A
+// lock that another thread of the parent took after the units were taken
+// (a unit made in that moment, the table's) belongs to nobody now.
+static void units_after_fork_in_child() {
+  for (gfc_unit *u = __atomic_load_n(&unit_table, __ATOMIC_ACQUIRE); u != nullptr; u = u->next) {
+    if (unit_held_here(u)) continue;
+    if (__atomic_load_n(&u->owner, __ATOMIC_RELAXED) != &held_for_fork &&
+        u->lock.state.load(std::memory_order_relaxed) != 0) {
+      fbuf_cut(u, 0);
+      u->current_record = 0;
+    }
+    if (u->s != nullptr) stream_drop_pending(u->s);
+    set_owner(u, nullptr);
+    u->lock.state.store(0, std::memory_order_relaxed);
+  }
+  unit_table_lock.state.store(0, std::memory_order_relaxed);
+  // A unit published in the list but not yet in the array.
+  for (gfc_unit *u = unit_table; u != nullptr; u = u->next)
+    if (u->unit_number >= 0 && u->unit_number < small_unit_count && small_units[u->unit_number] == nullptr)
+      small_units[u->unit_number] = u;
+}
+
 void init_units() {
+  plat_on_cancel(give_back_on_cancel);
+  plat_at_fork(units_before_fork, units_after_fork_in_parent, units_after_fork_in_child);
   for (size_t i = 0; i < standard_count; ++i) {
     const standard_unit &std = standard_units[i];
     int n = options.*std.number;

@@ -86,6 +86,24 @@ inline bool plat_single_threaded() {
 #endif
 }
 
+// Thread cancellation.  A thread may be cancelled while it holds a unit's
+// lock, inside a call below that waits at one of the C library's
+// cancellation points (a write, the wait for a descriptor to take bytes, an
+// open or a close, a C stream's flush).  Such a call first runs the cleanup
+// registered here, on the cancelled thread, so that the run-time gets back
+// what that thread held; registered once, at start-up.  Where the platform
+// has no cancellation, nothing is ever run.
+void plat_on_cancel(void (*cleanup)()) QL_INTERNAL(plat_on_cancel);
+// Runs fn(arg) under that cleanup and returns its result.  In a process that
+// has never had a second thread nothing can cancel the call (a thread that
+// cancels itself clears the C library's single-thread flag first), so it is
+// just fn(arg).
+int plat_cancellable(int (*fn)(void *), void *arg) QL_INTERNAL(plat_cancellable);
+
+// fork(): `prepare` runs in the forking thread before the fork, `parent` and
+// `child` after it in the two processes.  No-op where there is no fork.
+void plat_at_fork(void (*prepare)(), void (*parent)(), void (*child)()) QL_INTERNAL(plat_at_fork);
+
 // The platform's text for an error number, thread-safe, into buf.
 const char *plat_strerror(int errnum, char *buf, size_t size) QL_INTERNAL(plat_strerror);
 }

@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -29,16 +30,60 @@ plat_file_info plat_fstat(int fd) {
 
 void plat_set_binary(int) {}
 
+namespace {
+
+void (*cancel_cleanup)();
+
+void run_cancel_cleanup(void *) {
+  if (cancel_cleanup != nullptr) cancel_cleanup();
+}
+
+int close_call(void *fd) { return close(*static_cast<int *>(fd)); }
+
+struct open_request {
+  const char *path;
+};
+
+int open_call(void *request) {
+  int fd;
+  do fd = open(static_cast<open_request *>(request)->path, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+}  // namespace
+
+void plat_on_cancel(void (*cleanup)()) { cancel_cleanup = cleanup; }
+
+// The C library's cleanup frame (without C++ exceptions, a jump buffer that
+// the cancellation's unwinding comes back to).  Out of line: only a process
+// with threads gets here.
+__attribute__((noinline)) static int cancellable_call(int (*fn)(void *), void *arg) {
+  int r;
+  pthread_cleanup_push(run_cancel_cleanup, nullptr);
+  r = fn(arg);
+  pthread_cleanup_pop(0);
+  return r;
+}
+
+int plat_cancellable(int (*fn)(void *), void *arg) {
+  if (__builtin_expect(plat_single_threaded(), 1)) return fn(arg);
+  return cancellable_call(fn, arg);
+}
+
+void plat_at_fork(void (*prepare)(), void (*parent)(), void (*child)()) {
+  pthread_atfork(prepare, parent, child);
+}
+
 int plat_close(int fd) {
   if (fd <= 2) return 0;
   // Not retried on EINTR: on Linux the descriptor is gone either way.
-  return close(fd);
+  return plat_cancellable(close_call, &fd);
 }
 
 int plat_open_rw(const char *path) {
-  int fd;
-  do fd = open(path, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-  while (fd < 0 && errno == EINTR);
+  open_request request{path};
+  int fd = plat_cancellable(open_call, &request);
   if (fd < 0 || fd > 2) return fd;
   // A standard descriptor was closed when the process started.  The file
   // must not take its place: reports and the program's own output on that

@@ -37,6 +37,11 @@ void plat_set_binary(int fd) {
   if (fd >= 0) _setmode(fd, _O_BINARY);
 }
 
+// No thread cancellation and no fork here.
+void plat_on_cancel(void (*)()) {}
+int plat_cancellable(int (*fn)(void *), void *arg) { return fn(arg); }
+void plat_at_fork(void (*)(), void (*)(), void (*)()) {}
+
 int plat_close(int fd) {
   if (fd <= 2) return 0;
   return _close(fd);

@@ -108,23 +108,35 @@ class CancelAndFork(unittest.TestCase):
     RUNS = 20
 
     def runs(self, scenario):
+        """(status, standard error, standard output) of each run, standard
+        output on a regular file."""
         def one(_):
-            p = qltest.run([CHILD, scenario], timeout=60)
-            return p.returncode, p.stderr
+            with tempfile.TemporaryFile() as out:
+                p = qltest.run([CHILD, scenario], stdout=out, timeout=60)
+                out.seek(0)
+                return p.returncode, p.stderr, out.read()
         with concurrent.futures.ThreadPoolExecutor(4) as pool:
             return list(pool.map(one, range(self.RUNS)))
 
     def test_cancelled_writer_releases_its_unit(self):
         # The writer is cancelled while blocked in a write to a full pipe;
         # main's statement on the same unit and the exit then go through.
-        for status, err in self.runs("cancel"):
+        for status, err, out in self.runs("cancel"):
             self.assertEqual(status, 0, err)
 
     def test_child_of_a_fork_during_a_statement(self):
-        # 20 forks per run while another thread writes: every child writes
-        # (or not) and exits through the exit hooks with status 0.
-        for status, err in self.runs("fork"):
+        # 20 forks per run while another thread writes to a regular file:
+        # every child writes (or not) and exits through the exit hooks with
+        # status 0; each record is in the file once, whole (the parent's
+        # pending records are not written out by the children as well).
+        for status, err, out in self.runs("fork"):
             self.assertEqual(status, 0, err)
+            parent = int(re.search(rb"(\d+) parent records", err).group(1))
+            lines = out.split(b"\n")
+            self.assertEqual(lines[-1], b"")
+            self.assertEqual(lines.count(b" parent record\r"), parent)
+            self.assertEqual(lines.count(b" child record\r"), 10)
+            self.assertEqual(len(lines) - 1, parent + 10)
 
 
 class Locale(unittest.TestCase):

@@ -9,7 +9,8 @@
 //   cancel       a thread blocked in a write to a full pipe on unit 6 is
 //                cancelled; main then writes to unit 6 and ends
 //   fork         a thread keeps writing to unit 6 while main forks 20 times;
-//                each child writes one record (or none) and exits
+//                each child writes one record (or none) and exits; the
+//                count of the parent's records goes to standard error
 //   scale T N S  T threads (0: main alone), N statements each of one r8 item,
 //                on units 10, 11, ... (S = "shared": all on unit 10); prints
 //                "cpu_ns_per_statement <x>"
@@ -71,7 +72,6 @@ void record_real(int unit, double x) {
 
 constexpr int exit_threads = 8;
 std::atomic<long> *completed;  // per thread, in memory shared with the parent
-std::atomic<int> started;
 
 struct writer {
   int index;
@@ -80,7 +80,6 @@ struct writer {
 
 void *write_forever(void *arg) {
   const writer *w = static_cast<const writer *>(arg);
-  started.fetch_add(1);
   char text[32];
   for (long seq = 0;; ++seq) {
     snprintf(text, sizeof text, "T%d %ld", w->index, seq);
@@ -104,7 +103,9 @@ int exit_scenario(bool own_units) {
       pthread_t t;
       if (pthread_create(&t, nullptr, write_forever, &writers[i]) != 0) _exit(91);
     }
-    while (started.load() < exit_threads) sched_yield();
+    // Every thread has its unit connected and records under way.
+    for (int i = 0; i < exit_threads; ++i)
+      while (completed[i].load() == 0) sched_yield();
     usleep(20000);
     return 0;  // main returns with every thread inside or between statements
   }
@@ -162,9 +163,13 @@ int cancel_scenario() {
 // ---- fork ----------------------------------------------------------------------
 
 std::atomic<bool> stop_writing;
+long parent_records;
 
 void *write_until_stopped(void *) {
-  while (!stop_writing.load()) record_text(6, "parent record");
+  while (!stop_writing.load()) {
+    record_text(6, "parent record");
+    ++parent_records;
+  }
   return nullptr;
 }
 
@@ -192,7 +197,7 @@ int fork_scenario() {
   }
   stop_writing.store(true);
   pthread_join(t, nullptr);
-  fprintf(stderr, "fork: %d of 20 children failed\n", failed);
+  fprintf(stderr, "fork: %d of 20 children failed, %ld parent records\n", failed, parent_records);
   return failed == 0 ? 0 : 1;
 }
 
