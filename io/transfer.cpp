@@ -33,28 +33,37 @@ namespace {
 
 bool has_outcome(const st_parameter_dt *dtp) { return (dtp->common.flags & RETURN_MASK) != 0; }
 
-// Flushes a C stream only when it holds output: fflush locks the stream and
-// asks its buffer even when there is nothing to write, a cost every statement
-// would pay.  Where the C library cannot say how much is pending, it flushes.
 // The flush writes, so it is a cancellation point, reached with the unit
 // held (plat_cancellable).
 int flush_c_stream(void *f) { return fflush(static_cast<FILE *>(f)); }
 
-void flush_pending(FILE *f) {
-#ifdef QL_HAVE_FPENDING
-  if (__fpending(f) == 0) return;
-#endif
+// The C stream holds text written after the unit's pending records (if it
+// held text when they were made, it was flushed then): the records go out
+// first, so both reach the file in the order the program wrote them.  A
+// write-out that fails leaves the records pending, for the next one.
+__attribute__((noinline, cold)) void flush_behind_records(stream *s, FILE *f) {
+  sflush(s);
   plat_cancellable(flush_c_stream, f);
 }
 
-// Before a statement on descriptor 0, 1 or 2: flush the C library's own
+// Flushes a C stream only when it holds output: fflush locks the stream and
+// asks its buffer even when there is nothing to write, a cost every statement
+// would pay.  Where the C library cannot say how much is pending, it flushes.
+inline void flush_pending(stream *s, FILE *f) {
+#ifdef QL_HAVE_FPENDING
+  if (__fpending(f) == 0) return;
+#endif
+  flush_behind_records(s, f);
+}
+
+// Before a statement on descriptor 1 or 2: flush the C library's own
 // stream for it, so text written through stdio earlier comes first.  Every
 // statement passes here: in line in st_write.
 __attribute__((always_inline)) inline void flush_if_preconnected(stream *s) {
   // A unit on descriptor 0 is connected for reading, so no output statement
   // gets here for it.
   int fd = stream_fd(s);
-  if (fd == 1 || fd == 2) flush_pending(fd == 1 ? stdout : stderr);
+  if (fd == 1 || fd == 2) flush_pending(s, fd == 1 ? stdout : stderr);
 }
 
 }  // namespace

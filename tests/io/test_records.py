@@ -140,10 +140,23 @@ class RecordShape(Case):
         self.assertClean(p)
         self.assertEqual(p.stdout, b" a, " + f + b", bc" + CRLF)
 
-    def test_stdio_text_written_earlier_comes_first(self):
-        p = run(["print:hello", "a:x", "/", "print:bye"])
-        self.assertClean(p)
-        self.assertEqual(p.stdout, b"hello x" + CRLF + b"bye")
+    def test_stdio_text_and_records_in_program_order(self):
+        # On a regular file the records wait in the write-behind buffer: a
+        # statement that flushes stdio text written after them writes them
+        # out first.
+        cases = [
+            (["print:hello", "a:x", "/", "print:bye"], b"hello x" + CRLF + b"bye"),
+            (["print:A", "a:r1", "/", "print:B", "a:r2", "/", "a:r3", "/", "print:C", "a:r4", "/"],
+             b"A r1" + CRLF + b"B r2" + CRLF + b" r3" + CRLF + b"C r4" + CRLF),
+        ]
+        for args, expected in cases:
+            with self.subTest(args=args):
+                p = run(args)
+                self.assertClean(p)
+                self.assertEqual(p.stdout, expected)
+                p, data, _ = run_to_file(args)
+                self.assertClean(p)
+                self.assertEqual(data, expected)
 
     def test_record_beyond_early_flush_size(self):
         # 600000 bytes pass the early-flush size after the first item.
