@@ -122,6 +122,11 @@ struct gfc_unit {
   int current_record;
   struct fbuf *fbuf;  // "struct": the member shares the type's name
   io_lock lock;
+  // Nonzero while the exit work or a fork waits for `lock`: a statement
+  // that gets the lock meanwhile gives it back and waits until this is 0
+  // again, so that a thread writing statement after statement cannot keep
+  // the lock from them for ever.
+  std::atomic<int> give_way{0};
   // The thread whose statement holds `lock`, or null: a statement that
   // starts on a unit its own thread holds is recursive I/O.
   const void *owner;

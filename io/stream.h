@@ -34,6 +34,13 @@ struct unix_stream {
   // The last of them that belong to the record not yet marked complete
   // (markeor): dropped again if that record's write-out fails.
   int64_t unsettled;
+  // Bytes of that record that reached the descriptor already (the parts of
+  // a long record): taken back out of a regular file if the record fails.
+  int64_t record_out;
+  // Where the first pending whole records end in buffer (as many as there
+  // is room for): a write-out that fails inside them is cut back to one.
+  int nends;
+  int64_t record_ends[64];
   int unbuffered;
   bool fixed;  // the record is the caller's static storage: close keeps it
 };

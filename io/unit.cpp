@@ -84,6 +84,20 @@ void publish(gfc_unit *u) {
 // A unit is read by its holder and by the recursion check of any thread.
 void set_owner(gfc_unit *u, const void *who) { __atomic_store_n(&u->owner, who, __ATOMIC_RELAXED); }
 
+// Takes a unit's lock ahead of the statements that keep coming for it (see
+// give_way); end_ahead releases it and lets them go on.
+void lock_ahead(gfc_unit *u) {
+  u->give_way.store(1, std::memory_order_seq_cst);
+  u->lock.lock();
+}
+
+void end_ahead(gfc_unit *u) {
+  set_owner(u, nullptr);
+  u->lock.unlock();
+  u->give_way.store(0, std::memory_order_release);
+  plat_wake_all(&u->give_way);
+}
+
 struct standard_unit {
   int32_t options_t::*number;
   int fd;
@@ -226,7 +240,7 @@ static void units_before_fork() {
     if (head == done) return;
     for (gfc_unit *u = head; u != done; u = u->next) {
       if (unit_held_here(u)) continue;  // fork from inside a statement
-      u->lock.lock();
+      lock_ahead(u);
       set_owner(u, &held_for_fork);
     }
     done = head;
@@ -235,10 +249,7 @@ static void units_before_fork() {
 
 static void units_after_fork_in_parent() {
   for (gfc_unit *u = __atomic_load_n(&unit_table, __ATOMIC_ACQUIRE); u != nullptr; u = u->next)
-    if (__atomic_load_n(&u->owner, __ATOMIC_RELAXED) == &held_for_fork) {
-      set_owner(u, nullptr);
-      u->lock.unlock();
-    }
+    if (__atomic_load_n(&u->owner, __ATOMIC_RELAXED) == &held_for_fork) end_ahead(u);
 }
 
 // In the child, the only thread is the one that forked.  What the parent's
@@ -257,6 +268,7 @@ static void units_after_fork_in_child() {
     if (u->s != nullptr) stream_drop_pending(u->s);
     set_owner(u, nullptr);
     u->lock.state.store(0, std::memory_order_relaxed);
+    u->give_way.store(0, std::memory_order_relaxed);
   }
   unit_table_lock.state.store(0, std::memory_order_relaxed);
   // A unit published in the list but not yet in the array.
@@ -337,14 +349,13 @@ void close_units() {
       fbuf_cut(u, 0);
       u->current_record = 0;
     } else {
-      u->lock.lock();
+      lock_ahead(u);
     }
     // Every statement completes its record or drops it, so no record is
     // left open here; a buffered stream writes out its pending bytes.
     close_at_exit(u, &failed_errno, failed_unit);
     u->one_statement = true;
-    set_owner(u, nullptr);
-    u->lock.unlock();
+    end_ahead(u);
     if (alone) destroy_unit(u);
   }
   if (failed_errno != 0) {
@@ -395,6 +406,11 @@ __attribute__((noinline)) static gfc_unit *find_or_create_unit_slow(int n, bool 
   *held_here = unit_held_here(u);
   if (*held_here) return u;
   u->lock.lock();
+  while (__builtin_expect(u->give_way.load(std::memory_order_acquire) != 0, 0)) {
+    u->lock.unlock();
+    while (u->give_way.load(std::memory_order_acquire) != 0) plat_wait(&u->give_way, 1);
+    u->lock.lock();
+  }
   set_owner(u, &this_thread);
   return u;
 }
@@ -404,6 +420,10 @@ gfc_unit *find_or_create_unit(int n, bool *held_here) {
   // statement of this thread holds it either).
   gfc_unit *u = standard_if(1, n);
   if (__builtin_expect(u != nullptr && u->lock.try_lock(), 1)) {
+    if (__builtin_expect(u->give_way.load(std::memory_order_acquire) != 0, 0)) {
+      u->lock.unlock();
+      return find_or_create_unit_slow(n, held_here);
+    }
     *held_here = false;
     set_owner(u, &this_thread);
     return u;

@@ -51,6 +51,12 @@ int plat_open_rw(const char *path) QL_INTERNAL(plat_open_rw);
 // Cuts a file at a byte offset.
 int plat_truncate(int fd, int64_t length) QL_INTERNAL(plat_truncate);
 int64_t plat_seek(int fd, int64_t offset, int whence) QL_INTERNAL(plat_seek);
+// Takes back the last `count` bytes written through fd into a regular file:
+// cuts the file before them and moves the descriptor there.  Only while the
+// file still ends where the descriptor stands, so that bytes another writer
+// put behind them (a log shared through ">>") are never cut.  False, with
+// nothing changed, when it cannot; errno is kept either way.
+bool plat_take_back(int fd, int64_t count) QL_INTERNAL(plat_take_back);
 
 // Start-up: where descriptors have a text mode, put standard error into
 // binary mode before any report can be written.  No signal disposition is
@@ -73,6 +79,7 @@ void plat_catch_signals(const int signums[], int count, void (*handler)(int)) QL
 // locks found taken: the uncontended paths never come here.
 void plat_wait(std::atomic<int> *word, int expected) QL_INTERNAL(plat_wait);
 void plat_wake_one(std::atomic<int> *word) QL_INTERNAL(plat_wake_one);
+void plat_wake_all(std::atomic<int> *word) QL_INTERNAL(plat_wake_all);
 
 // True while the process has never had a second thread: the C library
 // clears its flag before it starts one and never sets it again.  A lock may

@@ -106,6 +106,17 @@ int64_t plat_seek(int fd, int64_t offset, int whence) {
   return static_cast<int64_t>(lseek(fd, static_cast<off_t>(offset), whence));
 }
 
+bool plat_take_back(int fd, int64_t count) {
+  int err = errno;
+  struct stat st;
+  off_t at = lseek(fd, 0, SEEK_CUR);
+  bool done = count > 0 && at >= count && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+              st.st_size == at && plat_truncate(fd, at - count) == 0 &&
+              lseek(fd, at - count, SEEK_SET) == at - count;
+  errno = err;
+  return done;
+}
+
 // Nothing to prepare: descriptors need no mode switch, and every signal
 // disposition stays as the program set it (SIGPIPE included: behind a pipe
 // without reader a program ends by it, or gets EPIPE where it ignores it).
@@ -183,9 +194,14 @@ void plat_wait(std::atomic<int> *word, int expected) {
 void plat_wake_one(std::atomic<int> *word) {
   syscall(SYS_futex, reinterpret_cast<int *>(word), FUTEX_WAKE_PRIVATE, 1);
 }
+
+void plat_wake_all(std::atomic<int> *word) {
+  syscall(SYS_futex, reinterpret_cast<int *>(word), FUTEX_WAKE_PRIVATE, INT32_MAX);
+}
 #else
 void plat_wait(std::atomic<int> *word, int expected) { word->wait(expected, std::memory_order_relaxed); }
 void plat_wake_one(std::atomic<int> *word) { word->notify_one(); }
+void plat_wake_all(std::atomic<int> *word) { word->notify_all(); }
 #endif
 
 // strerror_r comes in two shapes: the XSI one returns a status and fills buf,

@@ -73,6 +73,17 @@ int plat_truncate(int fd, int64_t length) {
 
 int64_t plat_seek(int fd, int64_t offset, int whence) { return _lseeki64(fd, offset, whence); }
 
+bool plat_take_back(int fd, int64_t count) {
+  int err = errno;
+  struct _stat64 st;
+  int64_t at = fd >= 0 ? _lseeki64(fd, 0, SEEK_CUR) : -1;
+  bool done = count > 0 && at >= count && _fstat64(fd, &st) == 0 &&
+              (st.st_mode & _S_IFMT) == _S_IFREG && st.st_size == at &&
+              _chsize_s(fd, at - count) == 0 && _lseeki64(fd, at - count, SEEK_SET) == at - count;
+  errno = err;
+  return done;
+}
+
 // A write to a pipe whose reader is gone fails with EPIPE here without any
 // signal, whatever the program does.  Standard error goes into binary mode at once, not only when its
 // unit is connected: an error report can come before that (a clash of unit
@@ -97,6 +108,7 @@ void plat_catch_signals(const int signums[], int count, void (*handler)(int)) {
 
 void plat_wait(std::atomic<int> *word, int expected) { word->wait(expected, std::memory_order_relaxed); }
 void plat_wake_one(std::atomic<int> *word) { word->notify_one(); }
+void plat_wake_all(std::atomic<int> *word) { word->notify_all(); }
 
 // strerror of this C run-time writes into a per-thread buffer, so copying its
 // text right away is thread-safe.

@@ -18,6 +18,7 @@ import qltest  # noqa: E402
 CHILD = None
 THREADS = 8
 RECORD = re.compile(rb" T(\d) (\d+)\r")
+TORN = re.compile(rb" (T(\d( \d*)?)?)?")  # the start of a record
 
 
 def exit_run(scenario, stdout_to_file):
@@ -53,13 +54,19 @@ def exit_run(scenario, stdout_to_file):
 
 def records_by_thread(data):
     """Each thread's sequence numbers in the order they appear; None when a
-    line is not one whole record."""
+    line is not one whole record.  The one exception is the file's last
+    bytes: the process may end while a thread's write of a record that
+    straddles a page of the file is under way, and the kernel stops such a
+    write at the page (that statement never completed)."""
     seqs = {}
-    for line in data.split(b"\n"):
+    lines = data.split(b"\n")
+    for n, line in enumerate(lines):
         if line == b"":
             continue
         m = RECORD.fullmatch(line)
         if not m:
+            if n == len(lines) - 1 and len(data) % 4096 == 0 and TORN.fullmatch(line):
+                break
             return None, line
         seqs.setdefault(int(m.group(1)), []).append(int(m.group(2)))
     return seqs, None
@@ -107,12 +114,12 @@ class ExitWithThreads(unittest.TestCase):
 class CancelAndFork(unittest.TestCase):
     RUNS = 20
 
-    def runs(self, scenario):
+    def runs(self, scenario, env=None):
         """(status, standard error, standard output) of each run, standard
         output on a regular file."""
         def one(_):
             with tempfile.TemporaryFile() as out:
-                p = qltest.run([CHILD, scenario], stdout=out, timeout=60)
+                p = qltest.run([CHILD, scenario], stdout=out, env=env, timeout=60)
                 out.seek(0)
                 return p.returncode, p.stderr, out.read()
         with concurrent.futures.ThreadPoolExecutor(4) as pool:
@@ -129,7 +136,13 @@ class CancelAndFork(unittest.TestCase):
         # every child writes (or not) and exits through the exit hooks with
         # status 0; each record is in the file once, whole (the parent's
         # pending records are not written out by the children as well).
-        for status, err, out in self.runs("fork"):
+        env = None
+        if os.environ.get("QUADLIST_SANITIZED"):
+            # LeakSanitizer cannot stop the parent's other thread, which the
+            # child of a fork does not have, and may then report blocks that
+            # thread still reaches.
+            env = {"ASAN_OPTIONS": os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0"}
+        for status, err, out in self.runs("fork", env):
             self.assertEqual(status, 0, err)
             parent = int(re.search(rb"(\d+) parent records", err).group(1))
             lines = out.split(b"\n")

@@ -193,7 +193,10 @@ int fork_scenario() {
       kill(pid, SIGKILL);
       waitpid(pid, &status, 0);
     }
-    if (r != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) ++failed;
+    if (r != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+      fprintf(stderr, "fork: child %d %s, status %#x\n", i, r == 0 ? "hung" : "ended", status);
+      ++failed;
+    }
   }
   stop_writing.store(true);
   pthread_join(t, nullptr);
