@@ -125,7 +125,7 @@ struct standard_storage {
   char name[8];
   char buffer[512];
 };
-constinit standard_storage standard_storage_of[standard_count];
+constinit standard_storage standard_storage_of[standard_count]{};
 
 // The connected standard units, for the statement's lookup; null where none
 // is connected (a negative number, or after close_units).

@@ -43,27 +43,27 @@ namespace {
 
 constexpr int32_t options_array[7] = QUADLIST_DEFAULT_OPTIONS;
 
-// One statement of character items on unit n.
+// The start of a statement on `unit`.
+void begin(st_parameter_dt *dt, int unit, int line) {
+  memset(dt, 0, sizeof *dt);
+  dt->common.flags = LIST_FORMAT;
+  dt->common.unit = unit;
+  dt->common.filename = "threads_child.cpp";
+  dt->common.line = line;
+  st_write(dt);
+}
+
+// One statement of one character item.
 void record_text(int unit, const char *text) {
   st_parameter_dt dt;
-  memset(&dt, 0, sizeof dt);
-  dt.common.flags = LIST_FORMAT;
-  dt.common.unit = unit;
-  dt.common.filename = "threads_child.cpp";
-  dt.common.line = __LINE__;
-  st_write(&dt);
+  begin(&dt, unit, __LINE__);
   transfer_character_write(&dt, text, strlen(text));
   st_write_done(&dt);
 }
 
 void record_real(int unit, double x) {
   st_parameter_dt dt;
-  memset(&dt, 0, sizeof dt);
-  dt.common.flags = LIST_FORMAT;
-  dt.common.unit = unit;
-  dt.common.filename = "threads_child.cpp";
-  dt.common.line = __LINE__;
-  st_write(&dt);
+  begin(&dt, unit, __LINE__);
   transfer_real_write(&dt, &x, 8);
   st_write_done(&dt);
 }
