@@ -46,6 +46,9 @@ struct io_lock {
     return state.compare_exchange_strong(expected, 1, std::memory_order_acquire,
                                          std::memory_order_relaxed);
   }
+  // Takes the lock, waiting about `ms` milliseconds at most for it; false
+  // when it is still taken then.
+  bool lock_within(int ms);
   void unlock() {
     if (__builtin_expect(plat_single_threaded(), 1)) {
       state.store(0, std::memory_order_relaxed);

@@ -229,6 +229,13 @@ static void give_back_on_cancel() {
 // Marks the units that the forking thread holds across fork().
 const char held_for_fork = 0;
 
+// How long fork() waits for a unit's statement to end.  A thread inside a
+// statement of one unit may be waiting for another unit that the fork has
+// taken already (a statement started inside a statement); that unit is
+// given up after this wait, and the child handles it as a unit whose
+// statement's thread is gone.
+constexpr int fork_wait_ms = 1000;
+
 // Before fork(): every unit's lock is taken, so that the child gets each
 // unit between two statements, never in the middle of one that a thread of
 // the parent (which the child does not have) was making.  Units made
@@ -240,8 +247,13 @@ static void units_before_fork() {
     if (head == done) return;
     for (gfc_unit *u = head; u != done; u = u->next) {
       if (unit_held_here(u)) continue;  // fork from inside a statement
-      lock_ahead(u);
-      set_owner(u, &held_for_fork);
+      u->give_way.store(1, std::memory_order_seq_cst);
+      if (u->lock.lock_within(fork_wait_ms)) {
+        set_owner(u, &held_for_fork);
+      } else {
+        u->give_way.store(0, std::memory_order_release);
+        plat_wake_all(&u->give_way);
+      }
     }
     done = head;
   }

@@ -78,6 +78,8 @@ void plat_catch_signals(const int signums[], int count, void (*handler)(int)) QL
 // (the caller looks again).  Wakes one thread sleeping on word.  Only for
 // locks found taken: the uncontended paths never come here.
 void plat_wait(std::atomic<int> *word, int expected) QL_INTERNAL(plat_wait);
+// As plat_wait, for at most about `ms` milliseconds.
+void plat_wait_for(std::atomic<int> *word, int expected, int ms) QL_INTERNAL(plat_wait_for);
 void plat_wake_one(std::atomic<int> *word) QL_INTERNAL(plat_wake_one);
 void plat_wake_all(std::atomic<int> *word) QL_INTERNAL(plat_wake_all);
 

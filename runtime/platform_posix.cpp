@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/mman.h>
@@ -191,6 +192,11 @@ void plat_wait(std::atomic<int> *word, int expected) {
   syscall(SYS_futex, reinterpret_cast<int *>(word), FUTEX_WAIT_PRIVATE, expected, nullptr);
 }
 
+void plat_wait_for(std::atomic<int> *word, int expected, int ms) {
+  struct timespec limit{ms / 1000, (ms % 1000) * 1000000L};
+  syscall(SYS_futex, reinterpret_cast<int *>(word), FUTEX_WAIT_PRIVATE, expected, &limit);
+}
+
 void plat_wake_one(std::atomic<int> *word) {
   syscall(SYS_futex, reinterpret_cast<int *>(word), FUTEX_WAKE_PRIVATE, 1);
 }
@@ -200,6 +206,11 @@ void plat_wake_all(std::atomic<int> *word) {
 }
 #else
 void plat_wait(std::atomic<int> *word, int expected) { word->wait(expected, std::memory_order_relaxed); }
+// Without a timed wait: a short sleep, after which the caller looks again.
+void plat_wait_for(std::atomic<int> *, int, int ms) {
+  struct timespec pause{ms / 1000, (ms % 1000) * 1000000L};
+  nanosleep(&pause, nullptr);
+}
 void plat_wake_one(std::atomic<int> *word) { word->notify_one(); }
 void plat_wake_all(std::atomic<int> *word) { word->notify_all(); }
 #endif

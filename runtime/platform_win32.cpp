@@ -107,6 +107,9 @@ void plat_catch_signals(const int signums[], int count, void (*handler)(int)) {
 }
 
 void plat_wait(std::atomic<int> *word, int expected) { word->wait(expected, std::memory_order_relaxed); }
+// Only fork() waits with a limit, and there is no fork here: a short sleep,
+// after which the caller looks again.
+void plat_wait_for(std::atomic<int> *, int, int ms) { Sleep(static_cast<DWORD>(ms)); }
 void plat_wake_one(std::atomic<int> *word) { word->notify_one(); }
 void plat_wake_all(std::atomic<int> *word) { word->notify_all(); }
 

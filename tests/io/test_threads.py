@@ -152,6 +152,14 @@ class CancelAndFork(unittest.TestCase):
             self.assertEqual(len(lines) - 1, parent + 10)
 
 
+    def test_fork_while_a_statement_waits_inside_a_statement(self):
+        # The thread holds unit 6 and waits for unit 10, which the fork has
+        # taken: the fork gives unit 6 up after a while, and the children
+        # still write and end with status 0.
+        p = qltest.run([CHILD, "fork-nested"], timeout=60)
+        self.assertEqual(p.returncode, 0, p.stderr)
+
+
 class Locale(unittest.TestCase):
     def test_statements_never_call_setlocale(self):
         # The host's numeric locale is C.UTF-8 (a name other than "C"): the

@@ -11,6 +11,8 @@
 //   fork         a thread keeps writing to unit 6 while main forks 20 times;
 //                each child writes one record (or none) and exits; the
 //                count of the parent's records goes to standard error
+//   fork-nested  the same, 5 forks, while the thread's statements on unit 6
+//                each have one on unit 10 inside them
 //   scale T N S  T threads (0: main alone), N statements each of one r8 item,
 //                on units 10, 11, ... (S = "shared": all on unit 10); prints
 //                "cpu_ns_per_statement <x>"
@@ -173,11 +175,29 @@ void *write_until_stopped(void *) {
   return nullptr;
 }
 
-int fork_scenario() {
+// Each statement on unit 6 has a statement on unit 10 inside it: while the
+// thread holds unit 6 it waits for unit 10.
+void *write_nested_until_stopped(void *) {
+  while (!stop_writing.load()) {
+    st_parameter_dt outer;
+    begin(&outer, 6, __LINE__);
+    transfer_character_write(&outer, "parent", 6);
+    record_text(10, "inner record");
+    transfer_character_write(&outer, " record", 7);
+    st_write_done(&outer);
+    ++parent_records;
+  }
+  return nullptr;
+}
+
+int fork_scenario(bool nested, int forks) {
   pthread_t t;
-  if (pthread_create(&t, nullptr, write_until_stopped, nullptr) != 0) return 90;
+  if (nested) record_text(10, "unit 10 exists");  // made after unit 6: the fork takes it first
+  if (pthread_create(&t, nullptr, nested ? write_nested_until_stopped : write_until_stopped,
+                     nullptr) != 0)
+    return 90;
   int failed = 0;
-  for (int i = 0; i < 20; ++i) {
+  for (int i = 0; i < forks; ++i) {
     pid_t pid = fork();
     if (pid < 0) return 91;
     if (pid == 0) {
@@ -200,7 +220,8 @@ int fork_scenario() {
   }
   stop_writing.store(true);
   pthread_join(t, nullptr);
-  fprintf(stderr, "fork: %d of 20 children failed, %ld parent records\n", failed, parent_records);
+  fprintf(stderr, "fork: %d of %d children failed, %ld parent records\n", failed, forks,
+          parent_records);
   return failed == 0 ? 0 : 1;
 }
 
@@ -282,7 +303,8 @@ int main(int argc, char **argv) {
   if (strcmp(what, "exit-own") == 0) return exit_scenario(true);
   if (strcmp(what, "exit-six") == 0) return exit_scenario(false);
   if (strcmp(what, "cancel") == 0) return cancel_scenario();
-  if (strcmp(what, "fork") == 0) return fork_scenario();
+  if (strcmp(what, "fork") == 0) return fork_scenario(false, 20);
+  if (strcmp(what, "fork-nested") == 0) return fork_scenario(true, 5);
   if (strcmp(what, "scale") == 0 && argc >= 4)
     return scale_scenario(atoi(argv[2]), atol(argv[3]), argc > 4 && strcmp(argv[4], "shared") == 0);
   if (strcmp(what, "locale") == 0 && argc >= 3) return locale_scenario(atol(argv[2]));
