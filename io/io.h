@@ -13,7 +13,7 @@
 //   io/stream      byte streams over descriptors, raw or write-behind
 // and below them the descriptor calls of runtime/platform.h.  io/unit holds
 // the table of connections, which the statement looks its unit up in;
-// io/lock the lock of a unit, of the table and of the locale counter.
+// io/lock the lock of a unit and of the table.
 // convert/decimal_to_binary converts decimal input (quadfmt's values).
 #pragma once
 
@@ -100,7 +100,6 @@ struct dt_private {
   bool first_item;
   bool char_flag;
   bool g0_no_blanks;
-  bool locale_switched;  // this statement holds one count of the locale switch
 };
 static_assert(sizeof(dt_private) <= sizeof(((st_parameter_dt *)nullptr)->u.opaque));
 
@@ -123,10 +122,19 @@ struct gfc_unit {
   int current_record;
   struct fbuf *fbuf;  // "struct": the member shares the type's name
   io_lock lock;
+  // Nonzero while the exit work or a fork waits for `lock`: a statement
+  // that gets the lock meanwhile gives it back and waits until this is 0
+  // again, so that a thread writing statement after statement cannot keep
+  // the lock from them for ever.
+  std::atomic<int> give_way{0};
   // The thread whose statement holds `lock`, or null: a statement that
   // starts on a unit its own thread holds is recursive I/O.
   const void *owner;
-  // Made after process end for one statement, released when it ends.
+  // After process end: each statement connects the unit for itself alone
+  // and closes it when it ends.
   bool one_statement;
+  // Not in the table: made after process end for one statement, released
+  // when it ends.
+  bool unlisted;
   gfc_unit *next;
 };

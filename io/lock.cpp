@@ -17,3 +17,17 @@ void io_lock_wait(io_lock *l) {
 void io_lock_wake(io_lock *l) { plat_wake_one(&l->state); }
 
 }  // extern "C"
+
+bool io_lock::lock_within(int ms) {
+  // Waits in steps of 10 ms; a step that a release ends early counts as a
+  // whole one, which only shortens the wait.
+  for (int waited = 0;; waited += 10) {
+    if (state.exchange(2, std::memory_order_acquire) == 0) return true;
+    if (waited >= ms) return false;
+    plat_wait_for(&state, 2, 10);
+  }
+}
+
+extern "C" {
+
+}  // extern "C"

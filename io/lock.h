@@ -1,9 +1,9 @@
-// The lock of the statement machinery (io/lock.cpp): each unit, the unit
-// table and the numeric-locale counter have one, and the run-time's start-up
-// (runtime/main.cpp) takes one too.
+// The lock of the statement machinery (io/lock.cpp): each unit and the unit
+// table have one, and the run-time's start-up (runtime/main.cpp) takes one
+// too.
 //
-// A statement takes and releases three of them, so their cost is part of
-// every record.  Uncontended, taking one is a single compare-and-swap and
+// A statement takes and releases its unit's, so its cost is part of every
+// record.  Uncontended, taking one is a single compare-and-swap and
 // releasing it a single exchange; a thread that finds the lock taken sleeps
 // on it (plat_wait, a futex on Linux) instead of spinning, since a
 // unit is held for a whole statement, which may wait on a full pipe.
@@ -46,6 +46,9 @@ struct io_lock {
     return state.compare_exchange_strong(expected, 1, std::memory_order_acquire,
                                          std::memory_order_relaxed);
   }
+  // Takes the lock, waiting about `ms` milliseconds at most for it; false
+  // when it is still taken then.
+  bool lock_within(int ms);
   void unlock() {
     if (__builtin_expect(plat_single_threaded(), 1)) {
       state.store(0, std::memory_order_relaxed);

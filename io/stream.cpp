@@ -8,8 +8,12 @@
 // Failed writes: a write either sends all its bytes or fails with errno set
 // (-1).  Interrupted writes are repeated and short ones continued; a
 // descriptor that is not ready is waited for below, in the platform layer.
-// What a failed write had sent already stays sent (nothing is ever sent
-// twice); the rest is the caller's to drop.
+// On a regular file, what a failed write had sent of a record is taken back
+// out of the file (plat_take_back), so that the file ends after whole
+// records; pending records whose write-out was cut back go again with the
+// next one.  Elsewhere (a pipe, a device, or a file that another writer has
+// written behind us) what went out stays out, and nothing is ever sent
+// twice; the rest is the caller's to drop.
 #include "io/stream.h"
 
 #include "runtime/memory.h"
@@ -78,7 +82,16 @@ __attribute__((noinline, cold)) static ptrdiff_t raw_write_rest(unix_stream *s, 
     r = write_all(s->fd, bytes + first, static_cast<size_t>(n) - first, &sent);
     sent += first;
   }
-  s->logical_offset += static_cast<int64_t>(sent);
+  if (r == 0) {
+    s->logical_offset += n;
+    s->record_out += n;
+  } else if (plat_take_back(s->fd, static_cast<int64_t>(sent) + s->record_out)) {
+    s->logical_offset -= s->record_out;  // the record's parts are out of the file again
+    s->record_out = 0;
+  } else {
+    s->logical_offset += static_cast<int64_t>(sent);
+    s->record_out = 0;
+  }
   if (s->logical_offset > s->file_length) s->file_length = s->logical_offset;
   return r == 0 ? n : -1;
 }
@@ -92,13 +105,19 @@ ptrdiff_t raw_write(stream *st, const void *buf, ptrdiff_t n) {
   ptrdiff_t w = static_cast<size_t>(n) <= max_chunk ? plat_write(s->fd, bytes, static_cast<size_t>(n)) : 0;
   if (__builtin_expect(w != n, 0)) return raw_write_rest(s, bytes, n, w);
   s->logical_offset += n;
+  s->record_out += n;
   if (s->logical_offset > s->file_length) s->file_length = s->logical_offset;
   return n;
 }
 
+static int raw_markeor(stream *st) {
+  as_unix(st)->record_out = 0;
+  return 0;
+}
+
 // A raw stream has nothing pending, so a complete record is simply written.
 static int raw_write_record(stream *st, const void *buf, ptrdiff_t n) {
-  return raw_write(st, buf, n) < 0 ? -1 : 0;
+  return raw_write(st, buf, n) < 0 ? -1 : raw_markeor(st);
 }
 
 static int64_t raw_seek(stream *st, int64_t offset, int whence) {
@@ -127,7 +146,6 @@ static int raw_trunc(stream *st, int64_t length) {
 }
 
 static int raw_flush(stream *) { return 0; }
-static int raw_markeor(stream *) { return 0; }
 
 static int raw_close(stream *st) {
   unix_stream *s = as_unix(st);
@@ -141,26 +159,63 @@ const stream_vtable raw_vtable = {no_read,   raw_write, raw_seek,  raw_tell,   r
 
 // ---- buffered stream ------------------------------------------------------
 
-// Writes the pending bytes out.  On failure the bytes that did go out (if
-// any) leave the buffer and the rest stay pending for the next write-out:
-// they are records of statements that succeeded.
+// Notes that a whole record ends at the end of the pending bytes.
+inline void note_record_end(unix_stream *s) {
+  if (s->nends < static_cast<int>(sizeof s->record_ends / sizeof s->record_ends[0]))
+    s->record_ends[s->nends++] = s->ndirty;
+}
+
+// The last end of a whole pending record at or before `at` (0: none known).
+static int64_t record_end_before(const unix_stream *s, int64_t at) {
+  for (int i = s->nends; i-- > 0;)
+    if (s->record_ends[i] <= at) return s->record_ends[i];
+  return 0;
+}
+
+// A write-out that failed after `sent` bytes.  On a regular file the file
+// is to end after whole records: what went out behind the last whole record
+// is taken back, so that it goes again with the next write-out, and what
+// went out of the record not yet complete goes with that record.  Where
+// nothing can be taken back, the bytes that went out leave the buffer and
+// the rest stay pending for the next write-out: they are records of
+// statements that succeeded.
+__attribute__((noinline, cold)) static void writeout_failed(unix_stream *s, int64_t sent) {
+  int err = errno;
+  int64_t settled = s->ndirty - s->unsettled;
+  // Parts of the record written before mean that nothing was pending before
+  // it (settled is 0).
+  int64_t whole = sent >= settled ? settled : record_end_before(s, sent);
+  int64_t back = sent - whole + s->record_out;
+  if (back > 0 && plat_take_back(s->fd, back)) {
+    sent = whole;
+    s->buffer_offset -= s->record_out;
+    s->logical_offset -= s->record_out;
+    s->record_out = 0;
+  }
+  s->buffer_offset += sent;
+  memmove(s->buffer, s->buffer + sent, static_cast<size_t>(s->ndirty - sent));
+  s->ndirty -= sent;
+  s->unsettled = s->unsettled < s->ndirty ? s->unsettled : s->ndirty;
+  int kept = 0;
+  for (int i = 0; i < s->nends; ++i)
+    if (s->record_ends[i] > sent) s->record_ends[kept++] = s->record_ends[i] - sent;
+  s->nends = kept;
+  errno = err;
+}
+
+// Writes the pending bytes out; on failure see writeout_failed.
 int buf_writeout(unix_stream *s) QL_INTERNAL(buf_writeout);
 int buf_writeout(unix_stream *s) {
   if (s->ndirty == 0) return 0;
   size_t sent;
-  int r = write_all(s->fd, s->buffer, static_cast<size_t>(s->ndirty), &sent);
-  int64_t w = static_cast<int64_t>(sent);
-  s->buffer_offset += w;
-  if (r != 0) {
-    int err = errno;
-    memmove(s->buffer, s->buffer + w, static_cast<size_t>(s->ndirty - w));
-    s->ndirty -= w;
-    s->unsettled = s->unsettled < s->ndirty ? s->unsettled : s->ndirty;
-    errno = err;
+  if (write_all(s->fd, s->buffer, static_cast<size_t>(s->ndirty), &sent) != 0) {
+    writeout_failed(s, static_cast<int64_t>(sent));
     return -1;
   }
+  s->buffer_offset += s->ndirty;
   s->ndirty = 0;
   s->unsettled = 0;
+  s->nends = 0;
   return 0;
 }
 
@@ -169,6 +224,7 @@ static void drop_unsettled(unix_stream *s) {
   s->ndirty -= s->unsettled;
   s->logical_offset -= s->unsettled;
   s->unsettled = 0;
+  s->record_out = 0;
 }
 
 ptrdiff_t buf_write(stream *st, const void *buf, ptrdiff_t n) QL_INTERNAL(buf_write);
@@ -188,7 +244,14 @@ ptrdiff_t buf_write(stream *st, const void *buf, ptrdiff_t n) {
       size_t sent;
       int r = write_all(s->fd, static_cast<const char *>(buf), static_cast<size_t>(n), &sent);
       // Nothing is pending, so buffer_offset is the descriptor's position.
-      s->buffer_offset = s->logical_offset = s->buffer_offset + static_cast<int64_t>(sent);
+      int64_t moved = static_cast<int64_t>(sent);
+      if (r == 0) {
+        s->record_out += n;
+      } else {
+        if (plat_take_back(s->fd, moved + s->record_out)) moved = -s->record_out;
+        s->record_out = 0;
+      }
+      s->buffer_offset = s->logical_offset = s->buffer_offset + moved;
       if (s->logical_offset > s->file_length) s->file_length = s->logical_offset;
       return r == 0 ? n : -1;
     }
@@ -216,7 +279,9 @@ int buf_markeor(stream *st) {
     r = buf_writeout(s);
     if (r != 0) drop_unsettled(s);
   }
+  if (s->unsettled > 0) note_record_end(s);
   s->unsettled = 0;
+  s->record_out = 0;
   return r;
 }
 
@@ -229,7 +294,9 @@ static int buf_write_record(stream *st, const void *buf, ptrdiff_t n) {
     if (s->ndirty == 0) s->buffer_offset = s->logical_offset;
     memcpy(s->buffer + s->ndirty, buf, static_cast<size_t>(n));
     s->ndirty += n;
+    note_record_end(s);
     s->unsettled = 0;
+    s->record_out = 0;
     s->logical_offset += n;
     if (s->logical_offset > s->file_length) s->file_length = s->logical_offset;
     return 0;
@@ -267,8 +334,10 @@ static int buf_trunc(stream *st, int64_t length) {
   unix_stream *s = as_unix(st);
   int64_t physical = length < s->buffer_offset ? length : s->buffer_offset;
   if (plat_truncate(s->fd, physical) != 0) return -1;
-  if (s->buffer_offset + s->ndirty > length)
+  if (s->buffer_offset + s->ndirty > length) {
     s->ndirty = length > s->buffer_offset ? length - s->buffer_offset : 0;
+    while (s->nends > 0 && s->record_ends[s->nends - 1] > s->ndirty) --s->nends;
+  }
   s->file_length = length;
   return 0;
 }
@@ -361,6 +430,15 @@ stream *open_external(const char *path) {
   int fd = plat_open_rw(path);
   if (fd < 0) return nullptr;
   return fd_to_stream(fd);
+}
+
+void stream_drop_pending(stream *st) {
+  unix_stream *s = as_unix(st);
+  if (st->vptr != &buf_vtable) return;
+  s->logical_offset -= s->ndirty;
+  s->ndirty = 0;
+  s->unsettled = 0;
+  s->nends = 0;
 }
 
 void stream_set_unbuffered(stream *s) { as_unix(s)->unbuffered = 1; }

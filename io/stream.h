@@ -34,6 +34,13 @@ struct unix_stream {
   // The last of them that belong to the record not yet marked complete
   // (markeor): dropped again if that record's write-out fails.
   int64_t unsettled;
+  // Bytes of that record that reached the descriptor already (the parts of
+  // a long record): taken back out of a regular file if the record fails.
+  int64_t record_out;
+  // Where the first pending whole records end in buffer (as many as there
+  // is room for): a write-out that fails inside them is cut back to one.
+  int nends;
+  int64_t record_ends[64];
   int unbuffered;
   bool fixed;  // the record is the caller's static storage: close keeps it
 };
@@ -64,6 +71,9 @@ stream *fd_to_stream(int fd) QL_INTERNAL(fd_to_stream);
 stream *fd_to_stream_in(int fd, unix_stream *storage) QL_INTERNAL(fd_to_stream_in);
 // Opens "path" for a unit that is not connected yet; null with errno set.
 stream *open_external(const char *path) QL_INTERNAL(open_external);
+// Forgets the bytes a write-behind buffer holds, unwritten: in the child
+// of a fork they are the parent's to write.
+void stream_drop_pending(stream *s) QL_INTERNAL(stream_drop_pending);
 // From now on every record end writes out what the stream holds.
 void stream_set_unbuffered(stream *s) QL_INTERNAL(stream_set_unbuffered);
 // Turns a stream into a buffered one with a write-behind buffer of at least

@@ -4,6 +4,11 @@
 // statement's items and terminator are never mixed with another's.  The
 // record is assembled in the unit's record buffer and handed to the stream in
 // one write when the statement ends.
+//
+// The numeric locale is left alone: the editing makes every digit and the
+// decimal character itself and asks the C library for no conversion, and a
+// switch of the locale would change it for every thread of the process
+// under the host's feet.
 #include "io/transfer.h"
 
 #include "io/fbuf.h"
@@ -13,9 +18,9 @@
 #include "runtime/error.h"
 #include "runtime/main.h"
 #include "convert/real_formats.h"
+#include "runtime/platform.h"
 #include "runtime/signals.h"
 
-#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -27,56 +32,39 @@
 
 namespace {
 
-// The numeric locale is process-wide: the first formatted statement to start
-// switches it to "C" (so the decimal character is "."), the last one to end
-// switches it back.  The saved name normally fits the fixed buffer.
-io_lock old_locale_lock;
-int old_locale_ctr;        // formatted statements in progress
-char *old_locale;          // name to restore; null: nothing to restore
-char old_locale_buf[64];
-
-void switch_locale() {
-  std::lock_guard<io_lock> hold(old_locale_lock);
-  if (old_locale_ctr++ > 0) return;
-  const char *name = setlocale(LC_NUMERIC, nullptr);
-  if (name == nullptr || strcmp(name, "C") == 0) return;  // already right
-  size_t len = strlen(name);
-  char *copy = len < sizeof old_locale_buf ? old_locale_buf : static_cast<char *>(malloc(len + 1));
-  // Without room for the name the switch is made all the same; the old
-  // locale just cannot be restored.
-  if (copy != nullptr) memcpy(copy, name, len + 1);
-  old_locale = copy;
-  setlocale(LC_NUMERIC, "C");
-}
-
-void restore_locale() {
-  std::lock_guard<io_lock> hold(old_locale_lock);
-  if (--old_locale_ctr > 0 || old_locale == nullptr) return;
-  setlocale(LC_NUMERIC, old_locale);
-  if (old_locale != old_locale_buf) free(old_locale);
-  old_locale = nullptr;
-}
-
 bool has_outcome(const st_parameter_dt *dtp) { return (dtp->common.flags & RETURN_MASK) != 0; }
+
+// The flush writes, so it is a cancellation point, reached with the unit
+// held (plat_cancellable).
+int flush_c_stream(void *f) { return fflush(static_cast<FILE *>(f)); }
+
+// The C stream holds text written after the unit's pending records (if it
+// held text when they were made, it was flushed then): the records go out
+// first, so both reach the file in the order the program wrote them.  A
+// write-out that fails leaves the records pending, for the next one.
+__attribute__((noinline, cold)) void flush_behind_records(stream *s, FILE *f) {
+  sflush(s);
+  plat_cancellable(flush_c_stream, f);
+}
 
 // Flushes a C stream only when it holds output: fflush locks the stream and
 // asks its buffer even when there is nothing to write, a cost every statement
 // would pay.  Where the C library cannot say how much is pending, it flushes.
-void flush_pending(FILE *f) {
+inline void flush_pending(stream *s, FILE *f) {
 #ifdef QL_HAVE_FPENDING
   if (__fpending(f) == 0) return;
 #endif
-  fflush(f);
+  flush_behind_records(s, f);
 }
 
-// Before a statement on descriptor 0, 1 or 2: flush the C library's own
+// Before a statement on descriptor 1 or 2: flush the C library's own
 // stream for it, so text written through stdio earlier comes first.  Every
 // statement passes here: in line in st_write.
 __attribute__((always_inline)) inline void flush_if_preconnected(stream *s) {
   // A unit on descriptor 0 is connected for reading, so no output statement
   // gets here for it.
   int fd = stream_fd(s);
-  if (fd == 1 || fd == 2) flush_pending(fd == 1 ? stdout : stderr);
+  if (fd == 1 || fd == 2) flush_pending(s, fd == 1 ? stdout : stderr);
 }
 
 }  // namespace
@@ -119,7 +107,7 @@ void st_write(st_parameter_dt *dtp) {
   }
   // From here on st_write_done releases the unit, also after an error.
   p.current_unit = u;
-  if (u->s == nullptr && !open_default_file(cmp, u)) return;
+  if (u->s == nullptr && !connect_unit(cmp, u)) return;
   if (u->flags.action == ACTION_READ) {
     generate_error(cmp, LIBERROR_BAD_ACTION, "Cannot write to file opened for READ");
     return;
@@ -148,8 +136,6 @@ void st_write(st_parameter_dt *dtp) {
     u->bytes_left = u->recl;
     u->current_record = 1;
   }
-  switch_locale();
-  p.locale_switched = true;
 }
 
 void st_write_done(st_parameter_dt *dtp) {
@@ -164,10 +150,6 @@ void st_write_done(st_parameter_dt *dtp) {
     // its fragment.
     fbuf_cut(u, 0);
     u->current_record = 0;
-  }
-  if (p.locale_switched) {
-    restore_locale();
-    p.locale_switched = false;
   }
   // A read-only connection is never cut: a statement refused for it must not
   // destroy the data it was refused for.

@@ -1,26 +1,35 @@
 // The table of connections and the preconnected standard units.
 //
-// The table is a short list (the three standard units and whatever a program
-// opens), guarded by its own lock; each unit has a lock of its own, held from
-// the start of a statement to its end.  No error is ever raised while the
-// table lock is held: an error ends the process, and the exit handler that
-// closes the units takes that lock again.
+// The table is a list of every unit (the three standard units and whatever
+// a program opens) and, for the unit numbers below small_unit_count, an
+// array indexed by number.  Both are read without any lock: a unit is
+// complete before it is published with a release store, and a unit that
+// has been published stays where it is, at the same address, for the rest
+// of the process (the one exception below).  Only insertion takes the
+// table's lock, so that two threads never make the same unit twice.  Each
+// unit has a lock of its own, held from the start of a statement to its
+// end; a statement on a unit that exists takes that lock alone.  No error is
+// ever raised while the table lock is held: an error ends the process, and
+// the exit handler that closes the units takes that lock again.
 //
 // The standard units live in static storage, record buffer included, and a
-// statement finds them through a pointer of their own without the table or
-// its lock: they are connected before any statement and stay until process
-// end, so start-up needs no heap and the usual statement no table search.
+// statement finds them through a pointer of their own: they are connected
+// before any statement, so start-up needs no heap and the usual statement
+// no table search.
 //
-// An error report reads the table without any lock (unit_name): a unit and
-// its name are complete before they are published with a release store, and
-// units leave the table only at process end.
-//
-// After process end (close_units) a statement can still come, from a
-// destructor or an exit handler that runs later.  It gets a connection of its
-// own, made for it alone and released when it ends: a standard unit on its
-// descriptor, any other unit on its file, positioned at the end so that the
-// records written before stay; in both cases unbuffered, so that each record
-// is out when its statement ends.  Such connections never enter the table.
+// At process end (close_units) every unit is written out and closed, each
+// under its own lock, so that a statement that another thread has under way
+// completes first and its record goes out with the rest.  A statement that
+// comes after that, from a destructor, an exit handler or a thread that is
+// still running, connects the unit for itself alone and closes it again when
+// it ends: a standard unit on its descriptor, any other unit on its file,
+// positioned at the end so that the records written before stay; in both
+// cases unbuffered, so that each record is out when its statement ends.
+// The units themselves stay in the table, since another thread may be about
+// to use one.  The exception: in a process that has only ever had one
+// thread nobody else can, and the units are released (a leak checker sees
+// the heap given back); a later statement then gets a unit of its own,
+// outside the table, released with its statement.
 #include "io/unit.h"
 
 #include "io/fbuf.h"
@@ -39,8 +48,12 @@
 
 namespace {
 
+// Taken to insert a unit and to close the table; lookups never take it.
 io_lock unit_table_lock;
-gfc_unit *unit_table;  // guarded by unit_table_lock
+gfc_unit *unit_table;  // every unit, newest first
+// Units 0 to small_unit_count - 1 by number, also in unit_table.
+constexpr int small_unit_count = 128;
+gfc_unit *small_units[small_unit_count];
 bool units_closed;     // set under unit_table_lock, read without it
 
 // Its address identifies the calling thread as a unit's holder.  Every
@@ -52,20 +65,38 @@ __attribute__((tls_model("initial-exec")))
 #endif
 thread_local const char this_thread = 0;
 
+// Without a lock (see the head comment).
 gfc_unit *lookup(int n) {
-  for (gfc_unit *u = unit_table; u != nullptr; u = u->next)
+  if (n >= 0 && n < small_unit_count) return __atomic_load_n(&small_units[n], __ATOMIC_ACQUIRE);
+  for (gfc_unit *u = __atomic_load_n(&unit_table, __ATOMIC_ACQUIRE); u != nullptr; u = u->next)
     if (u->unit_number == n) return u;
   return nullptr;
 }
 
-// Puts a complete unit at the head of the table (the table lock is held).
+// Puts a complete unit into the table (the table lock is held).
 void publish(gfc_unit *u) {
   u->next = unit_table;
   __atomic_store_n(&unit_table, u, __ATOMIC_RELEASE);
+  if (u->unit_number >= 0 && u->unit_number < small_unit_count)
+    __atomic_store_n(&small_units[u->unit_number], u, __ATOMIC_RELEASE);
 }
 
 // A unit is read by its holder and by the recursion check of any thread.
 void set_owner(gfc_unit *u, const void *who) { __atomic_store_n(&u->owner, who, __ATOMIC_RELAXED); }
+
+// Takes a unit's lock ahead of the statements that keep coming for it (see
+// give_way); end_ahead releases it and lets them go on.
+void lock_ahead(gfc_unit *u) {
+  u->give_way.store(1, std::memory_order_seq_cst);
+  u->lock.lock();
+}
+
+void end_ahead(gfc_unit *u) {
+  set_owner(u, nullptr);
+  u->lock.unlock();
+  u->give_way.store(0, std::memory_order_release);
+  plat_wake_all(&u->give_way);
+}
 
 struct standard_unit {
   int32_t options_t::*number;
@@ -180,7 +211,87 @@ gfc_unit *connect_standard(const standard_unit &std, int n, standard_storage *st
   return u;
 }
 
+// ---- cancellation and fork ------------------------------------------------
+
+// A thread cancelled inside a statement (plat_on_cancel): its units go back,
+// their unfinished records dropped, as if the statements had failed.  Rare:
+// the table is searched for them.
+static void give_back_on_cancel() {
+  for (gfc_unit *u = __atomic_load_n(&unit_table, __ATOMIC_ACQUIRE); u != nullptr; u = u->next)
+    if (unit_held_here(u)) {
+      fbuf_cut(u, 0);
+      u->current_record = 0;
+      set_owner(u, nullptr);
+      u->lock.unlock();
+    }
+}
+
+// Marks the units that the forking thread holds across fork().
+const char held_for_fork = 0;
+
+// How long fork() waits for a unit's statement to end.  A thread inside a
+// statement of one unit may be waiting for another unit that the fork has
+// taken already (a statement started inside a statement); that unit is
+// given up after this wait, and the child handles it as a unit whose
+// statement's thread is gone.
+constexpr int fork_wait_ms = 1000;
+
+// Before fork(): every unit's lock is taken, so that the child gets each
+// unit between two statements, never in the middle of one that a thread of
+// the parent (which the child does not have) was making.  Units made
+// meanwhile are taken too, until the table stands still.
+static void units_before_fork() {
+  gfc_unit *done = nullptr;  // the head of the part already taken
+  for (;;) {
+    gfc_unit *head = __atomic_load_n(&unit_table, __ATOMIC_ACQUIRE);
+    if (head == done) return;
+    for (gfc_unit *u = head; u != done; u = u->next) {
+      if (unit_held_here(u)) continue;  // fork from inside a statement
+      u->give_way.store(1, std::memory_order_seq_cst);
+      if (u->lock.lock_within(fork_wait_ms)) {
+        set_owner(u, &held_for_fork);
+      } else {
+        u->give_way.store(0, std::memory_order_release);
+        plat_wake_all(&u->give_way);
+      }
+    }
+    done = head;
+  }
+}
+
+static void units_after_fork_in_parent() {
+  for (gfc_unit *u = __atomic_load_n(&unit_table, __ATOMIC_ACQUIRE); u != nullptr; u = u->next)
+    if (__atomic_load_n(&u->owner, __ATOMIC_RELAXED) == &held_for_fork) end_ahead(u);
+}
+
+// In the child, the only thread is the one that forked.  What the parent's
+// write-behind buffers hold are the parent's records, which the parent
+// writes out: the child drops them, or they would reach the file twice.  A
+// lock that another thread of the parent took after the units were taken
+// (a unit made in that moment, the table's) belongs to nobody now.
+static void units_after_fork_in_child() {
+  for (gfc_unit *u = __atomic_load_n(&unit_table, __ATOMIC_ACQUIRE); u != nullptr; u = u->next) {
+    if (unit_held_here(u)) continue;
+    if (__atomic_load_n(&u->owner, __ATOMIC_RELAXED) != &held_for_fork &&
+        u->lock.state.load(std::memory_order_relaxed) != 0) {
+      fbuf_cut(u, 0);
+      u->current_record = 0;
+    }
+    if (u->s != nullptr) stream_drop_pending(u->s);
+    set_owner(u, nullptr);
+    u->lock.state.store(0, std::memory_order_relaxed);
+    u->give_way.store(0, std::memory_order_relaxed);
+  }
+  unit_table_lock.state.store(0, std::memory_order_relaxed);
+  // A unit published in the list but not yet in the array.
+  for (gfc_unit *u = unit_table; u != nullptr; u = u->next)
+    if (u->unit_number >= 0 && u->unit_number < small_unit_count && small_units[u->unit_number] == nullptr)
+      small_units[u->unit_number] = u;
+}
+
 void init_units() {
+  plat_on_cancel(give_back_on_cancel);
+  plat_at_fork(units_before_fork, units_after_fork_in_parent, units_after_fork_in_child);
   for (size_t i = 0; i < standard_count; ++i) {
     const standard_unit &std = standard_units[i];
     int n = options.*std.number;
@@ -193,7 +304,8 @@ void init_units() {
   }
 }
 
-// A statement's own connection after process end (see the head comment).
+// A statement's own unit after process end, outside the table (see the
+// head comment).
 static gfc_unit *make_late_unit(int n) {
   gfc_unit *u = nullptr;
   for (const standard_unit &std : standard_units)
@@ -202,19 +314,38 @@ static gfc_unit *make_late_unit(int n) {
       stream_set_unbuffered(u->s);
       break;
     }
-  if (u == nullptr) u = make_unit(n);  // open_default_file connects it
+  if (u == nullptr) u = make_unit(n);  // connect_unit opens its file
   u->one_statement = true;
+  u->unlisted = true;
   return u;
 }
 
+// Writes out and closes a unit's stream at process end (its lock is held).
+// The first failure is kept for the report.
+static void close_at_exit(gfc_unit *u, int *failed_errno, char (&failed_unit)[160]) {
+  if (u->s == nullptr) return;
+  if (sclose(u->s) != 0 && *failed_errno == 0) {
+    *failed_errno = errno != 0 ? errno : EIO;
+    snprintf(failed_unit, sizeof failed_unit, "unit %d (file '%s')", u->unit_number,
+             u->filename != nullptr ? u->filename : "");
+  }
+  u->s = nullptr;
+}
+
 void close_units() {
+  // Decided once: a thread that the program starts from an exit handler
+  // after this point would meet released units either way.
+  const bool alone = plat_single_threaded();
   gfc_unit *list;
   {
     std::lock_guard<io_lock> hold(unit_table_lock);
-    list = unit_table;
-    __atomic_store_n(&unit_table, nullptr, __ATOMIC_RELEASE);
-    for (gfc_unit *&slot : standard_connected) __atomic_store_n(&slot, nullptr, __ATOMIC_RELEASE);
     __atomic_store_n(&units_closed, true, __ATOMIC_RELAXED);
+    list = unit_table;
+    if (alone) {
+      __atomic_store_n(&unit_table, nullptr, __ATOMIC_RELEASE);
+      for (gfc_unit *&slot : small_units) __atomic_store_n(&slot, nullptr, __ATOMIC_RELEASE);
+      for (gfc_unit *&slot : standard_connected) __atomic_store_n(&slot, nullptr, __ATOMIC_RELEASE);
+    }
   }
   // The first write-out that fails is reported once every unit is closed,
   // so that the others still get their bytes out.
@@ -224,21 +355,20 @@ void close_units() {
     gfc_unit *u = list;
     list = u->next;
     // When the process ends from inside a statement (an error report), this
-    // thread already holds the unit; waiting for it would never end.
-    if (!unit_held_here(u)) u->lock.lock();
+    // thread already holds the unit; waiting for it would never end.  That
+    // statement never resumes: its unfinished record is dropped.
+    if (unit_held_here(u)) {
+      fbuf_cut(u, 0);
+      u->current_record = 0;
+    } else {
+      lock_ahead(u);
+    }
     // Every statement completes its record or drops it, so no record is
     // left open here; a buffered stream writes out its pending bytes.
-    if (u->s != nullptr) {
-      if (sclose(u->s) != 0 && failed_errno == 0) {
-        failed_errno = errno != 0 ? errno : EIO;
-        snprintf(failed_unit, sizeof failed_unit, "unit %d (file '%s')", u->unit_number,
-                 u->filename != nullptr ? u->filename : "");
-      }
-      u->s = nullptr;
-    }
-    set_owner(u, nullptr);
-    u->lock.unlock();
-    destroy_unit(u);
+    close_at_exit(u, &failed_errno, failed_unit);
+    u->one_statement = true;
+    end_ahead(u);
+    if (alone) destroy_unit(u);
   }
   if (failed_errno != 0) {
     char message[224];
@@ -248,32 +378,30 @@ void close_units() {
   }
 }
 
-gfc_unit *find_unit(int n) {
-  std::lock_guard<io_lock> hold(unit_table_lock);
-  return lookup(n);
-}
+gfc_unit *find_unit(int n) { return lookup(n); }
 
 // The table's part of find_or_create_unit: the unit if it is there, else a
 // new one put there.
 gfc_unit *table_unit(int n) QL_INTERNAL(table_unit);
 gfc_unit *table_unit(int n) {
-  gfc_unit *u = find_unit(n);
+  gfc_unit *u = lookup(n);
   if (u != nullptr) return u;
   if (__atomic_load_n(&units_closed, __ATOMIC_RELAXED)) return make_late_unit(n);
   // Allocated outside the table lock (allocation may report); another
-  // thread may have inserted the unit meanwhile.
+  // thread may have inserted the unit meanwhile, or closed the table.  A
+  // unit that close_units will not see any more must not collect records.
   gfc_unit *fresh = make_unit(n);
   {
     std::lock_guard<io_lock> hold(unit_table_lock);
     u = lookup(n);
-    if (u == nullptr) {
+    if (u == nullptr && !__atomic_load_n(&units_closed, __ATOMIC_RELAXED)) {
       publish(fresh);
       u = fresh;
       fresh = nullptr;
     }
   }
   if (fresh != nullptr) destroy_unit(fresh);
-  return u;
+  return u != nullptr ? u : make_late_unit(n);
 }
 
 // find_or_create_unit for a unit that is not a standard one, or whose lock
@@ -290,6 +418,11 @@ __attribute__((noinline)) static gfc_unit *find_or_create_unit_slow(int n, bool 
   *held_here = unit_held_here(u);
   if (*held_here) return u;
   u->lock.lock();
+  while (__builtin_expect(u->give_way.load(std::memory_order_acquire) != 0, 0)) {
+    u->lock.unlock();
+    while (u->give_way.load(std::memory_order_acquire) != 0) plat_wait(&u->give_way, 1);
+    u->lock.lock();
+  }
   set_owner(u, &this_thread);
   return u;
 }
@@ -299,6 +432,10 @@ gfc_unit *find_or_create_unit(int n, bool *held_here) {
   // statement of this thread holds it either).
   gfc_unit *u = standard_if(1, n);
   if (__builtin_expect(u != nullptr && u->lock.try_lock(), 1)) {
+    if (__builtin_expect(u->give_way.load(std::memory_order_acquire) != 0, 0)) {
+      u->lock.unlock();
+      return find_or_create_unit_slow(n, held_here);
+    }
     *held_here = false;
     set_owner(u, &this_thread);
     return u;
@@ -306,14 +443,39 @@ gfc_unit *find_or_create_unit(int n, bool *held_here) {
   return find_or_create_unit_slow(n, held_here);
 }
 
-void release_one_statement_unit(gfc_unit *u) {
+void end_one_statement(gfc_unit *u) {
   // Its records are out already: the stream is unbuffered.
   if (u->s != nullptr) sclose(u->s);
-  destroy_unit(u);
+  u->s = nullptr;
+  if (u->unlisted) {
+    destroy_unit(u);
+    return;
+  }
+  // Closed before the lock goes: the next statement finds it unconnected.
+  __atomic_store_n(&u->owner, nullptr, __ATOMIC_RELAXED);
+  u->lock.unlock();
 }
 
 bool unit_held_here(const gfc_unit *u) {
   return __atomic_load_n(&u->owner, __ATOMIC_RELAXED) == &this_thread;
+}
+
+bool open_default_file(st_parameter_common *cmp, gfc_unit *u) QL_INTERNAL(open_default_file);
+
+// The connection of a unit for one statement after process end.
+static bool connect_after_close(st_parameter_common *cmp, gfc_unit *u) {
+  for (const standard_unit &std : standard_units)
+    if (options.*std.number == u->unit_number) {
+      u->s = fd_to_stream(std.fd);
+      stream_set_unbuffered(u->s);
+      return true;
+    }
+  return open_default_file(cmp, u);
+}
+
+bool connect_unit(st_parameter_common *cmp, gfc_unit *u) {
+  if (__builtin_expect(u->one_statement, 0)) return connect_after_close(cmp, u);
+  return open_default_file(cmp, u);
 }
 
 bool open_default_file(st_parameter_common *cmp, gfc_unit *u) {
@@ -336,8 +498,9 @@ bool open_default_file(st_parameter_common *cmp, gfc_unit *u) {
     u->endfile = AT_ENDFILE;
     stream_set_unbuffered(s);
   }
-  __atomic_store_n(&u->filename, fc_strdup(path, strlen(path)), __ATOMIC_RELEASE);
-  fbuf_init(u, 512);
+  // A unit connected again after process end keeps its name and buffer.
+  if (u->filename == nullptr) __atomic_store_n(&u->filename, fc_strdup(path, strlen(path)), __ATOMIC_RELEASE);
+  if (u->fbuf == nullptr) fbuf_init(u, 512);
   return true;
 }
 

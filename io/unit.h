@@ -21,18 +21,19 @@ void close_units() QL_INTERNAL(close_units);
 gfc_unit *find_or_create_unit(int n, bool *held_here) QL_INTERNAL(find_or_create_unit);
 // The connection of unit n if it exists (not locked), else null.
 gfc_unit *find_unit(int n) QL_INTERNAL(find_unit);
-// Closes and releases a connection made for one statement alone (after
-// process end), once that statement has ended.
-void release_one_statement_unit(gfc_unit *u) QL_INTERNAL(release_one_statement_unit)
-    __attribute__((cold));
+// Ends a statement on a unit connected for it alone (after process end):
+// closes the connection and releases the lock, or the whole unit when it
+// is not in the table.
+void end_one_statement(gfc_unit *u) QL_INTERNAL(end_one_statement) __attribute__((cold));
 // True when the calling thread holds the unit's lock.
 bool unit_held_here(const gfc_unit *u) QL_INTERNAL(unit_held_here);
 
-// Connects a unit that has no stream yet to its default file "fort.N" in the
-// working directory (sequential, read-write, formatted, status unknown).  On
-// failure the error is raised on the statement; false if the statement goes
-// on (it has a status variable or an error branch).
-bool open_default_file(st_parameter_common *cmp, gfc_unit *u) QL_INTERNAL(open_default_file);
+// Connects a unit that has no stream yet: to its default file "fort.N" in
+// the working directory (sequential, read-write, formatted, status
+// unknown), or after process end for the statement alone (see
+// io/unit.cpp).  On failure the error is raised on the statement; false if
+// the statement goes on (it has a status variable or an error branch).
+bool connect_unit(st_parameter_common *cmp, gfc_unit *u) QL_INTERNAL(connect_unit);
 
 // Settings a program makes for unit n before its first statement on it
 // (quadfmt's command-line options).  The unit is created without a stream
@@ -52,10 +53,13 @@ const char *unit_name(int n) QL_INTERNAL(unit_name);
 }
 
 // Ends a statement's hold on its unit; a connection made for that statement
-// alone (after process end) is closed and released with it.  Every
-// statement ends here, hence in line.
+// alone (after process end) is closed with it.  Every statement ends here,
+// hence in line.
 inline void unlock_unit(gfc_unit *u) {
+  if (__builtin_expect(u->one_statement, 0)) {
+    end_one_statement(u);
+    return;
+  }
   __atomic_store_n(&u->owner, nullptr, __ATOMIC_RELAXED);
   u->lock.unlock();
-  if (__builtin_expect(u->one_statement, 0)) release_one_statement_unit(u);
 }

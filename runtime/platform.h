@@ -51,6 +51,12 @@ int plat_open_rw(const char *path) QL_INTERNAL(plat_open_rw);
 // Cuts a file at a byte offset.
 int plat_truncate(int fd, int64_t length) QL_INTERNAL(plat_truncate);
 int64_t plat_seek(int fd, int64_t offset, int whence) QL_INTERNAL(plat_seek);
+// Takes back the last `count` bytes written through fd into a regular file:
+// cuts the file before them and moves the descriptor there.  Only while the
+// file still ends where the descriptor stands, so that bytes another writer
+// put behind them (a log shared through ">>") are never cut.  False, with
+// nothing changed, when it cannot; errno is kept either way.
+bool plat_take_back(int fd, int64_t count) QL_INTERNAL(plat_take_back);
 
 // Start-up: where descriptors have a text mode, put standard error into
 // binary mode before any report can be written.  No signal disposition is
@@ -96,7 +102,10 @@ ptrdiff_t plat_write_bounded(int fd, const void *buf, size_t n, int timeout_ms) 
 // (the caller looks again).  Wakes one thread sleeping on word.  Only for
 // locks found taken: the uncontended paths never come here.
 void plat_wait(std::atomic<int> *word, int expected) QL_INTERNAL(plat_wait);
+// As plat_wait, for at most about `ms` milliseconds.
+void plat_wait_for(std::atomic<int> *word, int expected, int ms) QL_INTERNAL(plat_wait_for);
 void plat_wake_one(std::atomic<int> *word) QL_INTERNAL(plat_wake_one);
+void plat_wake_all(std::atomic<int> *word) QL_INTERNAL(plat_wake_all);
 
 // True while the process has never had a second thread: the C library
 // clears its flag before it starts one and never sets it again.  A lock may
@@ -109,6 +118,24 @@ inline bool plat_single_threaded() {
   return false;
 #endif
 }
+
+// Thread cancellation.  A thread may be cancelled while it holds a unit's
+// lock, inside a call below that waits at one of the C library's
+// cancellation points (a write, the wait for a descriptor to take bytes, an
+// open or a close, a C stream's flush).  Such a call first runs the cleanup
+// registered here, on the cancelled thread, so that the run-time gets back
+// what that thread held; registered once, at start-up.  Where the platform
+// has no cancellation, nothing is ever run.
+void plat_on_cancel(void (*cleanup)()) QL_INTERNAL(plat_on_cancel);
+// Runs fn(arg) under that cleanup and returns its result.  In a process that
+// has never had a second thread nothing can cancel the call (a thread that
+// cancels itself clears the C library's single-thread flag first), so it is
+// just fn(arg).
+int plat_cancellable(int (*fn)(void *), void *arg) QL_INTERNAL(plat_cancellable);
+
+// fork(): `prepare` runs in the forking thread before the fork, `parent` and
+// `child` after it in the two processes.  No-op where there is no fork.
+void plat_at_fork(void (*prepare)(), void (*parent)(), void (*child)()) QL_INTERNAL(plat_at_fork);
 
 // The platform's text for an error number, thread-safe, into buf.
 const char *plat_strerror(int errnum, char *buf, size_t size) QL_INTERNAL(plat_strerror);

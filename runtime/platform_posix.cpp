@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <csignal>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/mman.h>
@@ -31,18 +32,63 @@ plat_file_info plat_fstat(int fd) {
 
 void plat_set_binary(int) {}
 
+namespace {
+
+void (*cancel_cleanup)();
+
+void run_cancel_cleanup(void *) {
+  if (cancel_cleanup != nullptr) cancel_cleanup();
+}
+
+int close_call(void *fd) { return close(*static_cast<int *>(fd)); }
+
+struct open_request {
+  const char *path;
+  int flags;
+};
+
+int open_call(void *request) {
+  const open_request *r = static_cast<open_request *>(request);
+  int fd;
+  do fd = open(r->path, r->flags, 0666);
+  while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+}  // namespace
+
+void plat_on_cancel(void (*cleanup)()) { cancel_cleanup = cleanup; }
+
+// The C library's cleanup frame (without C++ exceptions, a jump buffer that
+// the cancellation's unwinding comes back to).  Out of line: only a process
+// with threads gets here.
+__attribute__((noinline)) static int cancellable_call(int (*fn)(void *), void *arg) {
+  int r;
+  pthread_cleanup_push(run_cancel_cleanup, nullptr);
+  r = fn(arg);
+  pthread_cleanup_pop(0);
+  return r;
+}
+
+int plat_cancellable(int (*fn)(void *), void *arg) {
+  if (__builtin_expect(plat_single_threaded(), 1)) return fn(arg);
+  return cancellable_call(fn, arg);
+}
+
+void plat_at_fork(void (*prepare)(), void (*parent)(), void (*child)()) {
+  pthread_atfork(prepare, parent, child);
+}
+
 int plat_close(int fd) {
   if (fd <= 2) return 0;
   // Not retried on EINTR: on Linux the descriptor is gone either way.
-  return close(fd);
+  return plat_cancellable(close_call, &fd);
 }
 
 namespace {
 int open_retrying(const char *path, int flags) {
-  int fd;
-  do fd = open(path, flags, 0666);
-  while (fd < 0 && errno == EINTR);
-  return fd;
+  open_request request{path, flags};
+  return plat_cancellable(open_call, &request);
 }
 }  // namespace
 
@@ -82,6 +128,17 @@ int plat_truncate(int fd, int64_t length) {
 
 int64_t plat_seek(int fd, int64_t offset, int whence) {
   return static_cast<int64_t>(lseek(fd, static_cast<off_t>(offset), whence));
+}
+
+bool plat_take_back(int fd, int64_t count) {
+  int err = errno;
+  struct stat st;
+  off_t at = lseek(fd, 0, SEEK_CUR);
+  bool done = count > 0 && at >= count && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+              st.st_size == at && plat_truncate(fd, at - count) == 0 &&
+              lseek(fd, at - count, SEEK_SET) == at - count;
+  errno = err;
+  return done;
 }
 
 // Nothing to prepare: descriptors need no mode switch, and every signal
@@ -229,12 +286,27 @@ void plat_wait(std::atomic<int> *word, int expected) {
   syscall(SYS_futex, reinterpret_cast<int *>(word), FUTEX_WAIT_PRIVATE, expected, nullptr);
 }
 
+void plat_wait_for(std::atomic<int> *word, int expected, int ms) {
+  struct timespec limit{ms / 1000, (ms % 1000) * 1000000L};
+  syscall(SYS_futex, reinterpret_cast<int *>(word), FUTEX_WAIT_PRIVATE, expected, &limit);
+}
+
 void plat_wake_one(std::atomic<int> *word) {
   syscall(SYS_futex, reinterpret_cast<int *>(word), FUTEX_WAKE_PRIVATE, 1);
 }
+
+void plat_wake_all(std::atomic<int> *word) {
+  syscall(SYS_futex, reinterpret_cast<int *>(word), FUTEX_WAKE_PRIVATE, INT32_MAX);
+}
 #else
 void plat_wait(std::atomic<int> *word, int expected) { word->wait(expected, std::memory_order_relaxed); }
+// Without a timed wait: a short sleep, after which the caller looks again.
+void plat_wait_for(std::atomic<int> *, int, int ms) {
+  struct timespec pause{ms / 1000, (ms % 1000) * 1000000L};
+  nanosleep(&pause, nullptr);
+}
 void plat_wake_one(std::atomic<int> *word) { word->notify_one(); }
+void plat_wake_all(std::atomic<int> *word) { word->notify_all(); }
 #endif
 
 // strerror_r comes in two shapes: the XSI one returns a status and fills buf,

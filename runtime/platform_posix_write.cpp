@@ -1,6 +1,9 @@
 // The write calls of the platform layer: the ordinary one, and the bounded
 // one that fatal-signal reports use.
 //
+// In a process with threads the write runs under the cancellation cleanup
+// of plat_cancellable, as the thread may hold a unit while it waits here.
+//
 // A descriptor that is not ready (non-blocking, its pipe or socket full)
 // refuses a write with EAGAIN.  That is no failure of the output: the call
 // waits until the descriptor can take bytes again and goes on, so a slow
@@ -32,12 +35,38 @@ __attribute__((noinline, cold)) ptrdiff_t write_when_ready(int fd, const void *b
   }
 }
 
-}  // namespace
-
-ptrdiff_t plat_write(int fd, const void *buf, size_t n) {
+ptrdiff_t write_now(int fd, const void *buf, size_t n) {
   ptrdiff_t w = ::write(fd, buf, n);
   if (__builtin_expect(w >= 0, 1)) return w;
   return write_when_ready(fd, buf, n, w);
+}
+
+struct write_request {
+  int fd;
+  const void *buf;
+  size_t n;
+  ptrdiff_t result;
+};
+
+int write_call(void *arg) {
+  write_request *r = static_cast<write_request *>(arg);
+  r->result = write_now(r->fd, r->buf, r->n);
+  return 0;
+}
+
+// With threads, the write and its wait are cancellation points while a
+// unit is held (plat_cancellable).
+__attribute__((noinline)) ptrdiff_t write_cancellable(int fd, const void *buf, size_t n) {
+  write_request r{fd, buf, n, 0};
+  plat_cancellable(write_call, &r);
+  return r.result;
+}
+
+}  // namespace
+
+ptrdiff_t plat_write(int fd, const void *buf, size_t n) {
+  if (__builtin_expect(!plat_single_threaded(), 0)) return write_cancellable(fd, buf, n);
+  return write_now(fd, buf, n);
 }
 
 // The wait is poll's: the descriptor's own flags cannot be touched (setting

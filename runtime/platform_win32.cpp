@@ -37,6 +37,11 @@ void plat_set_binary(int fd) {
   if (fd >= 0) _setmode(fd, _O_BINARY);
 }
 
+// No thread cancellation and no fork here.
+void plat_on_cancel(void (*)()) {}
+int plat_cancellable(int (*fn)(void *), void *arg) { return fn(arg); }
+void plat_at_fork(void (*)(), void (*)(), void (*)()) {}
+
 int plat_close(int fd) {
   if (fd <= 2) return 0;
   return _close(fd);
@@ -67,6 +72,17 @@ int plat_truncate(int fd, int64_t length) {
 }
 
 int64_t plat_seek(int fd, int64_t offset, int whence) { return _lseeki64(fd, offset, whence); }
+
+bool plat_take_back(int fd, int64_t count) {
+  int err = errno;
+  struct _stat64 st;
+  int64_t at = fd >= 0 ? _lseeki64(fd, 0, SEEK_CUR) : -1;
+  bool done = count > 0 && at >= count && _fstat64(fd, &st) == 0 &&
+              (st.st_mode & _S_IFMT) == _S_IFREG && st.st_size == at &&
+              _chsize_s(fd, at - count) == 0 && _lseeki64(fd, at - count, SEEK_SET) == at - count;
+  errno = err;
+  return done;
+}
 
 // A write to a pipe whose reader is gone fails with EPIPE here without any
 // signal, whatever the program does.  Standard error goes into binary mode at once, not only when its
@@ -118,7 +134,11 @@ const bool plat_has_signal_stacks = false;
 void plat_thread_signal_stack() {}
 
 void plat_wait(std::atomic<int> *word, int expected) { word->wait(expected, std::memory_order_relaxed); }
+// Only fork() waits with a limit, and there is no fork here: a short sleep,
+// after which the caller looks again.
+void plat_wait_for(std::atomic<int> *, int, int ms) { Sleep(static_cast<DWORD>(ms)); }
 void plat_wake_one(std::atomic<int> *word) { word->notify_one(); }
+void plat_wake_all(std::atomic<int> *word) { word->notify_all(); }
 
 // strerror of this C run-time writes into a per-thread buffer, so copying its
 // text right away is thread-safe.

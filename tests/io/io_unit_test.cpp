@@ -1,6 +1,6 @@
 // In-process tests of the pieces below the statement protocol: the record
 // buffer, item layout on a unit made by hand, record space, stream kinds,
-// the compiled-in options, the numeric locale switch, and that statements
+// the compiled-in options, the numeric locale left alone, and that statements
 // allocate nothing once the record buffer has grown.
 #include "io/fbuf.h"
 #include "io/list_write.h"
@@ -317,29 +317,18 @@ void statement(int unit, bool end = true, st_parameter_dt *dtp = nullptr) {
   if (end) st_write_done(&dt);
 }
 
-TEST(Statements, NumericLocaleIsCWhileAnyStatementRuns) {
+// The locale is process-wide: a statement that switched it would switch it
+// for every thread of the host.  The program's own choice stays in force
+// while statements run, nested ones included.
+TEST(Statements, NumericLocaleIsLeftAsTheProgramSetIt) {
   const char *start = setlocale(LC_NUMERIC, "C.utf8");
   if (start == nullptr) GTEST_SKIP() << "no C.utf8 locale";
   quietly([] {
     st_parameter_dt outer, inner;
     statement(6, false, &outer);
-    EXPECT_STREQ(setlocale(LC_NUMERIC, nullptr), "C");
+    EXPECT_STREQ(setlocale(LC_NUMERIC, nullptr), "C.utf8");
     statement(0, false, &inner);  // another unit, nested
     st_write_done(&inner);
-    EXPECT_STREQ(setlocale(LC_NUMERIC, nullptr), "C");
-    st_write_done(&outer);
-    EXPECT_STREQ(setlocale(LC_NUMERIC, nullptr), "C.utf8");
-    // a statement that failed before it took the switch gives nothing back
-    st_parameter_dt failed{};
-    failed.common.flags = LIST_FORMAT | HAS_IOSTAT;
-    int32_t iostat = 0;
-    failed.common.iostat = &iostat;
-    failed.common.unit = -1;
-    statement(6, false, &outer);
-    st_write(&failed);
-    st_write_done(&failed);
-    EXPECT_EQ(iostat, LIBERROR_BAD_OPTION);
-    EXPECT_STREQ(setlocale(LC_NUMERIC, nullptr), "C");
     st_write_done(&outer);
     EXPECT_STREQ(setlocale(LC_NUMERIC, nullptr), "C.utf8");
   });

@@ -8,6 +8,7 @@ layer: QL_SEAM_PLAN disturbs chosen writes, QL_SEAM_LOG logs them.
 """
 import errno
 import os
+import resource
 import signal
 import subprocess
 import sys
@@ -140,10 +141,23 @@ class RecordShape(Case):
         self.assertClean(p)
         self.assertEqual(p.stdout, b" a, " + f + b", bc" + CRLF)
 
-    def test_stdio_text_written_earlier_comes_first(self):
-        p = run(["print:hello", "a:x", "/", "print:bye"])
-        self.assertClean(p)
-        self.assertEqual(p.stdout, b"hello x" + CRLF + b"bye")
+    def test_stdio_text_and_records_in_program_order(self):
+        # On a regular file the records wait in the write-behind buffer: a
+        # statement that flushes stdio text written after them writes them
+        # out first.
+        cases = [
+            (["print:hello", "a:x", "/", "print:bye"], b"hello x" + CRLF + b"bye"),
+            (["print:A", "a:r1", "/", "print:B", "a:r2", "/", "a:r3", "/", "print:C", "a:r4", "/"],
+             b"A r1" + CRLF + b"B r2" + CRLF + b" r3" + CRLF + b"C r4" + CRLF),
+        ]
+        for args, expected in cases:
+            with self.subTest(args=args):
+                p = run(args)
+                self.assertClean(p)
+                self.assertEqual(p.stdout, expected)
+                p, data, _ = run_to_file(args)
+                self.assertClean(p)
+                self.assertEqual(data, expected)
 
     def test_record_beyond_early_flush_size(self):
         # 600000 bytes pass the early-flush size after the first item.
@@ -423,7 +437,49 @@ class WritePolicy(Case):
                 self.assertEqual(r.out, first + last)
 
 
+def file_size_limit(limit):
+    """A preexec_fn: writes beyond `limit` bytes fail with EFBIG (SIGXFSZ
+    ignored, as a program may)."""
+    def limited():
+        signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+        resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
+    return limited
+
+
 class FailedStatement(Case):
+    def test_file_size_limit_leaves_whole_records(self):
+        # A record that reaches the limit fails (its statements have a
+        # status variable and go on); what of it went into the file is taken
+        # back, so the file ends after the last whole record, whatever the
+        # stream and wherever the limit falls.
+        rec = record(counter_text(30))  # 33 bytes
+        many = ["iostat", "n:30", "/"] * 160
+        big = record(counter_text(600000))
+        cases = [
+            # name, args, settings, limit, status, file
+            ("unbuffered", many, {"GFORTRAN_UNBUFFERED_ALL": "y"}, 1000, 0, rec * 30),
+            ("buffer of one record", many, {"GFORTRAN_FORMATTED_BUFFER_SIZE": "66"}, 1000, 0,
+             rec * 30),
+            # the write-out of 125 pending records fails inside them: the
+            # file is cut back to the last whole one that fitted, the rest
+            # stays pending and fails again at exit (status 1)
+            ("buffered", many, {}, 1000, 1, rec * 30),
+            # the second record fails after its first part went out whole
+            ("long records", ["iostat", "n:600000", "/"] * 2 + ["iostat", "a:x", "/"], {},
+             1000000, 0, big + record(b"x")),
+        ]
+        for name, args, env, limit, status, data in cases:
+            with self.subTest(name):
+                with tempfile.TemporaryDirectory() as tmp:
+                    path = os.path.join(tmp, "out")
+                    with open(path, "wb") as out:
+                        p = run(args, stdout=out, env=dict(env, **QUIET), cwd=tmp,
+                                preexec_fn=file_size_limit(limit))
+                    with open(path, "rb") as f:
+                        got = f.read()
+                self.assertEqual(p.returncode, status, p.stderr)
+                self.assertEqual(got, data)
+
     def test_partial_record_never_appears(self):
         one, two = record(b"one"), record(b"two")
         lead = ["a:one", "/", "a:partial", "r8:1"]
