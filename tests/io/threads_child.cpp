@@ -24,7 +24,7 @@
 // memory shared with the parent process, which waits for the scenario's
 // process and prints "completed <i> <count>" for each thread: the driver
 // checks that at least these records arrived, whole and in order.
-#include <quadlist/quadlist.h>
+#include <quadlist/runtime.h>
 
 #include <dlfcn.h>
 #include <fcntl.h>
