@@ -1,0 +1,462 @@
+// Text to a real value of kind 4, 8, 10 or 16 with the rules of C++'s
+// std::from_chars: the longest prefix of [first, last) that is a number of
+// the chosen format is read, correctly rounded to nearest, ties to even.
+//
+//   [-] digits [. digits] [e [+|-] digits]   (general: exponent optional;
+//                                             scientific: required;
+//                                             fixed: never read)
+//   [-] hexdigits [. hexdigits] [p [+|-] digits]     (hex, no "0x")
+//   [-] inf | infinity | nan | nan(chars)            (any case)
+//
+// No leading '+' or blank.  An exponent marker without digits behind it
+// ends the number before it.  Out of range (ERANGE, the value left as it
+// was): a finite text whose value rounds to infinity or to zero, and for
+// kinds 10 and 16 also an inexact result below the smallest normal value
+// (the C library's strtold rules, which the C++ library's long double
+// follows; binary128 keeps them, being long double where it is native).
+// NaN: kinds 4 and 8 give the default quiet NaN with the text's sign, and
+// under hex the positive NaN of payload 1, as the C++ library does; kinds 10
+// and 16 take "nan(chars)"'s chars, when they read whole as an unsigned
+// number (0x hexadecimal, 0 octal, else decimal), as the payload below the
+// quiet bit (ERANGE when that number does not fit in 64 bits).
+#include <quadlist/quadlist.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "io/decimal_to_binary.h"
+#include "io/uint128.h"
+#include "runtime/real_formats.h"
+
+namespace {
+
+// The parts of std::chars_format.
+constexpr int fmt_scientific = 1, fmt_fixed = 2, fmt_hex = 4;
+
+struct shape_t {
+  int p;           // significand bits, the integer bit included
+  int emin;        // the smallest normal value is 2^emin
+  int max_biased;  // the biased exponent of infinity
+};
+
+constexpr shape_t shape_of(int kind) {
+  return kind == 4    ? shape_t{24, -126, 255}
+         : kind == 8  ? shape_t{53, -1022, 2047}
+         : kind == 10 ? shape_t{64, -16382, 32767}
+                      : shape_t{113, -16382, 32767};
+}
+
+bool is_digit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
+
+int hex_value(char c) {
+  if (is_digit(c)) return c - '0';
+  const char lower = static_cast<char>(c | 0x20);
+  return lower >= 'a' && lower <= 'f' ? lower - 'a' + 10 : -1;
+}
+
+// Whether [p, last) begins with `word` (lower case) in any case.
+bool starts_with_word(const char *p, const char *last, const char *word) {
+  for (; *word != '\0'; ++p, ++word)
+    if (p == last || (*p | 0x20) != *word) return false;
+  return true;
+}
+
+// ---- bit patterns -----------------------------------------------------------
+
+// The sign, biased exponent and significand (kind 10: with its integer bit;
+// the others: the fraction alone) as the kind's bits.
+binary_bits pack(int kind, bool negative, uint64_t biased, uint128 significand) {
+  const uint64_t sign = negative ? 1 : 0;
+  switch (kind) {
+    case 4: return {sign << 31 | biased << 23 | low64(significand), 0};
+    case 8: return {sign << 63 | biased << 52 | low64(significand), 0};
+    case 10: return {low64(significand), sign << 15 | biased};
+    default: return {low64(significand), sign << 63 | biased << 48 | high64(significand)};
+  }
+}
+
+binary_bits infinity_bits(int kind, bool negative) {
+  const shape_t f = shape_of(kind);
+  return pack(kind, negative, static_cast<uint64_t>(f.max_biased),
+              kind == 10 ? uint128(1ull << 63) : uint128(0));
+}
+
+// The quiet NaN with `payload` below its quiet bit (cut to the bits there).
+binary_bits nan_bits(int kind, bool negative, uint64_t payload) {
+  const shape_t f = shape_of(kind);
+  const int below = f.p - 2;  // fraction bits under the quiet bit
+  const uint128 quiet = uint128(1) << below;
+  const uint128 mask = quiet - 1;
+  uint128 significand = quiet | (uint128(payload) & mask);
+  if (kind == 10) significand = significand | uint128(1ull << 63);
+  return pack(kind, negative, static_cast<uint64_t>(f.max_biased), significand);
+}
+
+// The biased exponent, and the significand without sign and exponent.
+uint64_t biased_exponent(int kind, const binary_bits &b) {
+  switch (kind) {
+    case 4: return b.low >> 23 & 0xFF;
+    case 8: return b.low >> 52 & 0x7FF;
+    case 10: return b.high & 0x7FFF;
+    default: return b.high >> 48 & 0x7FFF;
+  }
+}
+
+uint128 significand_of(int kind, const binary_bits &b) {
+  switch (kind) {
+    case 4: return b.low & 0x7FFFFF;
+    case 8: return b.low & ((1ull << 52) - 1);
+    case 10: return b.low;
+    default: return make_uint128(b.high & ((1ull << 48) - 1), b.low);
+  }
+}
+
+// The value's bytes as the run-time stores a real of the kind.
+void store(int kind, const binary_bits &b, void *value) {
+  unsigned char *out = static_cast<unsigned char *>(value);
+  switch (kind) {
+    case 4: {
+      const uint32_t v = static_cast<uint32_t>(b.low);
+      std::memcpy(out, &v, 4);
+      return;
+    }
+    case 8: std::memcpy(out, &b.low, 8); return;
+    case 10:
+      // The x87 layout: the significand, then sign and exponent, the rest of
+      // the storage zero.
+      std::memset(out, 0, real_storage(10));
+      for (int k = 0; k < 8; ++k) out[k] = static_cast<unsigned char>(b.low >> (8 * k));
+      out[8] = static_cast<unsigned char>(b.high);
+      out[9] = static_cast<unsigned char>(b.high >> 8);
+      return;
+    default:
+#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+      std::memcpy(out, &b.high, 8);
+      std::memcpy(out + 8, &b.low, 8);
+#else
+      std::memcpy(out, &b.low, 8);
+      std::memcpy(out + 8, &b.high, 8);
+#endif
+      return;
+  }
+}
+
+// ---- special values ---------------------------------------------------------
+
+// strtoull's reading of a NaN's chars in base 0: true with the number when
+// they are one as a whole; *overflow when it does not fit in 64 bits.
+bool nan_payload(const char *s, const char *e, uint64_t *out, bool *overflow) {
+  unsigned base = 10;
+  if (e - s >= 3 && s[0] == '0' && (s[1] | 0x20) == 'x' && hex_value(s[2]) >= 0)
+    base = 16, s += 2;
+  else if (s != e && s[0] == '0')
+    base = 8;
+  uint64_t v = 0;
+  *overflow = false;
+  for (; s != e; ++s) {
+    const int d = hex_value(*s);
+    if (d < 0 || static_cast<unsigned>(d) >= base) return false;
+    if (v > (UINT64_MAX - static_cast<unsigned>(d)) / base) *overflow = true;
+    v = v * base + static_cast<unsigned>(d);
+  }
+  *out = v;
+  return true;
+}
+
+// "inf", "infinity", "nan" or "nan(chars)" at p: the end of what was read
+// and the value, or null when p holds none of them.
+const char *read_special(const char *p, const char *last, int kind, bool negative, bool hex,
+                         binary_bits *out, int *error) {
+  if (starts_with_word(p, last, "inf")) {
+    *out = infinity_bits(kind, negative);
+    return starts_with_word(p + 3, last, "inity") ? p + 8 : p + 3;
+  }
+  if (!starts_with_word(p, last, "nan")) return nullptr;
+  const char *end = p + 3;
+  const char *chars = end + 1, *close = chars;
+  if (end != last && *end == '(') {
+    while (close != last && (hex_value(*close) >= 0 || *close == '_' ||
+                             ((*close | 0x20) >= 'a' && (*close | 0x20) <= 'z')))
+      ++close;
+    if (close != last && *close == ')') end = close + 1;
+  }
+  uint64_t payload = 0;
+  if (kind == 4 || kind == 8) {
+    *out = hex ? nan_bits(kind, false, 1) : nan_bits(kind, negative, 0);
+    return end;
+  }
+  bool overflow = false;
+  if (end != p + 3 && nan_payload(chars, close, &payload, &overflow) && overflow) {
+    *error = ERANGE;
+    return end;
+  }
+  if (end == p + 3) payload = 0;
+  *out = nan_bits(kind, negative, payload);
+  return end;
+}
+
+// ---- decimal ----------------------------------------------------------------
+
+// The end of the longest decimal number at p (after the sign), or null when
+// there is none.  *any_nonzero: a nonzero digit in its significand.
+const char *decimal_extent(const char *p, const char *last, int format, bool *any_nonzero) {
+  const char *q = p;
+  bool digits = false;
+  *any_nonzero = false;
+  for (; q != last && is_digit(*q); ++q) digits = true, *any_nonzero |= *q != '0';
+  if (q != last && *q == '.')
+    for (++q; q != last && is_digit(*q); ++q) digits = true, *any_nonzero |= *q != '0';
+  if (!digits) return nullptr;
+  if (format & fmt_scientific) {
+    const char *e = q;
+    if (e != last && (*e | 0x20) == 'e') {
+      ++e;
+      if (e != last && (*e == '+' || *e == '-')) ++e;
+      if (e != last && is_digit(*e)) {
+        while (e != last && is_digit(*e)) ++e;
+        return e;
+      }
+    }
+    if (!(format & fmt_fixed)) return nullptr;  // scientific needs its exponent
+  }
+  return q;
+}
+
+// Significant digits of a decimal text one by one, the point skipped.
+struct digit_reader {
+  const char *p, *end;
+  int next() {
+    while (p != end && *p == '.') ++p;
+    return p == end || !is_digit(*p) ? -1 : *p++ - '0';
+  }
+};
+
+// Whether the decimal text [s, e) (digits and point, no sign) is exactly
+// r x 2^-k, r > 0 below 2^113, k > 0.  The exact value is r' x 5^n / 10^n
+// (r = r' 2^t, r' odd, n = k - t), so the text must spell r' x 5^n in its
+// significant digits with the last of them n places behind the point.  The
+// product has at most 34 + 0.7 n digits: 1,300 limbs of nine digits cover
+// the widest kind's 16,494 places.
+bool decimal_is_exactly(const char *s, const char *mantissa_end, int64_t dexp_of_text, uint128 r,
+                        int k) {
+  while (low64(r) % 2 == 0) r >>= 1, --k;
+  if (k <= 0) return false;  // an integer: no subnormal is one
+  constexpr uint32_t base = 1000000000;
+  static constexpr int max_limbs = 1300;
+  uint32_t limb[max_limbs];  // least significant first
+  int n = 1;
+  limb[0] = 0;
+  for (int bit = 127; bit >= 0; --bit) {  // r in base 10^9
+    uint64_t carry = low64(r >> bit) & 1;
+    for (int i = 0; i < n; ++i) {
+      const uint64_t v = uint64_t(limb[i]) * 2 + carry;
+      limb[i] = static_cast<uint32_t>(v % base), carry = v / base;
+    }
+    if (carry != 0) limb[n++] = static_cast<uint32_t>(carry);
+  }
+  for (int left = k; left > 0;) {  // times 5^k, up to 5^13 a step
+    const int step = left < 13 ? left : 13;
+    uint64_t m = 1;
+    for (int j = 0; j < step; ++j) m *= 5;
+    left -= step;
+    uint64_t carry = 0;
+    for (int i = 0; i < n; ++i) {
+      const uint64_t v = limb[i] * m + carry;
+      limb[i] = static_cast<uint32_t>(v % base), carry = v / base;
+    }
+    while (carry != 0) {
+      if (n == max_limbs) return false;
+      limb[n++] = static_cast<uint32_t>(carry % base), carry /= base;
+    }
+  }
+  // Its digits, most significant first, against the text's.
+  int top_digits = 1;
+  for (uint32_t t = limb[n - 1]; t >= 10; t /= 10) ++top_digits;
+  const int64_t product_digits = int64_t(n - 1) * 9 + top_digits;
+  // The text's value is 0.D1D2... x 10^dexp_of_text; the product's
+  // 0.M x 10^(digits - k).
+  if (dexp_of_text != product_digits - k) return false;
+  digit_reader text{s, mantissa_end};
+  int d = text.next();
+  while (d == 0) d = text.next();
+  for (int i = n - 1; i >= 0; --i) {
+    char nine[9];
+    uint32_t t = limb[i];
+    for (int j = 8; j >= 0; --j) nine[j] = static_cast<char>(t % 10), t /= 10;
+    for (int j = i == n - 1 ? 9 - top_digits : 0; j < 9; ++j, d = text.next())
+      if (d != nine[j]) return false;
+  }
+  while (d == 0) d = text.next();  // trailing zeros
+  return d < 0;
+}
+
+// The decimal exponent of the text's leading significant digit, the value
+// read as 0.D1D2... x 10^dexp; capped far beyond any kind's range.
+int64_t leading_exponent(const char *s, const char *mantissa_end, const char *last) {
+  constexpr int64_t cap = int64_t(1) << 60;
+  int64_t position = 0;  // digits before the point from the first significant one
+  bool seen = false, after_point = false;
+  const char *q = s;
+  for (; q != mantissa_end; ++q) {
+    if (*q == '.') {
+      after_point = true;
+      continue;
+    }
+    if (!seen && *q == '0') {
+      if (after_point) --position;
+      continue;
+    }
+    seen = true;
+    if (!after_point && position < cap) ++position;
+  }
+  int64_t e = 0;
+  if (q != last && (*q | 0x20) == 'e') {
+    ++q;
+    const bool negative = *q == '-';
+    if (*q == '+' || *q == '-') ++q;
+    for (; q != last && is_digit(*q); ++q)
+      if (e < cap) e = e * 10 + (*q - '0');
+    if (negative) e = -e;
+  }
+  return position + e;
+}
+
+// ---- hexadecimal ------------------------------------------------------------
+
+// The hexadecimal number at p (after the sign), rounded to the kind: the end
+// of what was read, or null when there is none.  *inexact: rounding lost a
+// nonzero bit.
+const char *read_hex(const char *p, const char *last, int kind, bool negative, binary_bits *out,
+                     bool *nonzero, bool *inexact) {
+  constexpr int64_t cap = int64_t(1) << 60;
+  uint128 s = 0;         // the first 120 significant bits ...
+  bool sticky = false;   // ... and whether a later one is set
+  int kept = 0;          // significant hex digits in s
+  int64_t exponent = 0;  // the value is about s x 2^exponent
+  bool digits = false, point = false;
+  const char *q = p;
+  for (; q != last; ++q) {
+    if (*q == '.' && !point) {
+      point = true;
+      continue;
+    }
+    const int d = hex_value(*q);
+    if (d < 0) break;
+    digits = true;
+    if (kept < 30) {
+      if (kept > 0 || d != 0) s = s << 4 | uint128(static_cast<uint64_t>(d)), ++kept;
+      if (point && exponent > -cap) exponent -= 4;
+    } else {
+      sticky |= d != 0;
+      if (!point && exponent < cap) exponent += 4;
+    }
+  }
+  if (!digits) return nullptr;
+  if (q != last && (*q | 0x20) == 'p') {
+    const char *e = q + 1;
+    const bool minus = e != last && *e == '-';
+    if (e != last && (*e == '+' || *e == '-')) ++e;
+    if (e != last && is_digit(*e)) {
+      int64_t v = 0;
+      for (; e != last && is_digit(*e); ++e)
+        if (v < cap) v = v * 10 + (*e - '0');
+      exponent += minus ? -v : v;
+      q = e;
+    }
+  }
+  const shape_t f = shape_of(kind);
+  *inexact = sticky;
+  *nonzero = kept > 0;
+  if (kept == 0) {
+    *out = pack(kind, negative, 0, 0);
+    return q;
+  }
+  int bits = 0;
+  for (uint128 t = s; !(t == uint128(0)); t >>= 1) ++bits;
+  // The weight of the result's last bit: p bits below the leading one, or
+  // the subnormal spacing.
+  const int64_t top = exponent + bits - 1;
+  const int64_t lsb = top - f.p + 1 > f.emin - f.p + 1 ? top - f.p + 1 : f.emin - f.p + 1;
+  const int64_t shift = lsb - exponent;
+  uint128 r;
+  if (shift <= 0) {
+    r = s << static_cast<int>(-shift);
+  } else if (shift > bits) {
+    r = 0;
+    *inexact = true;  // below half of the last bit: rounds to zero
+  } else {
+    r = s >> static_cast<int>(shift);
+    const uint128 rest = s - (r << static_cast<int>(shift));
+    const uint128 half = uint128(1) << static_cast<int>(shift - 1);
+    *inexact |= !(rest == uint128(0));
+    if (rest > half || (rest == half && (sticky || (low64(r) & 1) != 0))) r += 1;
+  }
+  int64_t e = lsb + f.p - 1;  // the exponent of a normal result
+  const uint128 one = uint128(1) << (f.p - 1);
+  if (r == one << 1) r >>= 1, ++e;
+  if (r < one) {
+    *out = pack(kind, negative, 0, r);  // subnormal or zero
+  } else if (e - f.emin + 1 >= f.max_biased) {
+    *out = infinity_bits(kind, negative);
+  } else {
+    const uint128 fraction = kind == 10 ? r : r - one;
+    *out = pack(kind, negative, static_cast<uint64_t>(e - f.emin + 1), fraction);
+  }
+  return q;
+}
+
+bool is_zero(int kind, const binary_bits &b) {
+  return biased_exponent(kind, b) == 0 && significand_of(kind, b) == uint128(0);
+}
+
+}  // namespace
+
+int quadlist_from_chars(const char *first, const char *last, void *value, int kind, int format,
+                        const char **end) {
+  if (end != nullptr) *end = first;
+  if ((kind != 4 && kind != 8 && kind != 10 && kind != 16) || format < 1 || format > 4 ||
+      first == nullptr || last < first)
+    return EINVAL;
+  const bool hex = format == fmt_hex;
+  const char *p = first;
+  const bool negative = p != last && *p == '-';
+  if (negative) ++p;
+
+  binary_bits bits;
+  int error = 0;
+  const char *stop = read_special(p, last, kind, negative, hex, &bits, &error);
+  bool finite = false, nonzero_text = false, inexact = false;
+  if (stop == nullptr && hex) {
+    stop = read_hex(p, last, kind, negative, &bits, &nonzero_text, &inexact);
+    finite = true;
+  } else if (stop == nullptr) {
+    stop = decimal_extent(p, last, format, &nonzero_text);
+    if (stop != nullptr && !decimal_to_binary(first, static_cast<size_t>(stop - first), kind, &bits))
+      stop = nullptr;
+    finite = true;
+  }
+  if (stop == nullptr) return EINVAL;
+  if (end != nullptr) *end = stop;
+  if (finite && error == 0) {
+    const bool wide = kind == 10 || kind == 16;
+    if (biased_exponent(kind, bits) == static_cast<uint64_t>(shape_of(kind).max_biased)) {
+      error = ERANGE;
+    } else if (nonzero_text && is_zero(kind, bits)) {
+      error = ERANGE;
+    } else if (wide && nonzero_text && biased_exponent(kind, bits) == 0) {
+      // Below the smallest normal value: out of range unless exact.
+      if (!hex) {
+        const char *mantissa_end = p;
+        while (mantissa_end != stop && (is_digit(*mantissa_end) || *mantissa_end == '.'))
+          ++mantissa_end;
+        const int k = -(shape_of(kind).emin - shape_of(kind).p + 1);
+        inexact = !decimal_is_exactly(p, mantissa_end, leading_exponent(p, mantissa_end, stop),
+                                      significand_of(kind, bits), k);
+      }
+      if (inexact) error = ERANGE;
+    }
+  }
+  if (error != 0) return error;
+  store(kind, bits, value);
+  return 0;
+}
