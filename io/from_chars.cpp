@@ -414,6 +414,8 @@ bool is_zero(int kind, const binary_bits &b) {
 int quadlist_from_chars(const char *first, const char *last, void *value, int kind, int format,
                         const char **end) {
   if (end != nullptr) *end = first;
+  const bool store_out_of_range = (format & QUADLIST_CHARS_STORE_OUT_OF_RANGE) != 0;
+  format &= ~QUADLIST_CHARS_STORE_OUT_OF_RANGE;
   if ((kind != 4 && kind != 8 && kind != 10 && kind != 16) || format < 1 || format > 4 ||
       first == nullptr || last < first)
     return EINVAL;
@@ -456,7 +458,7 @@ int quadlist_from_chars(const char *first, const char *last, void *value, int ki
       if (inexact) error = ERANGE;
     }
   }
-  if (error != 0) return error;
+  if (error != 0 && !(store_out_of_range && finite)) return error;
   store(kind, bits, value);
-  return 0;
+  return error;
 }

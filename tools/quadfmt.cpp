@@ -25,10 +25,6 @@
 
 #include <quadlist/quadlist.h>
 
-// The run-time's settings hooks.
-#include "io/unit.h"
-#include "runtime/options.h"
-
 #include "tools/quadfmt_input.h"
 #include "tools/quadfmt_messages.h"
 #include "tools/quadfmt_output.h"
@@ -164,11 +160,10 @@ const char *option_value(char **argv, int argc, int *i, const char *inline_value
 }
 
 void apply(const settings &set) {
-  if (set.separator != nullptr)
-    set_list_separator(set.separator, static_cast<int32_t>(std::strlen(set.separator)));
-  if (set.plus) set_optional_plus(1);
-  if (set.decimal_comma) set_unit_decimal(output_unit, DECIMAL_COMMA);
-  if (set.lf) set_unit_record_end(output_unit, RECORD_END_LF);
+  if (set.separator != nullptr) quadlist_set_list_separator(set.separator, std::strlen(set.separator));
+  if (set.plus) quadlist_set_optional_plus(1);
+  if (set.decimal_comma) quadlist_set_unit_decimal_comma(output_unit, 1);
+  if (set.lf) quadlist_set_unit_record_end(output_unit, QUADLIST_RECORD_END_LF);
   gather_output();
 }
 

@@ -23,6 +23,7 @@
 #include <poll.h>
 #endif
 
+#include "tools/quadfmt_long_token.h"
 #include "tools/quadfmt_messages.h"
 #include "tools/quadfmt_output.h"
 #include "tools/quadfmt_parse.h"
@@ -77,6 +78,12 @@ bool next_token(const char *s, size_t n, size_t *pos, size_t *begin) {
 }
 
 bool is_character_token(const char *s, size_t n) { return n >= 2 && s[0] == 'a' && s[1] == ':'; }
+
+// Whether a token that begins with s[0, n) has no known type prefix.
+bool unknown_type(const char *s, size_t n) {
+  item_t item;
+  return parse_item(s, n < 8 ? n : 8, &item) == PARSE_UNKNOWN_TYPE;
+}
 
 #if defined(_WIN32)
 // Pipes and consoles cannot be asked whether a read would wait: the records
@@ -136,8 +143,11 @@ class line_writer {
 
  private:
   bool emit(statement *s, const origin &at, const char *tok, size_t len);
+  bool emit_long(statement *s, const origin &at);
 
   source &src_;
+  // A value token longer than the buffer, reduced as it arrives.
+  long_token long_;
   // Items parsed while the line is checked, reused when it is written.
   static constexpr size_t cached = 16;
   item_t items_[cached];
@@ -148,6 +158,20 @@ bool line_writer::emit(statement *s, const origin &at, const char *tok, size_t l
   const parse_status st = parse_item(tok, len, &item);
   if (st != PARSE_OK) {
     report(at, tok, len, st, item);
+    return false;
+  }
+  if (s != nullptr) s->item(item);
+  return true;
+}
+
+bool line_writer::emit_long(statement *s, const origin &at) {
+  const char *tok;
+  size_t len;
+  long_.finish(&tok, &len);
+  item_t item;
+  const parse_status st = parse_item(tok, len, &item);
+  if (st != PARSE_OK) {
+    report(at, long_.head(), long_.head_len(), st, item);
     return false;
   }
   if (s != nullptr) s->item(item);
@@ -184,14 +208,15 @@ bool line_writer::long_line(long number) {
   const char *buf = input;
 
   // Check the tokens that lie wholly in the buffer before the record begins.
-  // A token other than characters that fills the whole buffer is too long.
+  // A token that fills the whole buffer is checked as it goes on, except
+  // for its type.
   bool good = true;
   item_t item;
   for (size_t pos = 0, begin = 0; next_token(buf, src_.end, &pos, &begin);) {
     if (pos < src_.end)
       good &= parse_item(buf + begin, pos - begin, &item) == PARSE_OK;
     else if (begin == 0)
-      good &= is_character_token(buf, src_.end);
+      good &= is_character_token(buf, src_.end) || !unknown_type(buf, src_.end);
   }
 
   // A bad line is still read to its end, so that all its bad tokens are
@@ -204,9 +229,10 @@ bool line_writer::long_line(long number) {
   statement *s = good ? &*record : nullptr;
 
   // What the bytes at the start of the buffer are: tokens, the rest of a
-  // character token that is being passed on in pieces, or the rest of an
-  // over-long token that is being skipped.
-  enum { TOKENS, CHARACTERS, SKIPPING } state = TOKENS;
+  // character token that is being passed on in pieces, the rest of a value
+  // token being reduced, or the rest of a token of no known type that is
+  // being skipped.
+  enum { TOKENS, CHARACTERS, VALUE, SKIPPING } state = TOKENS;
   for (;;) {
     const char *nl = static_cast<const char *>(
         std::memchr(buf + src_.scanned, '\n', src_.end - src_.scanned));
@@ -218,8 +244,12 @@ bool line_writer::long_line(long number) {
     if (state != TOKENS) {
       const size_t stop = find_blank(buf, i, limit);
       if (state == CHARACTERS && s != nullptr) s->characters(buf + i, stop - i);
+      if (state == VALUE) long_.add(buf + i, stop - i);
       i = stop;
-      if (stop < limit || line_ends) state = TOKENS;
+      if (stop < limit || line_ends) {
+        if (state == VALUE) good &= emit_long(s, at);
+        state = TOKENS;
+      }
     }
     if (state == TOKENS) {
       size_t pos = i, begin = 0;
@@ -242,12 +272,15 @@ bool line_writer::long_line(long number) {
         if (s != nullptr) s->characters(buf + i + 2, limit - i - 2);
         state = CHARACTERS;
         i = limit;
+      } else if (i == 0 && !unknown_type(buf, limit)) {
+        // A value token as long as the buffer: reduced as it arrives.
+        long_.start(buf, limit);
+        state = VALUE;
+        i = limit;
       } else if (i == 0) {
-        // Any other token must fit in the buffer; the rest of this one is
-        // dropped.  Its prefix still tells an unknown item type.
-        parse_status st = parse_item(buf, limit, &item);
-        if (st == PARSE_OK) st = PARSE_TOO_LONG;
-        report(at, buf, limit, st, item);
+        // A token of no known type: reported, the rest of it skipped.
+        parse_item(buf, limit, &item);
+        report(at, buf, limit, PARSE_UNKNOWN_TYPE, item);
         good = false;
         state = SKIPPING;
         i = limit;

@@ -2,13 +2,20 @@
 // infinity and NaN.
 #include "tools/quadfmt_parse.h"
 
+#include <cerrno>
+#include <cfloat>
 #include <cstdint>
 #include <cstring>
 
-#include "io/decimal_to_binary.h"
-#include "runtime/real_formats.h"
+#include <quadlist/quadlist.h>
 
 namespace {
+
+// Bytes of one real of the kind as the run-time reads it: kind 10 in the
+// storage of the x87 long double where there is one, else in 16 bytes.
+constexpr size_t real_storage(int kind) {
+  return kind != 10 ? static_cast<size_t>(kind) : LDBL_MANT_DIG == 64 ? sizeof(long double) : 16;
+}
 
 bool has_hex_prefix(const char *s, size_t len) {
   return len >= 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X');
@@ -220,20 +227,21 @@ bool parse_special(const char *s, size_t len, int kind, unsigned char *out) {
 
 // A decimal number, converted directly in the kind: the whole text must be
 // the number, with no blank before or after it.  "0x" is kept for bit
-// patterns, so a signed "0x" form is rejected rather than read.
+// patterns, so a signed "0x" form is rejected rather than read.  A value
+// beyond the kind's range gives infinity or zero, rounded like any other.
 parse_status parse_decimal(const char *s, size_t len, int kind, unsigned char *out) {
   const size_t sign = len > 0 && (s[0] == '+' || s[0] == '-') ? 1 : 0;
   if (has_hex_prefix(s + sign, len - sign)) return PARSE_BAD_NUMBER;
-  if (len > max_number_length) return PARSE_TOO_LONG;
-  binary_bits bits;
-  if (!decimal_to_binary(s, len, kind, &bits))
+  // Infinity and NaN have rules of their own (parse_special).
+  if (sign < len && (s[sign] | 0x20) >= 'a' && (s[sign] | 0x20) <= 'z')
     return parse_special(s, len, kind, out) ? PARSE_OK : PARSE_BAD_NUMBER;
-  switch (kind) {
-    case 4: put_le(out, bits.low, 4); break;
-    case 8: put_le(out, bits.low, 8); break;
-    case 10: put_le(out, bits.low, 8), put_le(out + 8, bits.high, 2); break;
-    default: put_le(out, bits.low, 8), put_le(out + 8, bits.high, 8); break;
-  }
+  // The public parser takes no '+': it is skipped (a '-' after it stays bad).
+  const size_t skip = sign == 1 && s[0] == '+' ? 1 : 0;
+  if (skip == 1 && len > 1 && s[1] == '-') return PARSE_BAD_NUMBER;
+  const char *end = s;
+  const int error = quadlist_from_chars(
+      s + skip, s + len, out, kind, QUADLIST_CHARS_GENERAL | QUADLIST_CHARS_STORE_OUT_OF_RANGE, &end);
+  if ((error != 0 && error != ERANGE) || end != s + len) return PARSE_BAD_NUMBER;
   return PARSE_OK;
 }
 
@@ -350,7 +358,6 @@ const char *parse_status_text(parse_status status) {
     case PARSE_BAD_HEX: return "a bit pattern needs 0x and exactly the kind's number of hex digits";
     case PARSE_BAD_NUMBER: return "not a number";
     case PARSE_NO_COMMA: return "a complex value needs two parts separated by ','";
-    case PARSE_TOO_LONG: return "number too long";
   }
   return "unknown error";
 }

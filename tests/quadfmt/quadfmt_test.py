@@ -737,12 +737,38 @@ class Streaming(unittest.TestCase):
                          "quadfmt: line 1: 'r4:oops': not a number\n"
                          "quadfmt: line 1: 'c8:1': a complex value needs two parts separated by ','\n")
 
-    def test_overlong_number_is_reported(self):
-        token = "r8:" + "1" * 300_000
-        r = run(stdin=(token + " a:x\na:next\n").encode())
-        self.assertEqual((r.returncode, r.stdout), (1, b" next\r\n"))
-        self.assertEqual(r.stderr.decode(), f"quadfmt: line 1: '{token[:80]}...': number too long\n")
-
+    def test_numbers_longer_than_the_input_buffer_are_read_whole(self):
+        # Each long token gives the record its short equivalent gives: the
+        # digits past the buffer still decide the rounding, and a bad one
+        # beyond it is still "not a number".
+        mid = "1.000000059604644775390625"  # halfway between binary32 1 and its successor
+        pad = "0" * 400_000
+        cases = [
+            ("r4:" + mid + pad, "r4:0x3F800000"),
+            ("r4:" + mid + pad + "1", "r4:0x3F800001"),
+            ("r4:-" + mid + pad + "1e0", "r4:0xBF800001"),
+            ("r8:0." + pad + "25e400000", "r8:0.25"),
+            ("r8:" + "1" * 300_000, "r8:inf"),
+            ("r16:" + "1" * 300_000 + "e-299999", "r16:1.1111111111111111111111111111111111111111111"),
+            ("c8:" + mid + pad + "1,-" + mid + pad, "c8:1.0000000596046448,-1.0000000596046448"),
+            ("r10:000" + "0" * 300_000 + "2.5", "r10:2.5"),
+        ]
+        for long, short in cases:
+            with self.subTest(short=short):
+                want = run([short, "a:x"])
+                r = run(stdin=(long + " a:x\na:next\n").encode())
+                self.assertEqual((r.returncode, r.stderr), (0, b""))
+                self.assertEqual(r.stdout, want.stdout + b" next\r\n")
+        bad = [("r8:" + "1" * 300_000 + "x", "not a number"),
+               ("r8:" + "1" * 300_000 + "e", "not a number"),
+               ("c8:" + "1" * 300_000, "a complex value needs two parts separated by ','"),
+               ("r8:0x" + "1" * 300_000, "a bit pattern of kind 8 needs 0x and exactly 16 hex digits")]
+        for token, text in bad:
+            with self.subTest(token=token[:10]):
+                r = run(stdin=(token + " a:x\na:next\n").encode())
+                self.assertEqual(r.returncode, 1)
+                self.assertTrue(r.stdout.endswith(b" next\r\n"), r.stdout[-40:])
+                self.assertEqual(r.stderr.decode(), f"quadfmt: line 1: '{token[:80]}...': {text}\n")
 
 if __name__ == "__main__":
     QUADFMT, PEAK_RSS = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
