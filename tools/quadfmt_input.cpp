@@ -180,7 +180,7 @@ bool line_writer::emit_long(statement *s, const origin &at) {
 
 // line[0, n) is a complete line.
 bool line_writer::whole_line(long number, const char *line, size_t n) {
-  const origin at{src_.file, "line", number};
+  const origin at{src_.file, false, number};
   bool good = true;
   size_t pos = 0, begin = 0, count = 0, after_cached = 0;
   while (next_token(line, n, &pos, &begin)) {
@@ -204,7 +204,7 @@ bool line_writer::whole_line(long number, const char *line, size_t n) {
 
 // The buffer is full with the start of a line that goes on in the input.
 bool line_writer::long_line(long number) {
-  const origin at{src_.file, "line", number};
+  const origin at{src_.file, false, number};
   const char *buf = input;
 
   // Check the tokens that lie wholly in the buffer before the record begins.

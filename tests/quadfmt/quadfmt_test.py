@@ -125,7 +125,7 @@ class Records(unittest.TestCase):
             if r.returncode == 0:
                 want_out += r.stdout
             else:
-                want_err += r.stderr.decode().replace("argument 1:", f"line {n}:")
+                want_err += r.stderr.decode().replace("(arguments):1:", f"-:{n}:")
         last = run([self.PATTERNS[1]])  # the last line without its newline
         r = run(stdin=("".join(lines) + self.PATTERNS[1]).encode())
         self.assertEqual(r.returncode, 1)
@@ -246,7 +246,8 @@ class BadInput(unittest.TestCase):
     GOOD = ["a:first", "a:third r4:0x3F800000", "a:last c4:1,2"]
 
     def message(self, what, number, token, text):
-        return f"quadfmt: {what} {number}: '{token}': {text}\n"
+        where = "(arguments)" if what == "argument" else "-"
+        return f"quadfmt: {where}:{number}: '{token}': {text}\n"
 
     def test_bad_lines_are_reported_and_skipped(self):
         good_alone = run(stdin="".join(g + "\n" for g in self.GOOD).encode())
@@ -282,7 +283,7 @@ class BadInput(unittest.TestCase):
             finally:
                 os.close(fd)
         self.assertEqual((r.returncode, r.stdout), (1, b""))
-        self.assertEqual(r.stderr.decode(), f"quadfmt: standard input: {os.strerror(errno.EISDIR)}\n")
+        self.assertEqual(r.stderr.decode(), f"quadfmt: -: {os.strerror(errno.EISDIR)}\n")
 
     def test_bytes_outside_printable_ascii_are_escaped(self):
         # Nothing of a bad token reaches the terminal raw: no escape
@@ -313,7 +314,7 @@ class BadInput(unittest.TestCase):
         token = "r8:1" + "x" * 200
         r = run(stdin=(token + "\n").encode())
         self.assertEqual(r.returncode, 1)
-        self.assertEqual(r.stderr.decode(), f"quadfmt: line 1: '{token[:80]}...': not a number\n")
+        self.assertEqual(r.stderr.decode(), f"quadfmt: -:1: '{token[:80]}...': not a number\n")
 
 
 class Settings(unittest.TestCase):
@@ -347,7 +348,7 @@ class Settings(unittest.TestCase):
                 env={"GFORTRAN_STDIN_UNIT": "6", "GFORTRAN_STDOUT_UNIT": "7"})
         self.assertEqual((r.returncode, r.stdout), (1, b""))
         self.assertEqual(r.stderr.decode(),
-                         "quadfmt: line 1: 'bad': " + BadInput.UNKNOWN + "\n"
+                         "quadfmt: -:1: 'bad': " + BadInput.UNKNOWN + "\n"
                          "quadfmt: write error: Cannot write to file opened for READ\n")
 
 
@@ -365,15 +366,51 @@ class Options(unittest.TestCase):
             with self.subTest(flag=flag):
                 r = run([flag, "a:not written"])
                 self.assertEqual((r.returncode, r.stderr), (0, b""))
-                self.assertTrue(r.stdout.startswith(b"usage: quadfmt"), r.stdout)
+                self.assertTrue(r.stdout.startswith(b"Usage: quadfmt [OPTION]..."), r.stdout)
+                self.assertIn(b"\nWrite list-formatted records", r.stdout)
                 for word in [b"a:TEXT", b"r16:V", b"c16:V,V", b"0x", b"--file", b"--plus",
                              b"--separator", b"--decimal-comma", b"--lf", b"--version"]:
                     self.assertIn(word, r.stdout)
 
-    def test_version_is_the_projects(self):
+    def test_version_is_the_projects_with_its_licence(self):
         r = run(["--version"])
-        self.assertEqual((r.returncode, r.stdout, r.stderr),
-                         (0, f"quadfmt {project_version()}\n".encode(), b""))
+        self.assertEqual((r.returncode, r.stderr), (0, b""))
+        lines = r.stdout.decode().splitlines()
+        self.assertEqual(lines[0], f"quadfmt (quadlist) {project_version()}")
+        self.assertIn("License: MIT <https://opensource.org/licenses/MIT>", lines)
+
+    def test_help_and_version_report_a_failed_write(self):
+        for flag in ["--help", "-h", "--version"]:
+            with self.subTest(flag=flag), open("/dev/full", "wb") as full:
+                r = subprocess.run([QUADFMT, flag], stdout=full, stderr=subprocess.PIPE,
+                                   env=environment(), timeout=60)
+                self.assertEqual((r.returncode, r.stderr.decode()),
+                                 (1, f"quadfmt: write error: {os.strerror(errno.ENOSPC)}\n"))
+
+    def test_long_options_may_be_abbreviated(self):
+        # Each abbreviation gives what the full name gives; --lf and --file
+        # begin alike only in "--", so "--l" and "--fi" are unambiguous.
+        full = run(["--plus", "--lf", "--separator=;", "a:x", "r4:1"])
+        self.assertEqual(full.returncode, 0)
+        for args in [["--p", "--l", "--s=;"], ["--plu", "--lf", "--sep", ";"],
+                     ["--plus", "--l", "--separator", ";"]]:
+            with self.subTest(args=args):
+                r = run(args + ["a:x", "r4:1"])
+                self.assertEqual((r.returncode, r.stdout, r.stderr), (0, full.stdout, b""))
+        with tempfile.TemporaryDirectory() as tmp:
+            path = os.path.join(tmp, "in")
+            with open(path, "wb") as f:
+                f.write(b"a:from-file\n")
+            for args in [["--fi", path], [f"--f={path}"], ["--file", path]]:
+                with self.subTest(args=args):
+                    r = run(args)
+                    self.assertEqual((r.returncode, r.stdout), (0, b" from-file\r\n"))
+        r = run(["--ver"])
+        self.assertTrue(r.stdout.startswith(b"quadfmt (quadlist) "), r.stdout)
+        r = run(["--=1"])  # the empty name begins every option's
+        self.assertEqual(r.returncode, 2)
+        self.assertTrue(r.stderr.decode().startswith("quadfmt: option '--=1' is ambiguous; "
+                                                     "possibilities: '--file' '--plus'"), r.stderr)
 
     def test_settings(self):
         # The fields of r4:1 and c4:1,-0.5 (a complex field of kind 4 is 35
@@ -413,7 +450,7 @@ class Options(unittest.TestCase):
     def test_double_dash_ends_the_options(self):
         r = run(["--plus", "--", "r4:1", "--lf"])
         self.assertEqual(r.returncode, 1)
-        self.assertEqual(r.stderr.decode(), f"quadfmt: argument 4: '--lf': {BadInput.UNKNOWN}\n")
+        self.assertEqual(r.stderr.decode(), f"quadfmt: (arguments):4: '--lf': {BadInput.UNKNOWN}\n")
         r = run(["--", "r4:1"])
         self.assertEqual((r.returncode, r.stdout), (0, f" {self.ONE}\r\n".encode()))
 
@@ -449,15 +486,21 @@ class Options(unittest.TestCase):
             bad = make("bad", b"a:ok\nr8:x\n")
             r = run(["-f", bad])
             self.assertEqual((r.returncode, r.stdout), (1, b" ok\r\n"))
-            self.assertEqual(r.stderr.decode(), f"quadfmt: {bad}: line 2: 'r8:x': not a number\n")
+            self.assertEqual(r.stderr.decode(), f"quadfmt: {bad}:2: 'r8:x': not a number\n")
 
     def test_usage_errors(self):
         cases = [
             (["-x"], "unknown option '-x'"),
             (["--bogus", "a:x"], "unknown option '--bogus'"),
             (["a:x", "-"], None),  # "-" alone is an item, and a bad one
-            (["--plus=1"], "unknown option '--plus=1'"),
-            (["--help=1"], "unknown option '--help=1'"),
+            (["--plus=1"], "option '--plus' doesn't allow an argument"),
+            (["--pl=1"], "option '--plus' doesn't allow an argument"),
+            (["--help=1"], "option '--help' doesn't allow an argument"),
+            (["--plusx"], "unknown option '--plusx'"),
+            (["--decimal-comma", "--separator=,"],
+             "--decimal-comma cannot be combined with a separator that holds ',' ','"),
+            (["--sep= , ", "--dec", "a:x"],
+             "--decimal-comma cannot be combined with a separator that holds ',' ' , '"),
             (["-\x1b[2J"], r"unknown option '-\x1B[2J'"),
             (["-f"], "option requires an argument: '-f'"),
             (["--file"], "option requires an argument: '--file'"),
@@ -472,7 +515,7 @@ class Options(unittest.TestCase):
                 self.assertEqual(r.stdout, b"")
                 if text is None:
                     self.assertEqual(r.returncode, 1)
-                    self.assertEqual(r.stderr.decode(), f"quadfmt: argument 2: '-': {BadInput.UNKNOWN}\n")
+                    self.assertEqual(r.stderr.decode(), f"quadfmt: (arguments):2: '-': {BadInput.UNKNOWN}\n")
                     continue
                 self.assertEqual(r.returncode, 2)
                 self.assertEqual(r.stderr.decode(),
@@ -504,7 +547,7 @@ class Input(unittest.TestCase):
         return p.returncode, out, err
 
     def test_read_error_drops_the_unfinished_line(self):
-        eio = f"quadfmt: standard input: {os.strerror(errno.EIO)}\n".encode()
+        eio = f"quadfmt: -: {os.strerror(errno.EIO)}\n".encode()
         cases = [
             ([b"a:one\nr8:1 a:tw"], b" one\r\n"),
             ([b"a:one\n", b"a:two\n"], b" one\r\n two\r\n"),
@@ -525,7 +568,7 @@ class Input(unittest.TestCase):
                 f.write(b"a:next\n")
             status, out, err = self.run_on_pty([b"a:" + b"x" * 900_000, b" r4:1"],
                                                ["-f", "-", "-f", after])
-        self.assertEqual((status, err), (1, f"quadfmt: standard input: {os.strerror(errno.EIO)}\n".encode()))
+        self.assertEqual((status, err), (1, f"quadfmt: -: {os.strerror(errno.EIO)}\n".encode()))
         self.assertTrue(out.endswith(b"\r\n next\r\n"), out[-40:])
         part = out[:-len(b"\r\n next\r\n")]
         self.assertGreater(len(part), 2 ** 19)
@@ -722,7 +765,7 @@ class Streaming(unittest.TestCase):
         good = [t for t in tokens if t != "r4:oops"]
         self.assertEqual(r.returncode, 1)
         self.assertEqual(r.stdout, record(items_of(good, fields_of(good))) + b" next\r\n")
-        self.assertEqual(r.stderr, b"quadfmt: line 1: 'r4:oops': not a number\n")
+        self.assertEqual(r.stderr, b"quadfmt: -:1: 'r4:oops': not a number\n")
 
     def test_bad_token_early_in_a_long_line_stops_its_record(self):
         tokens = ["r4:oops", "a:" + "h" * 600_000, "c8:1", "a:tail"]
@@ -734,8 +777,8 @@ class Streaming(unittest.TestCase):
                 r = subprocess.run([QUADFMT], stdin=f, capture_output=True)
         self.assertEqual((r.returncode, r.stdout), (1, b" next\r\n"))
         self.assertEqual(r.stderr.decode(),
-                         "quadfmt: line 1: 'r4:oops': not a number\n"
-                         "quadfmt: line 1: 'c8:1': a complex value needs two parts separated by ','\n")
+                         "quadfmt: -:1: 'r4:oops': not a number\n"
+                         "quadfmt: -:1: 'c8:1': a complex value needs two parts separated by ','\n")
 
     def test_numbers_longer_than_the_input_buffer_are_read_whole(self):
         # Each long token gives the record its short equivalent gives: the
@@ -768,7 +811,7 @@ class Streaming(unittest.TestCase):
                 r = run(stdin=(token + " a:x\na:next\n").encode())
                 self.assertEqual(r.returncode, 1)
                 self.assertTrue(r.stdout.endswith(b" next\r\n"), r.stdout[-40:])
-                self.assertEqual(r.stderr.decode(), f"quadfmt: line 1: '{token[:80]}...': {text}\n")
+                self.assertEqual(r.stderr.decode(), f"quadfmt: -:1: '{token[:80]}...': {text}\n")
 
 if __name__ == "__main__":
     QUADFMT, PEAK_RSS = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
