@@ -272,6 +272,9 @@ bool line_writer::long_line(long number) {
         if (s != nullptr) s->characters(buf + i + 2, limit - i - 2);
         state = CHARACTERS;
         i = limit;
+      } else if (i == 0 && src_.end < input_size) {
+        // The token's rest has not come yet, but there is room for it: it
+        // is read on, as the start of any later token is.
       } else if (i == 0 && !unknown_type(buf, limit)) {
         // A value token as long as the buffer: reduced as it arrives.
         long_.start(buf, limit);

@@ -7,6 +7,7 @@ import errno
 import fcntl
 import os
 import pty
+import random
 import re
 import select
 import shutil
@@ -812,6 +813,75 @@ class Streaming(unittest.TestCase):
                 self.assertEqual(r.returncode, 1)
                 self.assertTrue(r.stdout.endswith(b" next\r\n"), r.stdout[-40:])
                 self.assertEqual(r.stderr.decode(), f"quadfmt: -:1: '{token[:80]}...': {text}\n")
+
+def run_split(data, splits, pause=0.01):
+    """quadfmt reading `data` through a pipe that delivers it in pieces cut
+    at the offsets `splits`, each piece left to be read before the next is
+    written.  Returns (status, stdout, stderr)."""
+    with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+        read_end, write_end = os.pipe()
+        p = subprocess.Popen([QUADFMT], stdin=read_end, stdout=out, stderr=err,
+                             env=environment())
+        os.close(read_end)
+        try:
+            last = 0
+            for cut in sorted(splits) + [len(data)]:
+                view = memoryview(data)[last:cut]
+                while view:
+                    view = view[os.write(write_end, view):]
+                last = cut
+                time.sleep(pause)
+        finally:
+            os.close(write_end)
+        status = p.wait(timeout=60)
+        out.seek(0)
+        err.seek(0)
+        return status, out.read(), err.read()
+
+
+class Splits(unittest.TestCase):
+    """What quadfmt reads does not depend on how its input arrives: a token
+    cut by a read, the input buffer's end inside it, reads the same as in one
+    piece."""
+
+    BUFFER = 256 * 1024  # quadfmt's input buffer
+
+    def lines_over_the_buffer(self, rng):
+        tokens = ["r16:0x3FFB999999999999999999999999999A", "r8:-2.5e-3", "c4:1,-1", "a:z",
+                  "r10:0.1", "r4:0x3F800000", "r8:" + "1" * 40 + "e-30", "c16:1,3"]
+        line = "a:" + "h" * rng.randrange(self.BUFFER - 400, self.BUFFER - 10)
+        while len(line) < self.BUFFER + 200:
+            line += " " + rng.choice(tokens)
+        return line + "\n" + " ".join(rng.choice(tokens) for _ in range(5)) + "\n"
+
+    def test_token_across_the_buffer_end_at_every_offset(self):
+        # A 37-byte token lies across the buffer's end; the input is cut at
+        # every offset in and around it.
+        token = "r16:0x3FFB999999999999999999999999999A"
+        head = "a:" + "h" * (self.BUFFER - 20) + " "
+        data = (head + token + " r8:0.5\na:next\n").encode()
+        want = run(stdin=data)
+        self.assertEqual((want.returncode, want.stderr), (0, b""))
+        start = len(head)
+        for cut in range(start - 2, start + len(token) + 3):
+            with self.subTest(cut=cut):
+                self.assertEqual(run_split(data, [cut], pause=0.005), (0, want.stdout, b""))
+
+    def test_random_splits_of_lines_over_the_buffer(self):
+        rng = random.Random(25)
+        lines = [self.lines_over_the_buffer(rng).encode() for _ in range(20)]
+        for k in range(1000):
+            data = lines[k % len(lines)]
+            if k < len(lines):
+                wants = getattr(self, "wants", {})
+                wants[k] = run(stdin=data)
+                self.wants = wants
+                self.assertEqual((wants[k].returncode, wants[k].stderr), (0, b""))
+            want = self.wants[k % len(lines)]
+            cuts = [rng.randrange(1, len(data)) for _ in range(rng.randrange(1, 4))]
+            with self.subTest(k=k, cuts=cuts):
+                self.assertEqual(run_split(data, cuts, pause=0.001), (0, want.stdout, b""))
+
 
 if __name__ == "__main__":
     QUADFMT, PEAK_RSS = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
