@@ -1,7 +1,7 @@
 // The public entry points for a program's own unit settings, its FLUSH
 // statement and a statement it gives up: what a tool such as quadfmt needs
 // beyond the statements themselves, on the run-time's internal hooks.
-#include <quadlist/quadlist.h>
+#include <quadlist/runtime.h>
 
 #include <cerrno>
 #include <cstdint>

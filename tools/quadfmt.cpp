@@ -23,7 +23,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <quadlist/quadlist.h>
+#include <quadlist/runtime.h>
 
 #include "tools/quadfmt_input.h"
 #include "tools/quadfmt_messages.h"
