@@ -198,14 +198,13 @@ const char *read_special(const char *p, const char *last, int kind, bool negativ
 // ---- decimal ----------------------------------------------------------------
 
 // The end of the longest decimal number at p (after the sign), or null when
-// there is none.  *any_nonzero: a nonzero digit in its significand.
-const char *decimal_extent(const char *p, const char *last, int format, bool *any_nonzero) {
+// there is none.
+const char *decimal_extent(const char *p, const char *last, int format) {
   const char *q = p;
   bool digits = false;
-  *any_nonzero = false;
-  for (; q != last && is_digit(*q); ++q) digits = true, *any_nonzero |= *q != '0';
+  for (; q != last && is_digit(*q); ++q) digits = true;
   if (q != last && *q == '.')
-    for (++q; q != last && is_digit(*q); ++q) digits = true, *any_nonzero |= *q != '0';
+    for (++q; q != last && is_digit(*q); ++q) digits = true;
   if (!digits) return nullptr;
   if (format & fmt_scientific) {
     const char *e = q;
@@ -409,6 +408,35 @@ bool is_zero(int kind, const binary_bits &b) {
   return biased_exponent(kind, b) == 0 && significand_of(kind, b) == uint128(0);
 }
 
+// Whether the significand of the decimal text at p has a nonzero digit.
+bool has_nonzero_digit(const char *p, const char *stop) {
+  for (; p != stop && (is_digit(*p) || *p == '.'); ++p)
+    if (*p != '0' && *p != '.') return true;
+  return false;
+}
+
+// ERANGE for a finite result out of range (see the top of the file), else
+// 0.  `p` is the text behind the sign, `stop` its end; for a hexadecimal
+// text, hex_nonzero and inexact tell what reading it found.
+int range_error(int kind, const binary_bits &bits, const char *p, const char *stop, bool hex,
+                bool hex_nonzero, bool inexact) {
+  const uint64_t biased = biased_exponent(kind, bits);
+  if (biased == static_cast<uint64_t>(shape_of(kind).max_biased)) return ERANGE;
+  if (biased != 0 || !(hex ? hex_nonzero : has_nonzero_digit(p, stop))) return 0;
+  if (is_zero(kind, bits)) return ERANGE;
+  if (kind != 10 && kind != 16) return 0;
+  // Below the smallest normal value of a wide kind: out of range unless exact.
+  if (!hex) {
+    const char *mantissa_end = p;
+    while (mantissa_end != stop && (is_digit(*mantissa_end) || *mantissa_end == '.'))
+      ++mantissa_end;
+    const int k = -(shape_of(kind).emin - shape_of(kind).p + 1);
+    inexact = !decimal_is_exactly(p, mantissa_end, leading_exponent(p, mantissa_end, stop),
+                                  significand_of(kind, bits), k);
+  }
+  return inexact ? ERANGE : 0;
+}
+
 }  // namespace
 
 int quadlist_from_chars(const char *first, const char *last, void *value, int kind, int format,
@@ -426,38 +454,24 @@ int quadlist_from_chars(const char *first, const char *last, void *value, int ki
 
   binary_bits bits;
   int error = 0;
-  const char *stop = read_special(p, last, kind, negative, hex, &bits, &error);
-  bool finite = false, nonzero_text = false, inexact = false;
-  if (stop == nullptr && hex) {
+  const char *stop = nullptr;
+  bool finite = true, nonzero_text = false, inexact = false;
+  if (format == (fmt_scientific | fmt_fixed) && p != last && (is_digit(*p) || *p == '.') &&
+      decimal_to_binary(first, static_cast<size_t>(last - first), kind, &bits)) {
+    // The commonest case, the whole text one number, read in one pass.
+    stop = last;
+  } else if ((stop = read_special(p, last, kind, negative, hex, &bits, &error)) != nullptr) {
+    finite = false;
+  } else if (hex) {
     stop = read_hex(p, last, kind, negative, &bits, &nonzero_text, &inexact);
-    finite = true;
-  } else if (stop == nullptr) {
-    stop = decimal_extent(p, last, format, &nonzero_text);
+  } else {
+    stop = decimal_extent(p, last, format);
     if (stop != nullptr && !decimal_to_binary(first, static_cast<size_t>(stop - first), kind, &bits))
       stop = nullptr;
-    finite = true;
   }
   if (stop == nullptr) return EINVAL;
   if (end != nullptr) *end = stop;
-  if (finite && error == 0) {
-    const bool wide = kind == 10 || kind == 16;
-    if (biased_exponent(kind, bits) == static_cast<uint64_t>(shape_of(kind).max_biased)) {
-      error = ERANGE;
-    } else if (nonzero_text && is_zero(kind, bits)) {
-      error = ERANGE;
-    } else if (wide && nonzero_text && biased_exponent(kind, bits) == 0) {
-      // Below the smallest normal value: out of range unless exact.
-      if (!hex) {
-        const char *mantissa_end = p;
-        while (mantissa_end != stop && (is_digit(*mantissa_end) || *mantissa_end == '.'))
-          ++mantissa_end;
-        const int k = -(shape_of(kind).emin - shape_of(kind).p + 1);
-        inexact = !decimal_is_exactly(p, mantissa_end, leading_exponent(p, mantissa_end, stop),
-                                      significand_of(kind, bits), k);
-      }
-      if (inexact) error = ERANGE;
-    }
-  }
+  if (finite) error = range_error(kind, bits, p, stop, hex, nonzero_text, inexact);
   if (error != 0 && !(store_out_of_range && finite)) return error;
   store(kind, bits, value);
   return error;
