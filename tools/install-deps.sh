@@ -17,7 +17,7 @@ command -v dpkg-query >/dev/null 2>&1 || exit 0
 pkgs="g++ make cmake libc6-dev"
 # clang-14: the public headers are compiled by clang as well as g++.
 if [ "$mode" = test ]; then
-    pkgs="$pkgs pkg-config python3 libgtest-dev libfmt-dev valgrind clang-14"
+    pkgs="$pkgs pkg-config python3 libgtest-dev libfmt-dev valgrind clang-14 strace"
 fi
 
 missing=""

@@ -604,6 +604,34 @@ class Delivery(unittest.TestCase):
         return subprocess.run([QUADFMT, *args], input=stdin, stdout=stdout,
                               stderr=subprocess.PIPE, env=environment(env), timeout=60)
 
+    def test_a_million_lines_go_out_in_few_large_writes(self):
+        # 10^6 binary128 lines into a file and into a pipe: the records go
+        # out in writes of at least 1 MiB (the last may be shorter), at most
+        # 100 of them for the 48 MB.
+        strace = shutil.which("strace")
+        if strace is None:
+            self.skipTest("strace is not installed")
+        rng = random.Random(13)
+        with tempfile.TemporaryDirectory() as tmp:
+            src = os.path.join(tmp, "in")
+            with open(src, "w") as f:
+                f.writelines(f"r16:0x3FFF{rng.getrandbits(112):028X}\n" for _ in range(1_000_000))
+            for how in ["file", "pipe"]:
+                with self.subTest(how=how):
+                    log = os.path.join(tmp, f"log-{how}")
+                    sink = os.path.join(tmp, "out") if how == "file" else "/dev/null"
+                    tail = f'> "{sink}"' if how == "file" else f'| cat > "{sink}"'
+                    cmd = f'"{strace}" -e trace=write -e signal=none -s 0 -o "{log}" "{QUADFMT}" < "{src}" {tail}'
+                    r = subprocess.run(["sh", "-c", cmd], stderr=subprocess.PIPE,
+                                       env=environment(), timeout=300)
+                    self.assertEqual((r.returncode, r.stderr), (0, b""))
+                    with open(log) as f:
+                        sizes = [int(m.group(1)) for m in
+                                 re.finditer(r"^write\(1, .*\)\s+=\s+(\d+)$", f.read(), re.M)]
+                    self.assertEqual(sum(sizes), 1_000_000 * 48)
+                    self.assertLessEqual(len(sizes), 100)
+                    self.assertTrue(all(n >= 1 << 20 for n in sizes[:-1]), sizes)
+
     def test_full_device_gathered(self):
         # The default on a device: records gathered, the failure seen when
         # they are written out.
