@@ -5,7 +5,8 @@
 //   [-] digits [. digits] [e [+|-] digits]   (general: exponent optional;
 //                                             scientific: required;
 //                                             fixed: never read)
-//   [-] hexdigits [. hexdigits] [p [+|-] digits]     (hex, no "0x")
+//   [-] hexdigits [. hexdigits] [p [+|-] digits]     (hex, no "0x"; kinds
+//                                                     4 and 8 also "p+-")
 //   [-] inf | infinity | nan | nan(chars)            (any case)
 //
 // No leading '+' or blank.  An exponent marker without digits behind it
@@ -353,8 +354,12 @@ const char *read_hex(const char *p, const char *last, int kind, bool negative, b
   if (!digits) return nullptr;
   if (q != last && (*q | 0x20) == 'p') {
     const char *e = q + 1;
-    const bool minus = e != last && *e == '-';
+    bool minus = e != last && *e == '-';
     if (e != last && (*e == '+' || *e == '-')) ++e;
+    // The C++ library reads float's and double's "p+-5" as "p-5" (the
+    // digits after the '+' as a signed integer); so is it read here.
+    if ((kind == 4 || kind == 8) && !minus && e != q + 1 && e != last && *e == '-')
+      minus = true, ++e;
     if (e != last && is_digit(*e)) {
       int64_t v = 0;
       for (; e != last && is_digit(*e); ++e)
