@@ -611,6 +611,8 @@ class Delivery(unittest.TestCase):
         strace = shutil.which("strace")
         if strace is None:
             self.skipTest("strace is not installed")
+        if os.environ.get("QUADLIST_SANITIZED"):
+            self.skipTest("LeakSanitizer does not run under strace")
         rng = random.Random(13)
         with tempfile.TemporaryDirectory() as tmp:
             src = os.path.join(tmp, "in")
