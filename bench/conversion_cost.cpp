@@ -13,10 +13,7 @@
 // decimal exponent k: values with the binary exponent of 10^k and random
 // significands.  The digit count is the one list editing asks for: d
 // significant digits, or d - k after the point where F layout holds the value.
-#include "io/binary128_to_decimal.h"
-#include "io/binary32_to_decimal.h"
-#include "io/binary64_to_decimal.h"
-#include "io/extended_to_decimal.h"
+#include "convert/binary_to_decimal.h"
 #include "xorshift.h"
 
 #include <charconv>
@@ -71,12 +68,7 @@ std::vector<value> values_at(int kind, const std::string &magnitude) {
 
 extern "C" __attribute__((noinline)) int bench_convert(int kind, const value &v, char *digits) {
   int x = 0;
-  switch (kind) {
-    case 4: binary32_to_decimal(uint32_t(v.low), v.format, v.count, digits, &x); break;
-    case 8: binary64_to_decimal(v.low, v.format, v.count, digits, &x); break;
-    case 10: extended_to_decimal(v.low, uint16_t(v.high), v.format, v.count, digits, &x); break;
-    default: binary128_to_decimal(v.high, v.low, v.format, v.count, digits, &x);
-  }
+  real_to_decimal(kind, {v.low, v.high}, v.format, v.count, digits, &x);
   return x;
 }
 

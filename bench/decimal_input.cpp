@@ -7,8 +7,8 @@
 // class, 16 times; `setup` prepares the same values and converts nothing.
 // run_bench.py takes the difference of the callgrind counts.  CLASS: near1
 // (decimal exponents within +-30) or wide (+-4900, parse only).
-#include "io/binary128_to_decimal.h"
-#include "io/decimal_to_binary.h"
+#include "convert/binary_to_decimal.h"
+#include "convert/decimal_to_binary.h"
 #include "xorshift.h"
 
 #include <cstdint>
@@ -55,7 +55,7 @@ int main(int argc, char **argv) {
       for (int k = 0; k < values; ++k) {
         char digits[48];
         int exponent;
-        binary128_to_decimal(patterns[k].high, patterns[k].low, DECIMAL_SIGNIFICANT, 36, digits,
+        real_to_decimal(16, patterns[k], DECIMAL_SIGNIFICANT, 36, digits,
                              &exponent);
         sink += static_cast<unsigned char>(digits[35]) + static_cast<unsigned>(exponent);
       }

@@ -1,6 +1,6 @@
 #include "complex128.h"
 
-#include "runtime/real_formats.h"
+#include "convert/real_formats.h"
 
 // The smaller part of the divisor is scaled by the larger one, so no
 // intermediate overflows where the quotient does not.  The dividend's real

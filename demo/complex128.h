@@ -3,7 +3,7 @@
 // without fused multiply-adds).
 #pragma once
 
-#include "runtime/real_formats.h"
+#include "convert/real_formats.h"
 
 struct complex128 {
   binary128_t re, im;  // in memory: real part, then imaginary part

@@ -25,27 +25,15 @@
 #include <cerrno>
 #include <cstring>
 
-#include "io/decimal_to_binary.h"
-#include "io/uint128.h"
-#include "runtime/real_formats.h"
+#include "convert/decimal_to_binary.h"
+#include "convert/formats.h"
+#include "convert/real_formats.h"
+#include "convert/uint128.h"
 
 namespace {
 
 // The parts of std::chars_format.
 constexpr int fmt_scientific = 1, fmt_fixed = 2, fmt_hex = 4;
-
-struct shape_t {
-  int p;           // significand bits, the integer bit included
-  int emin;        // the smallest normal value is 2^emin
-  int max_biased;  // the biased exponent of infinity
-};
-
-constexpr shape_t shape_of(int kind) {
-  return kind == 4    ? shape_t{24, -126, 255}
-         : kind == 8  ? shape_t{53, -1022, 2047}
-         : kind == 10 ? shape_t{64, -16382, 32767}
-                      : shape_t{113, -16382, 32767};
-}
 
 bool is_digit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
 
@@ -64,82 +52,29 @@ bool starts_with_word(const char *p, const char *last, const char *word) {
 
 // ---- bit patterns -----------------------------------------------------------
 
-// The sign, biased exponent and significand (kind 10: with its integer bit;
-// the others: the fraction alone) as the kind's bits.
-binary_bits pack(int kind, bool negative, uint64_t biased, uint128 significand) {
-  const uint64_t sign = negative ? 1 : 0;
-  switch (kind) {
-    case 4: return {sign << 31 | biased << 23 | low64(significand), 0};
-    case 8: return {sign << 63 | biased << 52 | low64(significand), 0};
-    case 10: return {low64(significand), sign << 15 | biased};
-    default: return {low64(significand), sign << 63 | biased << 48 | high64(significand)};
-  }
+// The fields of a pattern: the biased exponent, and the significand below it
+// (kind 10's with its integer bit).
+int biased_exponent(const real_format &f, const binary_bits &b) {
+  const uint128 v = make_uint128(b.high, b.low);
+  return int(low64(v >> f.significand_field())) & f.max_biased();
 }
 
-binary_bits infinity_bits(int kind, bool negative) {
-  const shape_t f = shape_of(kind);
-  return pack(kind, negative, static_cast<uint64_t>(f.max_biased),
-              kind == 10 ? uint128(1ull << 63) : uint128(0));
+uint128 significand_of(const real_format &f, const binary_bits &b) {
+  return make_uint128(b.high, b.low) & ((uint128(1) << f.significand_field()) - 1);
 }
 
-// The quiet NaN with `payload` below its quiet bit (cut to the bits there).
-binary_bits nan_bits(int kind, bool negative, uint64_t payload) {
-  const shape_t f = shape_of(kind);
-  const int below = f.p - 2;  // fraction bits under the quiet bit
-  const uint128 quiet = uint128(1) << below;
-  const uint128 mask = quiet - 1;
-  uint128 significand = quiet | (uint128(payload) & mask);
-  if (kind == 10) significand = significand | uint128(1ull << 63);
-  return pack(kind, negative, static_cast<uint64_t>(f.max_biased), significand);
+bool is_zero(const real_format &f, const binary_bits &b) {
+  return biased_exponent(f, b) == 0 && significand_of(f, b) == uint128(0);
 }
 
-// The biased exponent, and the significand without sign and exponent.
-uint64_t biased_exponent(int kind, const binary_bits &b) {
-  switch (kind) {
-    case 4: return b.low >> 23 & 0xFF;
-    case 8: return b.low >> 52 & 0x7FF;
-    case 10: return b.high & 0x7FFF;
-    default: return b.high >> 48 & 0x7FFF;
-  }
-}
-
-uint128 significand_of(int kind, const binary_bits &b) {
-  switch (kind) {
-    case 4: return b.low & 0x7FFFFF;
-    case 8: return b.low & ((1ull << 52) - 1);
-    case 10: return b.low;
-    default: return make_uint128(b.high & ((1ull << 48) - 1), b.low);
-  }
-}
-
-// The value's bytes as the run-time stores a real of the kind.
-void store(int kind, const binary_bits &b, void *value) {
-  unsigned char *out = static_cast<unsigned char *>(value);
-  switch (kind) {
-    case 4: {
-      const uint32_t v = static_cast<uint32_t>(b.low);
-      std::memcpy(out, &v, 4);
-      return;
-    }
-    case 8: std::memcpy(out, &b.low, 8); return;
-    case 10:
-      // The x87 layout: the significand, then sign and exponent, the rest of
-      // the storage zero.
-      std::memset(out, 0, real_storage(10));
-      for (int k = 0; k < 8; ++k) out[k] = static_cast<unsigned char>(b.low >> (8 * k));
-      out[8] = static_cast<unsigned char>(b.high);
-      out[9] = static_cast<unsigned char>(b.high >> 8);
-      return;
-    default:
-#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-      std::memcpy(out, &b.high, 8);
-      std::memcpy(out + 8, &b.low, 8);
-#else
-      std::memcpy(out, &b.low, 8);
-      std::memcpy(out + 8, &b.high, 8);
-#endif
-      return;
-  }
+// The value's bytes as the run-time stores a real of the kind: the encoding,
+// and zeros in the rest of kind 10's storage.
+void store(const real_format &f, const binary_bits &b, void *value) {
+  const size_t storage = real_storage(f.kind);
+  if (storage > size_t(f.encoding_bytes))
+    std::memset(static_cast<unsigned char *>(value) + f.encoding_bytes, 0,
+                storage - size_t(f.encoding_bytes));
+  store_real(f, b, value);
 }
 
 // ---- special values ---------------------------------------------------------
@@ -166,10 +101,10 @@ bool nan_payload(const char *s, const char *e, uint64_t *out, bool *overflow) {
 
 // "inf", "infinity", "nan" or "nan(chars)" at p: the end of what was read
 // and the value, or null when p holds none of them.
-const char *read_special(const char *p, const char *last, int kind, bool negative, bool hex,
-                         binary_bits *out, int *error) {
+const char *read_special(const char *p, const char *last, const real_format &f, bool negative,
+                         bool hex, binary_bits *out, int *error) {
   if (starts_with_word(p, last, "inf")) {
-    *out = infinity_bits(kind, negative);
+    *out = infinity_bits(f, negative);
     return starts_with_word(p + 3, last, "inity") ? p + 8 : p + 3;
   }
   if (!starts_with_word(p, last, "nan")) return nullptr;
@@ -182,8 +117,8 @@ const char *read_special(const char *p, const char *last, int kind, bool negativ
     if (close != last && *close == ')') end = close + 1;
   }
   uint64_t payload = 0;
-  if (kind == 4 || kind == 8) {
-    *out = hex ? nan_bits(kind, false, 1) : nan_bits(kind, negative, 0);
+  if (f.kind == 4 || f.kind == 8) {
+    *out = hex ? quiet_nan_bits(f, false, 1) : quiet_nan_bits(f, negative, 0);
     return end;
   }
   bool overflow = false;
@@ -192,7 +127,7 @@ const char *read_special(const char *p, const char *last, int kind, bool negativ
     return end;
   }
   if (end == p + 3) payload = 0;
-  *out = nan_bits(kind, negative, payload);
+  *out = quiet_nan_bits(f, negative, payload);
   return end;
 }
 
@@ -326,7 +261,8 @@ int64_t leading_exponent(const char *s, const char *mantissa_end, const char *la
 // The hexadecimal number at p (after the sign), rounded to the kind: the end
 // of what was read, or null when there is none.  *inexact: rounding lost a
 // nonzero bit.
-const char *read_hex(const char *p, const char *last, int kind, bool negative, binary_bits *out,
+const char *read_hex(const char *p, const char *last, const real_format &f, bool negative,
+                     binary_bits *out,
                      bool *nonzero, bool *inexact) {
   constexpr int64_t cap = int64_t(1) << 60;
   uint128 s = 0;         // the first 120 significant bits ...
@@ -358,7 +294,7 @@ const char *read_hex(const char *p, const char *last, int kind, bool negative, b
     if (e != last && (*e == '+' || *e == '-')) ++e;
     // The C++ library reads float's and double's "p+-5" as "p-5" (the
     // digits after the '+' as a signed integer); so is it read here.
-    if ((kind == 4 || kind == 8) && !minus && e != q + 1 && e != last && *e == '-')
+    if ((f.kind == 4 || f.kind == 8) && !minus && e != q + 1 && e != last && *e == '-')
       minus = true, ++e;
     if (e != last && is_digit(*e)) {
       int64_t v = 0;
@@ -368,19 +304,19 @@ const char *read_hex(const char *p, const char *last, int kind, bool negative, b
       q = e;
     }
   }
-  const shape_t f = shape_of(kind);
   *inexact = sticky;
   *nonzero = kept > 0;
   if (kept == 0) {
-    *out = pack(kind, negative, 0, 0);
+    *out = pack(f, negative, 0, 0);
     return q;
   }
+  const int p_bits = f.precision(), emin = f.emin();
   int bits = 0;
   for (uint128 t = s; !(t == uint128(0)); t >>= 1) ++bits;
   // The weight of the result's last bit: p bits below the leading one, or
   // the subnormal spacing.
   const int64_t top = exponent + bits - 1;
-  const int64_t lsb = top - f.p + 1 > f.emin - f.p + 1 ? top - f.p + 1 : f.emin - f.p + 1;
+  const int64_t lsb = top > emin ? top - p_bits + 1 : emin - p_bits + 1;
   const int64_t shift = lsb - exponent;
   uint128 r;
   if (shift <= 0) {
@@ -395,22 +331,16 @@ const char *read_hex(const char *p, const char *last, int kind, bool negative, b
     *inexact |= !(rest == uint128(0));
     if (rest > half || (rest == half && (sticky || (low64(r) & 1) != 0))) r += 1;
   }
-  int64_t e = lsb + f.p - 1;  // the exponent of a normal result
-  const uint128 one = uint128(1) << (f.p - 1);
+  int64_t e = lsb + p_bits - 1;  // the exponent of a normal result
+  const uint128 one = uint128(1) << (p_bits - 1);
   if (r == one << 1) r >>= 1, ++e;
-  if (r < one) {
-    *out = pack(kind, negative, 0, r);  // subnormal or zero
-  } else if (e - f.emin + 1 >= f.max_biased) {
-    *out = infinity_bits(kind, negative);
-  } else {
-    const uint128 fraction = kind == 10 ? r : r - one;
-    *out = pack(kind, negative, static_cast<uint64_t>(e - f.emin + 1), fraction);
-  }
+  if (r < one)
+    *out = pack(f, negative, 0, r);  // subnormal or zero
+  else if (e - emin + 1 >= f.max_biased())
+    *out = infinity_bits(f, negative);
+  else
+    *out = pack(f, negative, static_cast<int>(e - emin + 1), r);
   return q;
-}
-
-bool is_zero(int kind, const binary_bits &b) {
-  return biased_exponent(kind, b) == 0 && significand_of(kind, b) == uint128(0);
 }
 
 // Whether the significand of the decimal text at p has a nonzero digit.
@@ -423,21 +353,21 @@ bool has_nonzero_digit(const char *p, const char *stop) {
 // ERANGE for a finite result out of range (see the top of the file), else
 // 0.  `p` is the text behind the sign, `stop` its end; for a hexadecimal
 // text, hex_nonzero and inexact tell what reading it found.
-int range_error(int kind, const binary_bits &bits, const char *p, const char *stop, bool hex,
-                bool hex_nonzero, bool inexact) {
-  const uint64_t biased = biased_exponent(kind, bits);
-  if (biased == static_cast<uint64_t>(shape_of(kind).max_biased)) return ERANGE;
+int range_error(const real_format &f, const binary_bits &bits, const char *p, const char *stop,
+                bool hex, bool hex_nonzero, bool inexact) {
+  const int biased = biased_exponent(f, bits);
+  if (biased == f.max_biased()) return ERANGE;
   if (biased != 0 || !(hex ? hex_nonzero : has_nonzero_digit(p, stop))) return 0;
-  if (is_zero(kind, bits)) return ERANGE;
-  if (kind != 10 && kind != 16) return 0;
+  if (is_zero(f, bits)) return ERANGE;
+  if (f.kind != 10 && f.kind != 16) return 0;
   // Below the smallest normal value of a wide kind: out of range unless exact.
   if (!hex) {
     const char *mantissa_end = p;
     while (mantissa_end != stop && (is_digit(*mantissa_end) || *mantissa_end == '.'))
       ++mantissa_end;
-    const int k = -(shape_of(kind).emin - shape_of(kind).p + 1);
+    const int k = f.precision() - 1 - f.emin();  // the last bit of a subnormal is 2^-k
     inexact = !decimal_is_exactly(p, mantissa_end, leading_exponent(p, mantissa_end, stop),
-                                  significand_of(kind, bits), k);
+                                  significand_of(f, bits), k);
   }
   return inexact ? ERANGE : 0;
 }
@@ -452,6 +382,7 @@ int quadlist_from_chars(const char *first, const char *last, void *value, int ki
   if ((kind != 4 && kind != 8 && kind != 10 && kind != 16) || format < 1 || format > 4 ||
       first == nullptr || last < first)
     return EINVAL;
+  const real_format &f = *format_of_kind(kind);
   const bool hex = format == fmt_hex;
   const char *p = first;
   const bool negative = p != last && *p == '-';
@@ -465,10 +396,10 @@ int quadlist_from_chars(const char *first, const char *last, void *value, int ki
       decimal_to_binary(first, static_cast<size_t>(last - first), kind, &bits)) {
     // The commonest case, the whole text one number, read in one pass.
     stop = last;
-  } else if ((stop = read_special(p, last, kind, negative, hex, &bits, &error)) != nullptr) {
+  } else if ((stop = read_special(p, last, f, negative, hex, &bits, &error)) != nullptr) {
     finite = false;
   } else if (hex) {
-    stop = read_hex(p, last, kind, negative, &bits, &nonzero_text, &inexact);
+    stop = read_hex(p, last, f, negative, &bits, &nonzero_text, &inexact);
   } else {
     stop = decimal_extent(p, last, format);
     if (stop != nullptr && !decimal_to_binary(first, static_cast<size_t>(stop - first), kind, &bits))
@@ -476,8 +407,8 @@ int quadlist_from_chars(const char *first, const char *last, void *value, int ki
   }
   if (stop == nullptr) return EINVAL;
   if (end != nullptr) *end = stop;
-  if (finite) error = range_error(kind, bits, p, stop, hex, nonzero_text, inexact);
+  if (finite) error = range_error(f, bits, p, stop, hex, nonzero_text, inexact);
   if (error != 0 && !(store_out_of_range && finite)) return error;
-  store(kind, bits, value);
+  store(f, bits, value);
   return error;
 }

@@ -6,16 +6,15 @@
 //   io/list_write  the items of a record: leading blank, separators,
 //                  character items
 //   io/write_float editing of real and complex items into fields, with the
-//                  digits of io/binary_to_decimal (and its per-format
-//                  io/binary32_to_decimal ... io/binary128_to_decimal,
-//                  io/pow10_table, io/decimal_exact)
+//                  digits of the conversion layer convert/ (which
+//                  includes nothing of io/ or runtime/)
 //   io/fbuf        the record buffer and the records in it: write_block,
 //                  next_record
 //   io/stream      byte streams over descriptors, raw or write-behind
 // and below them the descriptor calls of runtime/platform.h.  io/unit holds
 // the table of connections, which the statement looks its unit up in;
-// io/lock the lock of a unit, of the table and of the locale counter;
-// io/decimal_to_binary the conversion of decimal input (quadfmt's values).
+// io/lock the lock of a unit, of the table and of the locale counter.
+// convert/decimal_to_binary converts decimal input (quadfmt's values).
 #pragma once
 
 #include "io/lock.h"
@@ -97,6 +96,7 @@ struct dt_private {
   transfer_fn transfer;
   unit_mode mode;
   unit_sign sign_status;
+  bool decimal_comma;  // the statement writes ',' as its decimal character, not '.'
   bool first_item;
   bool char_flag;
   bool g0_no_blanks;

@@ -12,7 +12,7 @@
 #include "io/unit.h"
 #include "runtime/error.h"
 #include "runtime/main.h"
-#include "runtime/real_formats.h"
+#include "convert/real_formats.h"
 
 #include <clocale>
 #include <cstdio>
@@ -125,6 +125,7 @@ void st_write(st_parameter_dt *dtp) {
 
   p.first_item = true;
   u->decimal_status = u->flags.decimal;
+  p.decimal_comma = u->decimal_status == DECIMAL_COMMA;
   p.sign_status = u->flags.sign;
   u->delim_status = u->flags.delim;
   p.transfer = list_formatted_write;

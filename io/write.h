@@ -45,4 +45,11 @@ void write_complex(st_parameter_dt *dtp, const char *source, int kind, size_t si
 // working storage.
 void get_float_string(st_parameter_dt *dtp, const fnode *f, const char *source, int kind,
                       int comp_d, char *buffer, size_t size, char *result, size_t *len) QL_INTERNAL(get_float_string);
+
+// The list item of a complex value of the kind, its parts `size` / 2 bytes
+// apart: "(re,im)" right-aligned in 2w + 3 characters at `item`, the parts in
+// compact editing with one more significant digit in E layout than a real
+// item, separated by ';' under the decimal comma.  Returns 2w + 3.
+size_t build_complex_item(st_parameter_dt *dtp, const char *source, int kind, size_t size,
+                          char *item) QL_INTERNAL(build_complex_item);
 }

@@ -3,10 +3,10 @@
 // The value's magnitude picks the layout: fixed point with blanks where an
 // exponent would stand (F), or one digit, the point and an exponent field (E).
 // Each kind's bit pattern is unpacked into its class, sign and exact
-// magnitude (io/binary32_to_decimal.h and its siblings); the layout is chosen
+// magnitude (convert/formats.h); the layout is chosen
 // by comparing that magnitude in integer arithmetic, and the digits come from
 // the exact, correctly rounded (to nearest, ties to even) conversion of
-// io/binary_to_decimal.h, which gives them with their decimal exponent, ready
+// convert/binary_to_decimal.h, which gives them with their decimal exponent, ready
 // to be placed.  The field's sign, decimal character and exponent are written
 // here, so neither the numeric locale nor the floating-point environment can
 // change it.
@@ -19,14 +19,11 @@
 
 #include "io/write.h"
 
-#include "io/binary128_to_decimal.h"
-#include "io/binary32_to_decimal.h"
-#include "io/binary64_to_decimal.h"
-#include "io/extended_to_decimal.h"
-#include "io/copy_bytes.h"
+#include "convert/binary_to_decimal.h"
+#include "convert/copy_bytes.h"
 #include "io/fbuf.h"
-#include "io/pow10_table.h"
-#include "io/uint128.h"
+#include "convert/pow10_table.h"
+#include "convert/uint128.h"
 #include "runtime/error.h"
 #include "runtime/options.h"
 
@@ -137,16 +134,7 @@ char sign_char(st_parameter_dt *dtp, bool negative, bool zero) {
   }
 }
 
-char decimal_char(st_parameter_dt *dtp) {
-  gfc_unit *u = dt_priv(dtp).current_unit;
-  return u && u->decimal_status == DECIMAL_COMMA ? ',' : '.';
-}
-
-uint64_t load_64(const char *p) {
-  uint64_t v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
+char decimal_char(st_parameter_dt *dtp) { return dt_priv(dtp).decimal_comma ? ',' : '.'; }
 
 // The placement below writes every byte of a field once, with fixed-size
 // moves instead of calls: a field is at most a few dozen bytes, and the
@@ -229,6 +217,27 @@ size_t exponent_width(unsigned x, int minimum) {
   return n > size_t(minimum) ? n : size_t(minimum);
 }
 
+// Where a field's text goes, for both ways of building it (the digits
+// converted in place, or placed from a buffer): the blanks before it, and
+// whether a "0" stands before the point.  F layout right-aligns its text in
+// w - e - 2 characters, then blanks where an exponent would stand; the "0"
+// before the point of a value below 1 takes a blank's place only.  E layout
+// right-aligns it in w.  Compact editing has no blanks, and always the "0".
+// text_len counts the sign, the digits, the point and any exponent part.
+struct field_plan {
+  size_t blanks;
+  size_t zero_lead;
+};
+
+__attribute__((always_inline)) inline field_plan plan_field(const fnode *f, bool f_layout,
+                                                            bool compact, size_t text_len,
+                                                            size_t integer_digits) {
+  size_t width = f_layout ? size_t(f->w - f->e - 2) : size_t(f->w);
+  size_t zero_lead = f_layout && integer_digits == 0 && (compact || text_len < width);
+  text_len += zero_lead;
+  return {!compact && text_len < width ? width - text_len : 0, zero_lead};
+}
+
 // The field of a finite value from its digits: F layout when f_layout, else
 // E layout, with the w, d and e of `f`.
 __attribute__((always_inline)) inline void place_float_digits(st_parameter_dt *dtp, const fnode *f,
@@ -242,21 +251,14 @@ __attribute__((always_inline)) inline void place_float_digits(st_parameter_dt *d
   // moving on only when they belong to the field: a digit or the point
   // always follows them.
   if (f_layout) {
-    // The text right-aligned in w - e - 2 characters, then blanks where an
-    // exponent would stand.  The "0" before the point of a value below 1
-    // takes a blank's place only.
-    size_t width = size_t(f->w - f->e - 2);
     size_t text_len = sign_len + dig->lead_len + 1 + dig->frac_len;
-    size_t zero_lead = dig->lead_len == 0 && (compact || text_len < width);
-    text_len += zero_lead;
-    if (!compact && text_len < width) {
-      put_blanks(p, width - text_len);
-      p += width - text_len;
-    }
+    field_plan plan = plan_field(f, true, compact, text_len, dig->lead_len);
+    put_blanks(p, plan.blanks);
+    p += plan.blanks;
     *p = sign;
     p += sign_len;
     *p = '0';
-    p += zero_lead;
+    p += plan.zero_lead;
     copy_bytes(p, dig->lead, dig->lead_len);
     p += dig->lead_len;
     *p++ = decimal_char(dtp);
@@ -273,10 +275,9 @@ __attribute__((always_inline)) inline void place_float_digits(st_parameter_dt *d
     size_t x_width = f->e < 10 && x < pow10_u64[f->e] ? size_t(f->e) : exponent_width(x, f->e);
     size_t text_len =
         sign_len + dig->lead_len + 1 + dig->frac_len + (exponent_field ? 2 + x_width : 0);
-    if (!compact && text_len < size_t(f->w)) {
-      put_blanks(p, size_t(f->w) - text_len);
-      p += size_t(f->w) - text_len;
-    }
+    size_t blanks = plan_field(f, false, compact, text_len, dig->lead_len).blanks;
+    put_blanks(p, blanks);
+    p += blanks;
     *p = sign;
     p += sign_len;
     copy_bytes(p, dig->lead, dig->lead_len);
@@ -351,26 +352,16 @@ __attribute__((always_inline)) inline void edit_float(st_parameter_dt *dtp, cons
                                                       const char *source, int kind, int comp_d,
                                                       bool compact, char *buffer, char *result,
                                                       size_t *len) {
-  // Values are stored little-endian: the low word first; x87 extended values
-  // as the significand, then sign and exponent.
   unpacked_real v;
   binary_value lower = lower_bound_wider;
   switch (kind) {
-    case 4: {
-      uint32_t bits;
-      std::memcpy(&bits, source, sizeof bits);
-      v = unpack_binary32(bits);
+    case 4:
+      v = unpack(binary32_format, load_real(binary32_format, source));
       lower = lower_bound_binary32;
       break;
-    }
-    case 8: v = unpack_binary64(load_64(source)); break;
-    case 10: {
-      uint16_t sign_exponent;
-      std::memcpy(&sign_exponent, source + 8, sizeof sign_exponent);
-      v = unpack_extended(load_64(source), sign_exponent);
-      break;
-    }
-    case 16: v = unpack_binary128(load_64(source + 8), load_64(source)); break;
+    case 8: v = unpack(binary64_format, load_real(binary64_format, source)); break;
+    case 10: v = unpack(extended_format, load_real(extended_format, source)); break;
+    case 16: v = unpack(binary128_format, load_real(binary128_format, source)); break;
     default: internal_error(&dtp->common, "bad real kind");
   }
   if (v.category == REAL_INFINITE || v.category == REAL_NAN) {
@@ -393,7 +384,7 @@ __attribute__((always_inline)) inline void edit_float(st_parameter_dt *dtp, cons
   if (layout.e_layout) {
     bool exponent_field = !(compact && v.category == REAL_ZERO);
     size_t text_len = sign_len + count + 1 + (exponent_field ? 2 + size_t(f->e) : 0);
-    size_t blanks = !compact && text_len < size_t(f->w) ? size_t(f->w) - text_len : 0;
+    size_t blanks = plan_field(f, false, compact, text_len, 1).blanks;
     char *point = result + blanks + sign_len + 1;
     int x = binary_to_decimal(m.high, m.low, m.exponent, DECIMAL_SIGNIFICANT, int(count), point)
                 .exponent;
@@ -416,12 +407,9 @@ __attribute__((always_inline)) inline void edit_float(st_parameter_dt *dtp, cons
     return place_the_general_way(dtp, *f, sign, true, point, 1, count - 1, x, buffer, result, len);
   } else {
     size_t k = size_t(layout.int_digits);
-    size_t width = size_t(f->w - f->e - 2);
-    size_t text_len = sign_len + k + 1 + count;
-    size_t zero_lead = k == 0 && (compact || text_len < width);
-    text_len += zero_lead;
-    size_t blanks = !compact && text_len < width ? width - text_len : 0;
-    char *first = result + blanks + sign_len + zero_lead;  // the first integer digit or the point
+    field_plan plan = plan_field(f, true, compact, sign_len + k + 1 + count, k);
+    size_t blanks = plan.blanks;
+    char *first = result + blanks + sign_len + plan.zero_lead;  // the first integer digit or the point
     int got = binary_to_decimal(m.high, m.low, m.exponent, DECIMAL_FRACTION, int(count), first + 1)
                   .exponent;
     if (size_t(got) == k) {
@@ -488,21 +476,17 @@ void write_real(st_parameter_dt *dtp, const char *source, int kind) {
 
 namespace {
 
-// A complex item of one kind, its edit record a constant as for a real item.
-// The item is always 2w + 3 characters: blanks, then "(re,im)".  The pair
-// is built at the start of the item's slot in the record and then moved
-// behind the blanks; each part is at most w characters.
+// A complex item of one kind, its edit record a constant as for a real item:
+// always 2w + 3 characters at `item`, blanks, then "(re,im)", the parts
+// `size` / 2 bytes apart.  The pair is built at the start of the item and
+// then moved behind the blanks; each part is at most w characters.
 template <int kind>
-void write_complex_of_kind(st_parameter_dt *dtp, const char *source, size_t size) {
+size_t build_complex_of_kind(st_parameter_dt *dtp, const char *source, size_t size, char *item) {
   fnode f;
   list_edit_params(kind, &f);
   dt_private &priv = dt_priv(dtp);
-  gfc_unit *u = priv.current_unit;
-  const char separator = u && u->decimal_status == DECIMAL_COMMA ? ';' : ',';
-
+  const char separator = priv.decimal_comma ? ';' : ',';
   size_t width = 2 * size_t(f.w) + 3;
-  char *item = write_block(dtp, width);
-  if (item == nullptr) return;
   priv.g0_no_blanks = true;  // compact editing: the parts carry no blanks
   char buffer[edit_buffer_size];
   char *p = item;
@@ -521,16 +505,25 @@ void write_complex_of_kind(st_parameter_dt *dtp, const char *source, size_t size
     std::memmove(item + (width - used), item, used);
     put_blanks(item, width - used);
   }
+  return width;
 }
 
 }  // namespace
 
-void write_complex(st_parameter_dt *dtp, const char *source, int kind, size_t size) {
+size_t build_complex_item(st_parameter_dt *dtp, const char *source, int kind, size_t size,
+                          char *item) {
   switch (kind) {
-    case 4: return write_complex_of_kind<4>(dtp, source, size);
-    case 8: return write_complex_of_kind<8>(dtp, source, size);
-    case 10: return write_complex_of_kind<10>(dtp, source, size);
-    case 16: return write_complex_of_kind<16>(dtp, source, size);
+    case 4: return build_complex_of_kind<4>(dtp, source, size, item);
+    case 8: return build_complex_of_kind<8>(dtp, source, size, item);
+    case 10: return build_complex_of_kind<10>(dtp, source, size, item);
+    case 16: return build_complex_of_kind<16>(dtp, source, size, item);
     default: internal_error(&dtp->common, "bad real kind");
   }
+}
+
+void write_complex(st_parameter_dt *dtp, const char *source, int kind, size_t size) {
+  fnode f;
+  if (!list_edit_params(kind, &f)) internal_error(&dtp->common, "bad real kind");
+  char *item = write_block(dtp, 2 * size_t(f.w) + 3);
+  if (item != nullptr) build_complex_item(dtp, source, kind, size, item);
 }

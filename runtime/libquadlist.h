@@ -11,10 +11,11 @@
 
 #include <quadlist/runtime.h>
 
+#include "convert/symbols.h"
+
 #include <cstddef>
 #include <cstdint>
 
-#define QL_INTERNAL(name) __asm__("quadlisti_" #name)
 #define QL_PUBLIC(name) __asm__("quadlist_" #name)
 
 #if defined(__GNUC__)

@@ -1,6 +1,5 @@
 // binary128 to decimal: edge classes, random patterns and exact ties against
 // the exact reference, and the values of list editing's examples.
-#include "io/binary128_to_decimal.h"
 #include "tests/support/binary_to_decimal_check.h"
 
 namespace {
@@ -8,7 +7,7 @@ namespace {
 using namespace b2d_check;
 
 bool convert(u128 bits, decimal_format format, int n, char *digits, int *exponent) {
-  return binary128_to_decimal(uint64_t(bits >> 64), uint64_t(bits), format, n, digits, exponent);
+  return real_to_decimal(16, {uint64_t(bits), uint64_t(bits >> 64)}, format, n, digits, exponent);
 }
 
 const format_case binary128{"binary128", 113, 15, 36, false, convert};
@@ -42,7 +41,7 @@ TEST(Binary128ToDecimal, Examples) {
   for (const row &r : rows) {
     char got[decimal_max_digits];
     int x;
-    ASSERT_TRUE(binary128_to_decimal(r.high, r.low, r.format, r.n, got, &x));
+    ASSERT_TRUE(real_to_decimal(16, {r.low, r.high}, r.format, r.n, got, &x));
     size_t len = r.format == DECIMAL_SIGNIFICANT ? size_t(r.n) : size_t(x + r.n);
     EXPECT_EQ(std::string(got, len), r.digits) << std::hex << r.high << " " << r.low;
     EXPECT_EQ(x, r.exponent);

@@ -1,6 +1,5 @@
 // binary32 to decimal: edge classes, random patterns and exact ties against
 // the exact reference, and the values of list editing's examples.
-#include "io/binary32_to_decimal.h"
 #include "tests/support/binary_to_decimal_check.h"
 
 namespace {
@@ -8,7 +7,7 @@ namespace {
 using namespace b2d_check;
 
 bool convert(u128 bits, decimal_format format, int n, char *digits, int *exponent) {
-  return binary32_to_decimal(uint32_t(bits), format, n, digits, exponent);
+  return real_to_decimal(4, {uint64_t(bits), 0}, format, n, digits, exponent);
 }
 
 const format_case binary32{"binary32", 24, 8, 9, false, convert};
@@ -38,7 +37,7 @@ TEST(Binary32ToDecimal, Examples) {
   for (const row &r : rows) {
     char got[decimal_max_digits];
     int x;
-    ASSERT_TRUE(binary32_to_decimal(r.bits, r.format, r.n, got, &x));
+    ASSERT_TRUE(real_to_decimal(4, {r.bits, 0}, r.format, r.n, got, &x));
     size_t len = r.format == DECIMAL_SIGNIFICANT ? size_t(r.n) : size_t(x + r.n);
     EXPECT_EQ(std::string(got, len), r.digits) << std::hex << r.bits;
     EXPECT_EQ(x, r.exponent) << std::hex << r.bits;
@@ -48,15 +47,15 @@ TEST(Binary32ToDecimal, Examples) {
 TEST(Binary32ToDecimal, RefusesInfinitiesNaNsAndCountsOutOfRange) {
   char got[decimal_max_digits];
   int x;
-  EXPECT_FALSE(binary32_to_decimal(0x7F800000, DECIMAL_SIGNIFICANT, 9, got, &x));
-  EXPECT_FALSE(binary32_to_decimal(0xFFC00000, DECIMAL_SIGNIFICANT, 9, got, &x));
-  EXPECT_FALSE(binary32_to_decimal(0x3F800000, DECIMAL_SIGNIFICANT, 0, got, &x));
-  EXPECT_FALSE(binary32_to_decimal(0x3F800000, DECIMAL_SIGNIFICANT, 38, got, &x));
-  EXPECT_FALSE(binary32_to_decimal(0x3F800000, DECIMAL_FRACTION, -1, got, &x));
+  EXPECT_FALSE(real_to_decimal(4, {0x7F800000, 0}, DECIMAL_SIGNIFICANT, 9, got, &x));
+  EXPECT_FALSE(real_to_decimal(4, {0xFFC00000, 0}, DECIMAL_SIGNIFICANT, 9, got, &x));
+  EXPECT_FALSE(real_to_decimal(4, {0x3F800000, 0}, DECIMAL_SIGNIFICANT, 0, got, &x));
+  EXPECT_FALSE(real_to_decimal(4, {0x3F800000, 0}, DECIMAL_SIGNIFICANT, 38, got, &x));
+  EXPECT_FALSE(real_to_decimal(4, {0x3F800000, 0}, DECIMAL_FRACTION, -1, got, &x));
   // 3.4e38 with 9 digits after the point: more than 38 digits
-  EXPECT_FALSE(binary32_to_decimal(0x7F7FFFFF, DECIMAL_FRACTION, 9, got, &x));
-  EXPECT_FALSE(binary32_to_decimal(0xBF800000, DECIMAL_FRACTION, 37, got, &x));  // 38 digits
-  EXPECT_TRUE(binary32_to_decimal(0xBF800000, DECIMAL_FRACTION, 36, got, &x));  // -1: sign ignored
+  EXPECT_FALSE(real_to_decimal(4, {0x7F7FFFFF, 0}, DECIMAL_FRACTION, 9, got, &x));
+  EXPECT_FALSE(real_to_decimal(4, {0xBF800000, 0}, DECIMAL_FRACTION, 37, got, &x));  // 38 digits
+  EXPECT_TRUE(real_to_decimal(4, {0xBF800000, 0}, DECIMAL_FRACTION, 36, got, &x));  // -1: sign ignored
   EXPECT_EQ(x, 1);
 }
 

@@ -1,6 +1,5 @@
 // binary64 to decimal: edge classes, random patterns and exact ties against
 // the exact reference, and the values of list editing's examples.
-#include "io/binary64_to_decimal.h"
 #include "tests/support/binary_to_decimal_check.h"
 
 namespace {
@@ -8,7 +7,7 @@ namespace {
 using namespace b2d_check;
 
 bool convert(u128 bits, decimal_format format, int n, char *digits, int *exponent) {
-  return binary64_to_decimal(uint64_t(bits), format, n, digits, exponent);
+  return real_to_decimal(8, {uint64_t(bits), 0}, format, n, digits, exponent);
 }
 
 const format_case binary64{"binary64", 53, 11, 17, false, convert};
@@ -37,7 +36,7 @@ TEST(Binary64ToDecimal, Examples) {
   for (const row &r : rows) {
     char got[decimal_max_digits];
     int x;
-    ASSERT_TRUE(binary64_to_decimal(r.bits, r.format, r.n, got, &x));
+    ASSERT_TRUE(real_to_decimal(8, {r.bits, 0}, r.format, r.n, got, &x));
     size_t len = r.format == DECIMAL_SIGNIFICANT ? size_t(r.n) : size_t(x + r.n);
     EXPECT_EQ(std::string(got, len), r.digits) << std::hex << r.bits;
     EXPECT_EQ(x, r.exponent) << std::hex << r.bits;

@@ -1,7 +1,7 @@
 // The exact slow path on its own: 2 x m x 10^p against the integers just
 // below and above it, over the whole range of exponents, for inexact values
 // and for exact ones (where the comparison must say equal).
-#include "io/decimal_exact.h"
+#include "convert/decimal_exact.h"
 #include "tests/support/binary_to_decimal_check.h"
 
 namespace {

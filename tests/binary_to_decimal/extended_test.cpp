@@ -1,7 +1,6 @@
 // x87 extended to decimal from the 80-bit pattern alone: edge classes,
 // random patterns and exact ties against the exact reference, and the
 // encodings that have no x87 meaning as a number.
-#include "io/extended_to_decimal.h"
 #include "tests/support/binary_to_decimal_check.h"
 
 namespace {
@@ -9,7 +8,7 @@ namespace {
 using namespace b2d_check;
 
 bool convert(u128 bits, decimal_format format, int n, char *digits, int *exponent) {
-  return extended_to_decimal(uint64_t(bits), uint16_t(bits >> 64), format, n, digits, exponent);
+  return real_to_decimal(10, {uint64_t(bits), uint64_t(bits >> 64)}, format, n, digits, exponent);
 }
 
 const format_case extended{"x87 extended", 64, 15, 21, true, convert};
@@ -41,15 +40,15 @@ TEST(ExtendedToDecimal, UnpacksEveryEncoding) {
       {0x7FFF, 0x4000000000000000ull, REAL_NAN},      // pseudo-NaN
   };
   for (const row &r : rows) {
-    unpacked_real v = unpack_extended(r.significand, r.sign_exponent);
+    unpacked_real v = unpack(extended_format, {r.significand, r.sign_exponent});
     EXPECT_EQ(v.category, r.category) << std::hex << r.sign_exponent << " " << r.significand;
     EXPECT_EQ(v.negative, (r.sign_exponent >> 15) != 0);
   }
   // A pseudo-denormal means the same value as the normal of exponent 1.
   char a[decimal_max_digits], b[decimal_max_digits];
   int xa, xb;
-  ASSERT_TRUE(extended_to_decimal(0x8000000000000000ull, 0x0000, DECIMAL_SIGNIFICANT, 21, a, &xa));
-  ASSERT_TRUE(extended_to_decimal(0x8000000000000000ull, 0x0001, DECIMAL_SIGNIFICANT, 21, b, &xb));
+  ASSERT_TRUE(real_to_decimal(10, {0x8000000000000000ull, 0x0000}, DECIMAL_SIGNIFICANT, 21, a, &xa));
+  ASSERT_TRUE(real_to_decimal(10, {0x8000000000000000ull, 0x0001}, DECIMAL_SIGNIFICANT, 21, b, &xb));
   EXPECT_EQ(std::string(a, 21), std::string(b, 21));
   EXPECT_EQ(xa, xb);
   EXPECT_EQ(xa, -4932);

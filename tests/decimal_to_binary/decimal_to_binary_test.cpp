@@ -6,7 +6,7 @@
 // QUADLIST_D2B_COUNT (default 1000) sets the random texts and midpoints per
 // kind, QUADLIST_D2B_SEED the seed, QUADLIST_D2B_THREADS the threads that
 // share them; `make decimal-to-binary-long` runs a million of each.
-#include "io/decimal_to_binary.h"
+#include "convert/decimal_to_binary.h"
 #include "tests/support/decimal_reference.h"
 
 #include <gtest/gtest.h>
@@ -71,15 +71,16 @@ TEST(DecimalToBinary, WhichTextsAreNumbers) {
 }
 
 // The value a and its successor, the exact midpoint between them, and texts
-// at, just above and just below it in several spellings.  At the midpoint
-// the one with the even significand wins.
-void check_midpoint(int kind, reference::bits a, std::mt19937_64 &rng) {
+// at, just above and just below it in several spellings, the latter two of
+// `length` significant digits (or one more than the midpoint has).  At the
+// midpoint the one with the even significand wins.
+void check_midpoint(int kind, reference::bits a, std::mt19937_64 &rng, size_t length = 45) {
   const reference::value v = reference::decode(kind, a);
   const reference::bits next = reference::encode(kind, {v.negative, v.m + 1, v.e});
   const reference::decimal mid = reference::exact_decimal(2 * v.m + 1, v.e - 1);
   // One more digit than the kind could ever tell apart from the midpoint.
   reference::decimal above = mid;
-  const size_t pad = mid.digits.size() < 45 ? 45 - mid.digits.size() : 0;
+  const size_t pad = mid.digits.size() < length ? length - 1 - mid.digits.size() : 0;
   above.digits += std::string(pad, '0');
   above.exponent -= static_cast<int64_t>(pad);
   reference::decimal below = above;
@@ -158,6 +159,26 @@ TEST(DecimalToBinary, MidpointsAtTheEdges) {
       check_midpoint(kind, b, rng);
       if (v.m > 1) check_midpoint(kind, reference::encode(kind, {false, v.m - 1, v.e}), rng);
     }
+  }
+}
+
+// Texts of 100,000 significant digits, read in the same bounded memory as
+// short ones: the digits past those that can decide a rounding only say
+// whether the value lies above a midpoint, and a difference in the very last
+// one must still be seen.
+TEST(DecimalToBinary, HundredThousandDigitsAroundMidpoints) {
+  std::mt19937_64 rng(11);
+  for (int kind : kinds) {
+    const int p = reference::precision(kind);
+    const int emax = kind == 4 ? 127 : kind == 8 ? 1023 : 16383;
+    const u128 top = u128(1) << (p - 1);
+    const std::vector<reference::value> anchors = {
+        {false, 1, 1 - emax - (p - 1)},        // the smallest subnormals: the longest midpoint
+        {false, top, -(p - 1)},                // 1 and its successor
+        {true, 2 * top - 2, emax - (p - 1)},   // below the largest finite
+    };
+    for (const auto &v : anchors) check_midpoint(kind, reference::encode(kind, v), rng, 100000);
+    for (int i = 0; i < 2; ++i) check_midpoint(kind, random_value(kind, rng), rng, 100000);
   }
 }
 

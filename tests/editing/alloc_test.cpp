@@ -5,7 +5,7 @@
 #include <quadlist/runtime.h>
 
 #include "child.h"
-#include "runtime/real_formats.h"
+#include "convert/real_formats.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // out in memory as the run-time reads them.
 #pragma once
 
-#include "runtime/real_formats.h"
+#include "convert/real_formats.h"
 
 #include <cstddef>
 #include <cstdlib>

@@ -10,24 +10,11 @@
 // only where the request lies outside the documented bounds; an infinity or
 // a NaN must be refused.
 #include "fuzz_check.h"
-#include "io/binary128_to_decimal.h"
-#include "io/binary32_to_decimal.h"
-#include "io/binary64_to_decimal.h"
-#include "io/extended_to_decimal.h"
+#include "convert/binary_to_decimal.h"
 #include "tests/support/exact_decimal.h"
 
 #include <cstring>
 #include <string>
-
-namespace {
-
-uint64_t word(const unsigned char *p) {
-  uint64_t v;
-  std::memcpy(&v, p, 8);
-  return v;
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size < 2) return 0;
@@ -40,30 +27,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   char got[decimal_max_digits + 1];
   int exponent = 0;
   bool ok;
-  unpacked_real v;
-  switch (kind) {
-    case 0: {
-      uint32_t bits;
-      std::memcpy(&bits, raw, 4);
-      v = unpack_binary32(bits);
-      ok = binary32_to_decimal(bits, format, count, got, &exponent);
-      break;
-    }
-    case 1:
-      v = unpack_binary64(word(raw));
-      ok = binary64_to_decimal(word(raw), format, count, got, &exponent);
-      break;
-    case 2: {
-      uint16_t se;
-      std::memcpy(&se, raw + 8, 2);
-      v = unpack_extended(word(raw), se);
-      ok = extended_to_decimal(word(raw), se, format, count, got, &exponent);
-      break;
-    }
-    default:
-      v = unpack_binary128(word(raw + 8), word(raw));
-      ok = binary128_to_decimal(word(raw + 8), word(raw), format, count, got, &exponent);
-  }
+  static constexpr int kinds[4] = {4, 8, 10, 16};
+  const real_format &f = *format_of_kind(kinds[kind]);
+  const binary_bits bits = load_real(f, raw);
+  unpacked_real v = unpack(f, bits);
+  ok = real_to_decimal(f.kind, bits, format, count, got, &exponent);
   if (v.category == REAL_INFINITE || v.category == REAL_NAN) {
     FUZZ_CHECK(!ok, "an infinity or NaN converted");
     return 0;

@@ -3,7 +3,7 @@
 // terminated): both must agree on whether it is a number, and on every bit
 // of the value when it is one.
 #include "fuzz_check.h"
-#include "io/decimal_to_binary.h"
+#include "convert/decimal_to_binary.h"
 #include "tests/support/decimal_reference.h"
 
 #include <cstdint>

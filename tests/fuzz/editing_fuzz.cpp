@@ -19,7 +19,7 @@
 #include "io/fbuf.h"
 #include "io/write.h"
 #include "runtime/options.h"
-#include "runtime/real_formats.h"
+#include "convert/real_formats.h"
 
 #include <quadmath.h>
 

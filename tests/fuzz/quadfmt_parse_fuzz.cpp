@@ -7,7 +7,7 @@
 // digit for digit, a decimal number as the exact reference rounds it, and
 // infinity and NaN as the C library (or libquadmath) reads them.
 #include "fuzz_check.h"
-#include "runtime/real_formats.h"
+#include "convert/real_formats.h"
 #include "tests/support/decimal_reference.h"
 #include "tools/quadfmt_parse.h"
 

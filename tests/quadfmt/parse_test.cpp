@@ -2,7 +2,7 @@
 // kind itself, infinity and NaN, and every kind of bad token.
 #include "tools/quadfmt_parse.h"
 
-#include "runtime/real_formats.h"
+#include "convert/real_formats.h"
 #include "tests/support/decimal_reference.h"
 
 #include <gtest/gtest.h>

@@ -7,7 +7,7 @@
 // (default 2000), QUADLIST_B2D_SEED the seed (default fixed).
 #pragma once
 
-#include "io/binary_to_decimal.h"
+#include "convert/binary_to_decimal.h"
 #include "tests/support/exact_decimal.h"
 
 #include <gtest/gtest.h>

@@ -67,6 +67,17 @@ struct natural {
       if (a.w[i] != b.w[i]) return a.w[i] < b.w[i] ? -1 : 1;
     return 0;
   }
+  natural &add(const natural &b) {
+    if (w.size() < b.w.size()) w.resize(b.w.size(), 0);
+    unsigned carry = 0;
+    for (size_t i = 0; i < w.size(); ++i) {
+      u128 t = u128(w[i]) + (i < b.w.size() ? b.w[i] : 0) + carry;
+      w[i] = uint64_t(t);
+      carry = unsigned(t >> 64);
+    }
+    if (carry != 0) w.push_back(carry);
+    return *this;
+  }
   // *this -= b, for b <= *this.
   void subtract(const natural &b) {
     uint64_t borrow = 0;

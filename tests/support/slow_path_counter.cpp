@@ -1,7 +1,7 @@
 // Counts the calls of the exact slow path of binary-to-decimal conversion:
 // the test programs link with -Wl,--wrap=quadlisti_compare_scaled_exactly,
 // which sends the run-time's calls here.
-#include "io/decimal_exact.h"
+#include "convert/decimal_exact.h"
 #include "tests/support/binary_to_decimal_check.h"
 
 long b2d_check::slow_path_calls = 0;

@@ -3,29 +3,28 @@
 #pragma once
 
 #include <cstddef>
-#include <cstring>
 
 // n <= 64 bytes from `from` to `to` (distinct buffers): two overlapping
 // moves of n's size class.
 inline void copy_bytes(char *to, const char *from, size_t n) {
   if (n >= 16) {
     if (n > 48) {
-      std::memcpy(to, from, 32);
-      std::memcpy(to + n - 32, from + n - 32, 32);
+      __builtin_memcpy(to, from, 32);
+      __builtin_memcpy(to + n - 32, from + n - 32, 32);
     } else if (n > 32) {
-      std::memcpy(to, from, 32);
-      std::memcpy(to + n - 16, from + n - 16, 16);
+      __builtin_memcpy(to, from, 32);
+      __builtin_memcpy(to + n - 16, from + n - 16, 16);
     } else {
-      std::memcpy(to, from, 16);
-      std::memcpy(to + n - 16, from + n - 16, 16);
+      __builtin_memcpy(to, from, 16);
+      __builtin_memcpy(to + n - 16, from + n - 16, 16);
     }
   } else if (n >= 4) {
     if (n >= 8) {
-      std::memcpy(to, from, 8);
-      std::memcpy(to + n - 8, from + n - 8, 8);
+      __builtin_memcpy(to, from, 8);
+      __builtin_memcpy(to + n - 8, from + n - 8, 8);
     } else {
-      std::memcpy(to, from, 4);
-      std::memcpy(to + n - 4, from + n - 4, 4);
+      __builtin_memcpy(to, from, 4);
+      __builtin_memcpy(to + n - 4, from + n - 4, 4);
     }
   } else if (n != 0) {
     to[0] = from[0];

@@ -1,31 +1,31 @@
-// Binary to decimal by one multiplication with a table of powers of ten.
+// Binary to decimal by one multiplication with a power of ten.
 //
-// m = M x 2^e (M below 2^113) times 10^p is V = M x P x 2^(e + b), where P x
-// 2^b is 10^p from io/pow10_table.h: a 192-bit significand, exact or rounded
-// up.  The product M x P is formed exactly (at most 5 words), so the computed
-// V never lies below the exact one and exceeds it by less than M x 2^(e + b)
-// = V / P < 2^127 / 2^191: the integer part of V and the first 64 bits of its
-// fraction are right to within 2^-64, far finer than a rounding decision
-// needs, except when V lies within a few units of 2^-64 of the boundary the
-// decision is about.  Then an exact test decides: one on the trailing zeros
-// of M, which settles every exact tie and exact integer of a value whose
-// scaled fraction has few bits, else the exact big-integer comparison of
-// io/decimal_exact.cpp.  The latter needs a V within 2^-61 of a boundary
-// without lying on it, which random values all but never are; exact ties
-// come from short values and take the first.
+// m = M x 2^e (M below 2^113) times 10^p is V = M x T x 2^(e + b), where
+// T x 2^b = 10^p.  convert/pow10_table.h recovers a 192-bit P with
+// P <= T < P + pow10_error_units (3), exact for 0 <= p <= 82.  The product
+// M x P is formed exactly (at most 5 words) and the fraction cut after 64
+// bits, so the computed V never lies above the exact one and falls short of
+// it by less than 3 x M x 2^(e + b) + 2^-64 = 3 V / T + 2^-64 < 3 x 2^127 /
+// 2^191 + 2^-64 = 4 x 2^-64 (V < 2^127): the integer part of V and the first
+// 64 bits of its fraction are right to within 4 units of 2^-64, far finer
+// than a rounding decision needs, except when V lies within a few units of
+// 2^-64 of the boundary the decision is about (see near).  Then an exact test
+// decides: one on the trailing zeros of M, which settles every exact tie and
+// exact integer of a value whose scaled fraction has few bits, else the exact
+// big-integer comparison of convert/decimal_exact.cpp.  The latter needs a V
+// within 2^-61 of a boundary without lying on it, which random values all
+// but never are; exact ties come from short values and take the first.
 //
 // Significant digits take p = s - 1 - x with x an estimate of floor(log10 m)
 // that is exact or one less: V then has s digits, or s + 1 and the last is
 // rounded off in the same step.
 
-#include "io/binary_to_decimal.h"
+#include "convert/binary_to_decimal.h"
 
-#include "io/copy_bytes.h"
-#include "io/decimal_exact.h"
-#include "io/pow10_table.h"
-#include "io/uint128.h"
-
-#include <cstring>
+#include "convert/copy_bytes.h"
+#include "convert/decimal_exact.h"
+#include "convert/pow10_table.h"
+#include "convert/uint128.h"
 
 namespace {
 
@@ -100,10 +100,10 @@ inline void put_triples(uint64_t v, char *out) {
   for (int i = 0; i < 3 * k; i += 3) {
     const char *triple = digit_triples.text + 4 * multiply_high_low(f, 1000, &f);
     if (exact_end && i == 3 * k - 3) {
-      std::memcpy(out + i, triple, 2);
+      __builtin_memcpy(out + i, triple, 2);
       out[i + 2] = triple[2];
     } else {
-      std::memcpy(out + i, triple, 4);
+      __builtin_memcpy(out + i, triple, 4);
     }
   }
 }
@@ -185,7 +185,7 @@ inline int decimal_exponent_estimate(const binary_value &m, int bits) {
 }
 
 // V = m x 10^p as fixed point: the integer part and the first 64 bits of the
-// fraction.  Never below the exact V; above it by less than 2^-66.
+// fraction.  Never above the exact V; below it by less than 4 x 2^-64.
 struct scaled {
   uint128 integer;
   uint64_t fraction;
@@ -195,51 +195,36 @@ struct scaled {
 // words when wide.
 template <bool wide>
 __attribute__((always_inline)) inline scaled scale(const binary_value &m, int p) {
-  const uint64_t *t = pow10_table[p - pow10_min];
-  // M x P in words z0 (least significant) to z4, the partial products
-  // added column by column.
-  uint128 a = multiply_64(m.low, t[0]), b = multiply_64(m.low, t[1]), c = multiply_64(m.low, t[2]);
-  unsigned char carry = 0;
-  uint64_t z0 = low64(a);
-  uint64_t z1 = add_carry(high64(a), low64(b), &carry);
-  uint64_t z2 = add_carry(high64(b), low64(c), &carry);
-  uint64_t z3 = high64(c) + carry, z4 = 0;  // below 2^64: M x P < 2^(64 + 192)
-  if (wide) {
-    uint128 d = multiply_64(m.high, t[0]), e = multiply_64(m.high, t[1]),
-            f = multiply_64(m.high, t[2]);
-    carry = 0;
-    z1 = add_carry(z1, low64(d), &carry);
-    z2 = add_carry(z2, low64(e), &carry);
-    z3 = add_carry(z3, low64(f), &carry);
-    z4 = high64(f) + carry;
-    carry = 0;
-    z2 = add_carry(z2, high64(d), &carry);
-    z3 = add_carry(z3, high64(e), &carry);
-    z4 += carry;
-  }
+  const pow10_192 power = pow10_significand(p);
+  // M x P in words z[0] (least significant) to z[4]; z[4] = 0 unless wide
+  // (M x P < 2^(64 + 192)).
+  uint64_t z[5];
+  multiply_by_192<wide>(m.high, m.low, power.w, z);
   // V = M x P x 2^-shift; the fraction's 64 bits begin at bit shift - 64,
   // which is never negative while V < 2^127 (M x P >= 2^191), and lies in
   // z1 for all but the smallest significands.
   int first = 191 - m.exponent - floor_log2_pow10(p) - 64;
   if (first >= 5 * 64) return {0, 0};  // V below 2^-64
   for (; first >= 64; first -= 64) {
-    z0 = z1;
-    z1 = z2;
-    z2 = z3;
-    z3 = z4;
-    z4 = 0;
+    z[0] = z[1];
+    z[1] = z[2];
+    z[2] = z[3];
+    z[3] = z[4];
+    z[4] = 0;
   }
   auto bits_at = [first](uint64_t high, uint64_t low) {
     return shift_right_pair(high, low, first);
   };
-  return {make_uint128(bits_at(z3, z2), bits_at(z2, z1)), bits_at(z1, z0)};
+  return {make_uint128(bits_at(z[3], z[2]), bits_at(z[2], z[1])), bits_at(z[1], z[0])};
 }
 
 constexpr uint64_t half = 1ull << 63;
 
 // Whether the computed fraction lies so close to `boundary` (in units of
-// 2^-64; the error is below one unit, the truncation another) that the exact
-// V may lie on its other side.
+// 2^-64) that the exact V may lie on its other side.  The computed V lies in
+// (V - 4, V] (see the top of this file), so it can be on the other side only
+// from within 4 units below the boundary; the window takes 4 on either side.
+// The exact V is then within 4 + 4 units, less than 2^-61, of the boundary.
 inline bool near(uint64_t fraction, uint64_t boundary) { return fraction - boundary + 4 <= 8; }
 
 // The sign of V - B for a boundary B = twice_boundary / 2 that V lies near:
@@ -334,6 +319,31 @@ decimal_result binary_to_decimal(uint64_t high, uint64_t low, int exponent, deci
   if (low != 0) return convert<false>(m, format, count, digits);
   // zero: all digits 0
   if (count < (format == DECIMAL_SIGNIFICANT ? 1 : 0) || count > 37) return {0, false};
-  std::memset(digits, '0', size_t(count));
+  static constexpr char zeros[decimal_max_digits + 1] = "0000000000000000000000000000000000000";
+  copy_bytes(digits, zeros, size_t(count));
   return {0, true};
+}
+
+namespace {
+template <const real_format &f>
+bool format_to_decimal(binary_bits bits, decimal_format format, int count, char *digits,
+                       int *exponent) {
+  unpacked_real v = unpack(f, bits);
+  if (v.category != REAL_ZERO && v.category != REAL_FINITE) return false;
+  const binary_value &m = v.magnitude;
+  decimal_result r = binary_to_decimal(m.high, m.low, m.exponent, format, count, digits);
+  *exponent = r.exponent;
+  return r.ok;
+}
+}  // namespace
+
+bool real_to_decimal(int kind, binary_bits bits, decimal_format format, int count, char *digits,
+                     int *exponent) {
+  switch (kind) {
+    case 4: return format_to_decimal<binary32_format>(bits, format, count, digits, exponent);
+    case 8: return format_to_decimal<binary64_format>(bits, format, count, digits, exponent);
+    case 10: return format_to_decimal<extended_format>(bits, format, count, digits, exponent);
+    case 16: return format_to_decimal<binary128_format>(bits, format, count, digits, exponent);
+    default: return false;
+  }
 }

@@ -1,33 +1,14 @@
-// Correctly rounded decimal digits of binary floating-point magnitudes: the
-// engine that the per-format conversions (io/binary32_to_decimal.h,
-// io/binary64_to_decimal.h, io/extended_to_decimal.h,
-// io/binary128_to_decimal.h) unpack their bit patterns into.
+// Correctly rounded decimal digits of binary floating-point magnitudes, and
+// of the four formats' bit patterns unpacked into them (convert/formats.h).
 //
 // The digits are the exact value rounded to nearest, ties to even, whatever
 // the floating-point environment says: no floating-point operation is used.
 #pragma once
 
-#include "runtime/libquadlist.h"
+#include "convert/formats.h"
+#include "convert/symbols.h"
 
 #include <cstdint>
-
-// A finite magnitude significand x 2^exponent, significand = high x 2^64 +
-// low below 2^113.  A zero significand is the value zero.
-struct binary_value {
-  uint64_t high;
-  uint64_t low;
-  int exponent;
-};
-
-enum real_class { REAL_ZERO, REAL_FINITE, REAL_INFINITE, REAL_NAN };
-
-// A value unpacked from its bit pattern: class, sign bit and, for zeros and
-// finite values, the magnitude.
-struct unpacked_real {
-  real_class category;
-  bool negative;
-  binary_value magnitude;
-};
 
 // What the digit count of a conversion counts.
 enum decimal_format {
@@ -61,3 +42,10 @@ struct decimal_result {
 // bounds.
 decimal_result binary_to_decimal(uint64_t high, uint64_t low, int exponent, decimal_format format,
                                  int count, char *digits) QL_INTERNAL(binary_to_decimal);
+
+// The digits of the magnitude of a finite value of the kind (4, 8, 10 or 16)
+// from its bit pattern (its sign is ignored), as binary_to_decimal gives
+// them, the decimal exponent into *exponent; false for infinities, NaNs,
+// other kinds and requests outside those bounds.
+bool real_to_decimal(int kind, binary_bits bits, decimal_format format, int count, char *digits,
+                     int *exponent) QL_INTERNAL(real_to_decimal);

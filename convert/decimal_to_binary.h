@@ -8,24 +8,15 @@
 // allocation: the rare inputs that need exact arithmetic use a bounded
 // buffer on the stack (10 KiB).
 //
-// The result is the bit pattern of the kind, never a host floating-point
-// value, so that every kind exists on every host:
-//   kind 4   low: the 32 bits             high: 0
-//   kind 8   low: the 64 bits             high: 0
-//   kind 10  low: the 64-bit significand  high: the 16 bits of sign and
-//            (integer bit explicit)             biased exponent
-//   kind 16  low: bits 63..0              high: bits 127..64
+// The result is the bit pattern of the kind (convert/formats.h), never a
+// host floating-point value, so that every kind exists on every host.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-#include "runtime/libquadlist.h"
-
-struct binary_bits {
-  uint64_t low;
-  uint64_t high;
-};
+#include "convert/formats.h"
+#include "convert/symbols.h"
 
 // Reads text[0, len) as a decimal number of the given kind (4, 8, 10 or 16)
 // into *out.  False, with *out untouched, when the text is not such a number

@@ -1,17 +1,16 @@
 // Decimal to binary.  The text gives its first 38 significant digits w (and
 // whether any later one is nonzero) and a decimal exponent q; w x 10^q is
-// computed with 10^q from the table of io/pow10_table.h (made a lower bound)
-// with a known bound on its error, first on 128 bits, then, if
+// computed with the lower bound of 10^q that convert/pow10_table.h recovers,
+// whose error it bounds (pow10_error_units), first on 128 bits, then, if
 // that interval holds a rounding boundary, on 192.  When the interval still
 // cannot decide, the value lies next to the midpoint between two neighbours,
 // and exact integer arithmetic on all the digits that can matter decides on
 // which side of it it lies.
-#include "io/decimal_to_binary.h"
+#include "convert/decimal_to_binary.h"
 
-#include "io/pow10_table.h"
-#include "io/uint128.h"
-
-#include <cstring>
+#include "convert/big_natural.h"
+#include "convert/pow10_table.h"
+#include "convert/uint128.h"
 
 namespace {
 
@@ -23,11 +22,14 @@ u128 mul_add(u128 w, uint64_t m, uint64_t a) {
   return make_uint128(high64(low) + high64(w) * m, low64(low)) + a;
 }
 
+// What the steps below need of a kind: its traits, and the significant
+// digits that can decide a rounding (see below).
 struct format_t {
+  const real_format *traits;
   int p;           // significand bits, the integer bit included
   int emin;        // the smallest normal value is 2^emin
   int max_biased;  // the biased exponent of infinity
-  int digits;      // significant digits that can decide a rounding (see below)
+  int digits;
 };
 
 // A midpoint between two neighbours is h x 2^f with h < 2^(p+1) and
@@ -39,21 +41,25 @@ constexpr int decisive_digits(int p, int emin) {
   return static_cast<int>((int64_t(p - emin) * 69898 + int64_t(p + 1) * 30103) / 100000) + 3;
 }
 
-constexpr format_t binary32 = {24, -126, 255, decisive_digits(24, -126)};
-constexpr format_t binary64 = {53, -1022, 2047, decisive_digits(53, -1022)};
-constexpr format_t extended = {64, -16382, 32767, decisive_digits(64, -16382)};
-constexpr format_t binary128 = {113, -16382, 32767, decisive_digits(113, -16382)};
-
 // Every step below is compiled for one kind, so that its widths are constants.
 constexpr format_t format_of(int kind) {
-  return kind == 4 ? binary32 : kind == 8 ? binary64 : kind == 10 ? extended : binary128;
+  const real_format &r = *format_of_kind(kind);
+  return {&r, r.precision(), r.emin(), r.max_biased(), decisive_digits(r.precision(), r.emin())};
 }
+constexpr format_t binary128 = format_of(16);
 
 // Decimal exponents outside which every kind gives infinity or zero without
-// further work: a value of 10^4933 or more is above the largest binary128,
-// one below 10^-4968 under half its smallest subnormal.
-constexpr int64_t dexp_max = 4933;
-constexpr int64_t dexp_min = -4967;
+// further work, from the widest range, binary128's (log10 2 < 30103 / 10^5
+// by less than 10^-6, far too little to move these floors): a value of
+// 10^4933 or more is above the largest binary128 (below 2^(emax + 1) =
+// 2^16384 < 10^4932.1), one below 10^-4968 under half its smallest subnormal
+// (2^(emin - fraction_bits - 1) = 2^-16495 > 10^-4965.5).  The value of a
+// text lies in [10^(dexp - 1), 10^dexp).
+constexpr int64_t dexp_max =
+    int64_t(binary128_format.max_biased() - binary128_format.bias()) * 30103 / 100000 + 1;
+constexpr int64_t dexp_min =
+    -(-int64_t(binary128_format.emin() - binary128_format.fraction_bits - 1) * 30103 / 100000 + 2);
+static_assert(dexp_max == 4933 && dexp_min == -4967);
 constexpr int w_digits = 38;  // digits of w: 10^38 < 2^127
 
 static_assert(pow10_min <= dexp_min - w_digits && dexp_max <= pow10_max);
@@ -78,7 +84,7 @@ constexpr int64_t exponent_cap = 1000000000000000;  // beyond any digit count
 // Eight bytes of text as one word, the first byte in the low lane.
 uint64_t load8(const char *p) {
   uint64_t x;
-  std::memcpy(&x, p, 8);
+  __builtin_memcpy(&x, p, 8);
 #if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
   x = __builtin_bswap64(x);
 #endif
@@ -136,17 +142,82 @@ uint32_t digits_value(uint64_t x, int n) {
   return eight_digit_value(n == 8 ? x : x << (8 * (8 - n)) | zeros8 >> (8 * n));
 }
 
+// The significant digits read so far: the first w_digits of them as w, their
+// count, and whether a later one is nonzero.
+struct digit_reader {
+  u128 w = 0;
+  int64_t count = 0;
+  bool truncated = false;
+};
+
+// Reads the run of digits from p on (text is the whole text, for loads that
+// end at its end), eight or sixteen at a time; returns where it stops.
+// Digits past the first w_digits are only looked at for a nonzero one, so
+// any number of them takes no memory.
+const char *read_run(const char *p, const char *end, const char *text, digit_reader &r) {
+  while (p < end) {
+    if (end - p >= 16 && r.count <= w_digits - 16) {  // sixteen at once
+      const uint64_t x0 = load8(p), x1 = load8(p + 8);
+      if (all_digits(x0, x1)) {
+        const uint64_t v = uint64_t(eight_digit_value(x0)) * 100000000u + eight_digit_value(x1);
+        // While w is below 10^3 the result fits in 64 bits.
+        r.w = r.count <= 3 ? u128(low64(r.w) * 10000000000000000u + v)
+                           : mul_add(r.w, 10000000000000000u, v);
+        p += 16;
+        r.count += 16;
+        continue;
+      }
+    }
+    // The next eight bytes at once: how many of them are digits, and their
+    // value with '0' lanes in front to make eight.
+    const uint64_t x = load_up_to_8(p, end, text);
+    const uint64_t others = non_digit_lanes(x);
+    const int n = others ? __builtin_ctzll(others) >> 3 : 8;
+    if (n == 0) break;
+    if (r.count + n <= w_digits) {
+      r.w = mul_add(r.w, pow10_u64[n], digits_value(x, n));
+    } else if (r.count >= w_digits) {
+      const uint64_t lanes = n == 8 ? ~uint64_t(0) : (uint64_t(1) << (8 * n)) - 1;
+      r.truncated |= ((x ^ zeros8) & lanes) != 0;
+    } else {  // w fills up within these: the digits up to there one by one
+      for (; r.count < w_digits; ++p, ++r.count) r.w = mul_add(r.w, 10, static_cast<unsigned>(*p - '0'));
+      continue;
+    }
+    p += n;
+    r.count += n;
+    if (n < 8) break;
+  }
+  return p;
+}
+
+// The exponent after 'e' or 'E' at p: its digits run to the end of the text,
+// or it is no number.  Exponents have few digits: one at a time, the cap
+// checked after the first eight (none of which can reach it).
+bool read_exponent(const char *p, const char *end, int64_t *exponent) {
+  bool negative = false;
+  if (p < end && (*p == '+' || *p == '-')) negative = *p++ == '-';
+  if (p == end) return false;
+  int64_t e = 0;
+  for (const char *stop = end - p > 8 ? p + 8 : end; p < stop; ++p) {
+    const unsigned digit = static_cast<unsigned char>(*p) - unsigned('0');
+    if (digit > 9) return false;
+    e = e * 10 + digit;
+  }
+  for (; p < end && is_digit(*p); ++p)
+    if (e < exponent_cap) e = e * 10 + (*p - '0');
+  *exponent = negative ? -e : e;
+  return p == end;
+}
+
 bool scan(const char *s, size_t len, scan_t *d) {
   const char *p = s;
   const char *const end = s + len;
   bool negative = false;
   if (p < end && (*p == '+' || *p == '-')) negative = *p++ == '-';
 
-  int64_t count = 0;        // significant digits
+  digit_reader r;
   int64_t point_shift = 0;  // zeros between the point and the first significant digit
   int64_t dexp = 0;
-  u128 w = 0;
-  bool truncated = false;
   const char *first = nullptr;
   const char *const start = p;
   while (p < end && *p == '0') ++p;
@@ -154,90 +225,44 @@ bool scan(const char *s, size_t len, scan_t *d) {
   int part = 0;
   if (end - p >= 2 && static_cast<unsigned char>(p[0] - '1') < 9 && p[1] == '.') {
     // "D." as scientific notation writes it: straight on to the fraction.
-    w = static_cast<unsigned>(p[0] - '0');
-    count = dexp = 1;
+    r.w = static_cast<unsigned>(p[0] - '0');
+    r.count = dexp = 1;
     first = p++;
     any = true;
     part = 1;
   }
-  // The digits before the point, then those after it, eight or sixteen at a
-  // time.
+  // The digits before the point, then those after it.
   for (; part < 2; ++part) {
     if (part == 1) {
       if (p == end || *p != '.') break;
       ++p;
-      if (count == 0) {
+      if (r.count == 0) {
         const char *zeros = p;
         while (p < end && *p == '0') ++p;
         point_shift = p - zeros;
         any |= p != zeros;
       }
     }
-    if (count == 0) first = p;
+    if (r.count == 0) first = p;
     const char *const run = p;
-    while (p < end) {
-      if (end - p >= 16 && count <= w_digits - 16) {  // sixteen at once
-        const uint64_t x0 = load8(p), x1 = load8(p + 8);
-        if (all_digits(x0, x1)) {
-          const uint64_t v = uint64_t(eight_digit_value(x0)) * 100000000u + eight_digit_value(x1);
-          // While w is below 10^3 the result fits in 64 bits.
-          w = count <= 3 ? u128(low64(w) * 10000000000000000u + v)
-                         : mul_add(w, 10000000000000000u, v);
-          p += 16;
-          count += 16;
-          continue;
-        }
-      }
-      // The next eight bytes at once: how many of them are digits, and
-      // their value with '0' lanes in front to make eight.
-      const uint64_t x = load_up_to_8(p, end, s);
-      const uint64_t others = non_digit_lanes(x);
-      const int n = others ? __builtin_ctzll(others) >> 3 : 8;
-      if (n == 0) break;
-      if (count + n <= w_digits) {
-        w = mul_add(w, pow10_u64[n], digits_value(x, n));
-      } else if (count >= w_digits) {
-        const uint64_t lanes = n == 8 ? ~uint64_t(0) : (uint64_t(1) << (8 * n)) - 1;
-        truncated |= ((x ^ zeros8) & lanes) != 0;
-      } else {  // w fills up within these: the digits up to there one by one
-        for (; count < w_digits; ++p, ++count) w = mul_add(w, 10, static_cast<unsigned>(*p - '0'));
-        continue;
-      }
-      p += n;
-      count += n;
-      if (n < 8) break;
-    }
+    p = read_run(p, end, s, r);
     any |= p != run;
-    if (part == 0) dexp = count;
+    if (part == 0) dexp = r.count;
   }
   if (!any) return false;
   d->digits_end = p;
 
-  if (p < end && (*p == 'e' || *p == 'E')) {
-    ++p;
-    bool negative_exponent = false;
-    if (p < end && (*p == '+' || *p == '-')) negative_exponent = *p++ == '-';
-    // The exponent's digits run to the end of the text, or it is no number.
-    // Exponents have few digits: one at a time, the cap checked after the
-    // first eight (none of which can reach it).
-    if (p == end) return false;
-    int64_t e = 0;
-    for (const char *stop = end - p > 8 ? p + 8 : end; p < stop; ++p) {
-      const unsigned digit = static_cast<unsigned char>(*p) - unsigned('0');
-      if (digit > 9) return false;
-      e = e * 10 + digit;
-    }
-    for (; p < end && is_digit(*p); ++p)
-      if (e < exponent_cap) e = e * 10 + (*p - '0');
-    dexp += negative_exponent ? -e : e;
+  if (p < end) {
+    int64_t e;
+    if ((*p != 'e' && *p != 'E') || !read_exponent(p + 1, end, &e)) return false;
+    dexp += e;
   }
-  if (p != end) return false;
 
   d->negative = negative;
-  d->zero = count == 0;
-  d->truncated = truncated;
-  d->nw = count < w_digits ? static_cast<int>(count) : w_digits;
-  d->w = w;
+  d->zero = r.count == 0;
+  d->truncated = r.truncated;
+  d->nw = r.count < w_digits ? static_cast<int>(r.count) : w_digits;
+  d->w = r.w;
   d->dexp = dexp - point_shift;
   d->first = first;
   return true;
@@ -309,20 +334,10 @@ template <int kind>
 binary_bits encode(rounded_t r, bool negative) {
   constexpr format_t f = format_of(kind);
   r = canonical<kind>(r);
-  int biased = 0;  // zero and subnormals
-  if (r.m >> (f.p - 1)) {
-    biased = r.e + (f.p - 1) + (f.max_biased >> 1);
-    if (biased >= f.max_biased) {  // infinity
-      biased = f.max_biased;
-      r.m = kind == 10 ? u128(1) << 63 : u128(0);
-    }
-  }
-  if (kind == 10)
-    return {static_cast<uint64_t>(r.m), uint64_t(negative) << 15 | uint64_t(biased)};
-  const int bits = kind == 16 ? 128 : kind * 8;
-  const u128 fraction = r.m & ((u128(1) << (f.p - 1)) - 1);
-  const u128 v = u128(negative) << (bits - 1) | u128(biased) << (f.p - 1) | fraction;
-  return {static_cast<uint64_t>(v), high64(v)};
+  if (!(r.m >> (f.p - 1))) return pack(*f.traits, negative, 0, r.m);  // zero and subnormals
+  const int biased = r.e + (f.p - 1) + f.traits->bias();
+  if (biased >= f.max_biased) return infinity_bits(*f.traits, negative);
+  return pack(*f.traits, negative, biased, r.m);
 }
 
 // ---- The exact side: integers of up to `capacity` 64-bit words. ----
@@ -333,59 +348,13 @@ constexpr int capacity = 640;
 static_assert(int64_t(binary128.digits) * 3322 / 1000 < capacity * 64 - 128);
 static_assert((int64_t(binary128.digits) - dexp_min) * 2322 / 1000 + 114 < capacity * 64 - 128);
 
-struct big_t {
-  int n;  // words in use, least significant first
-  uint64_t w[capacity];
-};
-
-void big_mul_add(big_t &a, uint64_t factor, uint64_t addend) {
-  uint64_t carry = addend;
-  for (int k = 0; k < a.n; ++k) {
-    const u128 t = multiply_64(a.w[k], factor) + carry;
-    a.w[k] = static_cast<uint64_t>(t);
-    carry = high64(t);
-  }
-  if (carry) a.w[a.n++] = carry;
-}
-
-void big_mul_pow5(big_t &a, int64_t k) {
-  constexpr uint64_t five27 = 7450580596923828125ull;  // 5^27 < 2^63
-  for (; k >= 27; k -= 27) big_mul_add(a, five27, 0);
-  uint64_t rest = 1;
-  for (; k > 0; --k) rest *= 5;
-  big_mul_add(a, rest, 0);
-}
-
-void big_shift_left(big_t &a, int64_t bits) {
-  if (a.n == 0) return;
-  const int words = static_cast<int>(bits / 64);
-  const int shift = static_cast<int>(bits % 64);
-  a.w[a.n] = 0;
-  if (shift) {
-    for (int k = a.n; k > 0; --k) a.w[k] = a.w[k] << shift | a.w[k - 1] >> (64 - shift);
-    a.w[0] <<= shift;
-    if (a.w[a.n]) ++a.n;
-  }
-  if (words) {
-    for (int k = a.n - 1; k >= 0; --k) a.w[k + words] = a.w[k];
-    for (int k = 0; k < words; ++k) a.w[k] = 0;
-    a.n += words;
-  }
-}
-
-int big_compare(const big_t &a, const big_t &b) {
-  if (a.n != b.n) return a.n < b.n ? -1 : 1;
-  for (int k = a.n - 1; k >= 0; --k)
-    if (a.w[k] != b.w[k]) return a.w[k] < b.w[k] ? -1 : 1;
-  return 0;
-}
+using big_t = big_natural<capacity>;
 
 // The sign of D - (2m + 1) x 2^(e - 1), D the exact value of the text.
 template <int kind>
 int compare_with_midpoint(const scan_t &d, rounded_t r) {
   constexpr format_t f = format_of(kind);
-  big_t left, right;
-  left.n = 0;
+  big_t left;
   // The decisive digits, 19 at a time; any later nonzero digit counts as above.
   int64_t taken = 0;
   uint64_t chunk = 0;
@@ -400,30 +369,22 @@ int compare_with_midpoint(const scan_t &d, rounded_t r) {
     chunk = chunk * 10 + static_cast<uint64_t>(*p - '0');
     ++taken;
     if (++in_chunk == 19) {
-      big_mul_add(left, pow10_u64[19], chunk);
+      left.multiply_add(pow10_u64[19], chunk);
       chunk = 0;
       in_chunk = 0;
     }
   }
-  if (in_chunk) big_mul_add(left, pow10_u64[in_chunk], chunk);
+  if (in_chunk) left.multiply_add(pow10_u64[in_chunk], chunk);
 
-  const u128 h = (r.m << 1) + 1;
-  right.n = 0;
-  big_mul_add(right, 1, static_cast<uint64_t>(h));
-  if (high64(h)) right.w[right.n++] = high64(h);
+  big_t right((r.m << 1) + 1);
 
-  // left x 10^q against right x 2^(e-1), both sides made integers.
+  // left x 10^q against right x 2^(e-1), the powers of five made integers.
   const int64_t q = d.dexp - taken;
   if (q >= 0)
-    big_mul_pow5(left, q);
+    left.multiply_pow5(q);
   else
-    big_mul_pow5(right, -q);
-  const int64_t g = q - (r.e - 1);
-  if (g >= 0)
-    big_shift_left(left, g);
-  else
-    big_shift_left(right, -g);
-  const int c = big_compare(left, right);
+    right.multiply_pow5(-q);
+  const int c = compare_scaled(left, q - (r.e - 1), right);
   return c == 0 && sticky ? 1 : c;
 }
 
@@ -435,17 +396,17 @@ int leading_zeros128(u128 x) {
 }
 
 // The first try, with 128 bits where 192 would be exact enough always: the
-// power of ten's top 128 bits (times 10^j), the top 128 bits of its product
-// with W.  That decides a normal value of every kind but for one in some
-// thousands of binary128 values; true with *out set when it does.
+// power of ten's top 128 bits, the top 128 bits of its product with W.  That
+// decides a normal value of every kind but for one in some thousands of
+// binary128 values; true with *out set when it does.
 template <int kind>
-bool try_128_bits(const scan_t &d, const uint64_t *entry, bool exact, int pb, int s,
-                  binary_bits *out) {
+bool try_128_bits(const scan_t &d, const pow10_192 &power, int pb, int s, binary_bits *out) {
   constexpr format_t f = format_of(kind);
-  // 10^q = P x 2^pb, P of 128 bits, P <= 10^q / 2^pb < P + 2: the entry's
-  // top 128 bits, one less where the entry is rounded up (the exact ones
-  // include 10^0, whose top 128 bits are 2^127 and must stay so).
-  const u128 P = (u128(entry[2]) << 64 | entry[1]) - u128(!exact);
+  // 10^q = T x 2^pb, T = P + t with 0 <= t < 2 in units of this P of 128
+  // bits, the recovered power's top 128 bits: the power's own error is below
+  // pow10_error_units (3) units of 2^-64 here, the cut below 1.
+  static_assert(pow10_error_units <= 4);
+  const u128 P = u128(power.w[2]) << 64 | power.w[1];
   pb += 64;
   const u128 W = d.w << s;
   const uint64_t w1 = high64(W), w0 = static_cast<uint64_t>(W);
@@ -465,9 +426,9 @@ bool try_128_bits(const scan_t &d, const uint64_t *entry, bool exact, int pb, in
   }
   const int E = 127 + k - s + pb;
   if (E < f.emin) return false;
-  // The true product is below X + 11 in units of X (2 times W < 2^128 over
-  // 2^127, and the truncation, with room to spare), plus what digits beyond
-  // w add.
+  // The true product W x T lies below X + 5 in units of X (2^k): W x t <
+  // 2^128 x 2 is below 4 units of 2^127, the bits cut below X add less than
+  // 1; 11 leaves room.  Digits beyond w add what the last term bounds.
   u128 delta = 11;
   if (d.truncated) delta += (P >> (k - s)) + 2;
   constexpr int drop = 128 - f.p;
@@ -487,66 +448,51 @@ bool try_128_bits(const scan_t &d, const uint64_t *entry, bool exact, int pb, in
   return false;
 }
 
-template <int kind>
-binary_bits convert(const scan_t &d) {
-  constexpr format_t f = format_of(kind);
-  if (d.zero || d.dexp < dexp_min) return encode<kind>({0, 0}, d.negative);
-  if (d.dexp > dexp_max) return encode<kind>({u128(1) << f.p, 1 << 20}, d.negative);
+// W x P on 192 bits: X, its top 192 bits normalized, X x 2^(E - 191) the
+// value, and delta, the bound on how far the true value lies above X in
+// units of X's last bit.
+struct product_192 {
+  u192 X;
+  int E;
+  u128 delta;
+};
 
-  const int q = static_cast<int>(d.dexp) - d.nw;
-  const uint64_t *entry = pow10_table[q - pow10_min];
-  const bool exact = q >= 0 && q <= pow10_exact_max;
-  const int pb = floor_log2_pow10(q) - 191;
-  const int s = leading_zeros128(d.w);
-  binary_bits result;
-  if (try_128_bits<kind>(d, entry, exact, pb, s, &result)) return result;
-
-  // 10^q = P x 2^pb with P of 192 bits, P <= 10^q / 2^pb < P + 1: the entry,
-  // one less where it is rounded up.  Its top bit stays set: an entry of
-  // 2^191 is 10^0, exact.
-  u192 P = {{entry[2], entry[1], entry[0] - !exact}};
-  if (!exact && entry[0] == 0) {  // the borrow
-    P.w[1] = entry[1] - 1;
-    if (entry[1] == 0) P.w[0] = entry[2] - 1;
-  }
-
+product_192 multiply_192(const scan_t &d, const pow10_192 &P, int pb, int s) {
   // W = w << s, 128 bits with the top one set; the product W x P has 320.
   const u128 W = d.w << s;
-  const uint64_t w1 = high64(W), w0 = static_cast<uint64_t>(W);
-  const u128 a2 = multiply_64(w0, P.w[2]), a1 = multiply_64(w0, P.w[1]);
-  const u128 a0 = multiply_64(w0, P.w[0]), b2 = multiply_64(w1, P.w[2]);
-  const u128 b1 = multiply_64(w1, P.w[1]), b0 = multiply_64(w1, P.w[0]);
-  // Column sums, least significant word z[4] first.
-  uint64_t z[5];
-  u128 c = u128(static_cast<uint64_t>(a2));
-  z[4] = static_cast<uint64_t>(c);
-  c = (c >> 64) + high64(a2) + static_cast<uint64_t>(a1) + static_cast<uint64_t>(b2);
-  z[3] = static_cast<uint64_t>(c);
-  c = (c >> 64) + high64(a1) + high64(b2) + static_cast<uint64_t>(a0) + static_cast<uint64_t>(b1);
-  z[2] = static_cast<uint64_t>(c);
-  c = (c >> 64) + high64(a0) + high64(b1) + static_cast<uint64_t>(b0);
-  z[1] = static_cast<uint64_t>(c);
-  c = (c >> 64) + high64(b0);
-  z[0] = static_cast<uint64_t>(c);
+  // Most significant word z[0] first.
+  uint64_t z[5], column[5];
+  multiply_by_192<true>(high64(W), static_cast<uint64_t>(W), P.w, column);
+  for (int i = 0; i < 5; ++i) z[i] = column[4 - i];
+  product_192 r;
   int k = 128;
-  u192 X;
   if (z[0] >> 63) {
-    X = {{z[0], z[1], z[2]}};
+    r.X = {{z[0], z[1], z[2]}};
   } else {
-    X = {{z[0] << 1 | z[1] >> 63, z[1] << 1 | z[2] >> 63, z[2] << 1 | z[3] >> 63}};
+    r.X = {{z[0] << 1 | z[1] >> 63, z[1] << 1 | z[2] >> 63, z[2] << 1 | z[3] >> 63}};
     k = 127;
   }
-  const int E = 191 + k - s + pb;
-
-  // The true product is below X + 7 (P's error times W < 2^128, and the
-  // truncation, with room to spare); digits cut off beyond w add less than
-  // one unit of w.
-  u128 delta = 7;
+  r.E = 191 + k - s + pb;
+  // 10^q = (P + t) x 2^pb with 0 <= t < pow10_error_units (3): W x t <
+  // 3 x 2^128 is below 6 units of X (2^k, k >= 127), the bits cut below X
+  // add less than 1, so the true W x 10^q lies below X + 7.  Digits cut off
+  // beyond w add less than one unit of w, W x (P + t) >> (k - s) + 2 units.
+  static_assert(pow10_error_units == 3);
+  r.delta = 7;
   if (d.truncated) {
     const int sh = k - s;  // at least 122: w has 38 digits here
-    delta += ((u128(P.w[0]) << 64 | P.w[1]) >> (sh - 64)) + 2;
+    r.delta += ((u128(P.w[2]) << 64 | P.w[1]) >> (sh - 64)) + 2;
   }
-  if (E >= f.emin) {
+  return r;
+}
+
+// The value from the 192-bit product when the interval [X, X + delta) holds
+// no rounding boundary; true with *out set then.
+template <int kind>
+bool decide_192(const scan_t &d, const product_192 &v, rounded_t *r_low, binary_bits *out) {
+  constexpr format_t f = format_of(kind);
+  const u192 &X = v.X;
+  if (v.E >= f.emin) {
     // A normal value: the bits below the p kept ones decide, seen as the top
     // 128 bits of that remainder, with delta in the same scale (rounded up).
     // Clear of the midpoint by more than delta, they give the answer.
@@ -554,28 +500,45 @@ binary_bits convert(const scan_t &d) {
     const u128 R = bits_at<drop - 128>(X);
     u128 D;
     if constexpr (drop <= 128)
-      D = delta << (128 - drop);
+      D = v.delta << (128 - drop);
     else
-      D = (delta >> (drop - 128)) + 1;
+      D = (v.delta >> (drop - 128)) + 1;
     const u128 half = u128(1) << 127;
     const u128 keep = (u128(X.w[0]) << 64 | X.w[1]) >> (drop - 64);
-    const int unit = E - (f.p - 1);
-    if (R > half) return encode<kind>({keep + 1, unit}, d.negative);
-    if (R + D < half) return encode<kind>({keep, unit}, d.negative);
+    const int unit = v.E - (f.p - 1);
+    if (R > half) return *out = encode<kind>({keep + 1, unit}, d.negative), true;
+    if (R + D < half) return *out = encode<kind>({keep, unit}, d.negative), true;
   }
+  // Both ends of the interval rounded: the same value, or a boundary between.
   const u128 low = u128(X.w[1]) << 64 | X.w[2];
-  const u128 sum = low + delta;
+  const u128 sum = low + v.delta;
   const uint64_t top = X.w[0] + (sum < low ? 1 : 0);
-  const rounded_t r_low = canonical<kind>(round_to<kind>(X, E));
+  *r_low = canonical<kind>(round_to<kind>(X, v.E));
   if (top >= X.w[0]) {  // no carry out of 192 bits
     const u192 Xh = {{top, high64(sum), static_cast<uint64_t>(sum)}};
-    const rounded_t r_high = canonical<kind>(round_to<kind>(Xh, E));
-    if (r_high.m == r_low.m && r_high.e == r_low.e) return encode<kind>(r_low, d.negative);
+    const rounded_t r_high = canonical<kind>(round_to<kind>(Xh, v.E));
+    if (r_high.m == r_low->m && r_high.e == r_low->e) return *out = encode<kind>(*r_low, d.negative), true;
   }
+  return false;
+}
 
-  // The value lies between r_low and its successor; the midpoint decides.
-  const int side = compare_with_midpoint<kind>(d, r_low);
-  rounded_t r = r_low;
+template <int kind>
+binary_bits convert(const scan_t &d) {
+  constexpr format_t f = format_of(kind);
+  if (d.zero || d.dexp < dexp_min) return encode<kind>({0, 0}, d.negative);
+  if (d.dexp > dexp_max) return encode<kind>({u128(1) << f.p, 1 << 20}, d.negative);
+
+  const int q = static_cast<int>(d.dexp) - d.nw;
+  const pow10_192 power = pow10_significand(q);
+  const int pb = floor_log2_pow10(q) - 191;
+  const int s = leading_zeros128(d.w);
+  binary_bits result;
+  if (try_128_bits<kind>(d, power, pb, s, &result)) return result;
+  rounded_t r;
+  if (decide_192<kind>(d, multiply_192(d, power, pb, s), &r, &result)) return result;
+
+  // The value lies between r and its successor; the midpoint decides.
+  const int side = compare_with_midpoint<kind>(d, r);
   if (side > 0 || (side == 0 && (low64(r.m) & 1))) r.m = r.m + 1;
   return encode<kind>(r, d.negative);
 }

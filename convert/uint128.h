@@ -6,16 +6,12 @@
 
 #include <cstdint>
 
-#if defined(__x86_64__)
-#include <x86intrin.h>
-#endif
-
 // a + b + *carry (0 or 1), the carry out into *carry: a chain of these
 // becomes add-with-carry instructions where the target has them.
 inline uint64_t add_carry(uint64_t a, uint64_t b, unsigned char *carry) {
 #if defined(__x86_64__)
   unsigned long long sum;
-  *carry = _addcarry_u64(*carry, a, b, &sum);
+  *carry = __builtin_ia32_addcarryx_u64(*carry, a, b, &sum);
   return sum;
 #else
   uint64_t sum = a + b;
@@ -40,7 +36,7 @@ inline uint64_t shift_right_pair(uint64_t high, uint64_t low, int s) {
 
 #if defined(__SIZEOF_INT128__) && !defined(QUADLIST_NO_INT128)
 
-using uint128 = unsigned __int128;
+__extension__ typedef unsigned __int128 uint128;
 
 constexpr uint128 make_uint128(uint64_t high, uint64_t low) { return uint128(high) << 64 | low; }
 constexpr uint64_t high64(uint128 v) { return uint64_t(v >> 64); }
@@ -115,4 +111,38 @@ inline uint64_t multiply_high_low(uint64_t a, uint64_t b, uint64_t *low) {
   *low = low64(p);
   return high64(p);
 #endif
+}
+
+// The one wide product: (high x 2^64 + low) times the 192-bit p (least
+// significant word first), exactly, into z[0..4], least significant first.
+// Without `wide` the upper word is taken as zero: three multiplications, and
+// z[4] = 0 (the product is below 2^256).
+template <bool wide>
+__attribute__((always_inline)) inline void multiply_by_192(uint64_t high, uint64_t low,
+                                                           const uint64_t p[3], uint64_t z[5]) {
+  uint64_t a1, b1, c1;
+  const uint64_t a2 = multiply_high_low(low, p[0], &a1);
+  const uint64_t b2 = multiply_high_low(low, p[1], &b1);
+  const uint64_t c2 = multiply_high_low(low, p[2], &c1);
+  unsigned char carry = 0;
+  z[0] = a1;
+  z[1] = add_carry(a2, b1, &carry);
+  z[2] = add_carry(b2, c1, &carry);
+  z[3] = c2 + carry;
+  z[4] = 0;
+  if (wide) {
+    uint64_t d1, e1, f1;
+    const uint64_t d2 = multiply_high_low(high, p[0], &d1);
+    const uint64_t e2 = multiply_high_low(high, p[1], &e1);
+    const uint64_t f2 = multiply_high_low(high, p[2], &f1);
+    carry = 0;
+    z[1] = add_carry(z[1], d1, &carry);
+    z[2] = add_carry(z[2], e1, &carry);
+    z[3] = add_carry(z[3], f1, &carry);
+    z[4] = f2 + carry;
+    carry = 0;
+    z[2] = add_carry(z[2], d2, &carry);
+    z[3] = add_carry(z[3], e2, &carry);
+    z[4] += carry;
+  }
 }

@@ -9,16 +9,15 @@
 //   16    __float128                           long double
 //
 // Binary128 arithmetic (the demonstration's) is done in software by the
-// compiler's support library on both.  Every supported platform keeps reals
-// little-endian in memory.
+// compiler's support library on both.  Reals lie in memory in the platform's
+// byte order (reals_big_endian; every platform supported so far is
+// little-endian); convert/formats.h reads and writes them through it.
 #pragma once
 
 #include <cfloat>
 #include <cstddef>
-#include <cstring>
 
-static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__,
-              "items are taken apart as little-endian bytes");
+constexpr bool reals_big_endian = __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__;
 
 #if defined(__x86_64__) || defined(__i386__)
 #define QL_X87_LONG_DOUBLE 1
@@ -34,14 +33,14 @@ static_assert(LDBL_MANT_DIG == 113, "long double is binary128 here");
 
 static_assert(sizeof(binary128_t) == 16);
 
-// |v|: the sign bit (in the last byte) cleared, of zeros and NaNs too.  Bit
+// |v|: the sign bit (in the most significant byte) cleared, of zeros and NaNs too.  Bit
 // work rather than a compiler built-in, which not every compiler has for
 // __float128.
 inline binary128_t binary128_abs(binary128_t v) {
   unsigned char b[sizeof v];
-  std::memcpy(b, &v, sizeof v);
-  b[sizeof v - 1] &= 0x7F;
-  std::memcpy(&v, b, sizeof v);
+  __builtin_memcpy(b, &v, sizeof v);
+  b[reals_big_endian ? 0 : sizeof v - 1] &= 0x7F;
+  __builtin_memcpy(&v, b, sizeof v);
   return v;
 }
 
