@@ -33,7 +33,8 @@
 namespace {
 
 // The parts of std::chars_format.
-constexpr int fmt_scientific = 1, fmt_fixed = 2, fmt_hex = 4;
+constexpr int fmt_scientific = QUADLIST_CHARS_SCIENTIFIC, fmt_fixed = QUADLIST_CHARS_FIXED,
+              fmt_hex = QUADLIST_CHARS_HEX;
 
 bool is_digit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
 

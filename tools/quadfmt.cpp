@@ -7,8 +7,10 @@
 // error", status 1); behind a closed pipe SIGPIPE ends it, silently.
 //
 // The program's parts: this file (options, arguments, files),
-// quadfmt_input (lines into records), quadfmt_parse (tokens into items),
-// quadfmt_output (statements), quadfmt_messages (standard error).  On a pipe
+// quadfmt_input (lines into records), quadfmt_long_token (value tokens
+// longer than the input buffer), quadfmt_parse (tokens into items),
+// quadfmt_output (statements), quadfmt_messages (standard error).  It uses
+// the run-time's public API alone (<quadlist/runtime.h>).  On a pipe
 // or a file the records are gathered into large writes, written out before
 // every read that would wait and at the end, so a reader never waits for the
 // record of a line already read.

@@ -7,8 +7,11 @@
 // statement.  Any other line that fits in the buffer is checked whole
 // before its record begins.  A longer line is written as it is read: a long
 // character token goes out as several character items, which touch just
-// like one item would, so neither line nor token is ever held whole.  Such
-// a line is still checked as far as the buffer reaches before its record
+// like one item would, and a value token longer than the buffer is reduced
+// as it arrives (quadfmt_long_token.h), so neither line nor token is ever
+// held whole.  A token the end of a read cuts is read on until it ends
+// (or fills the buffer), wherever the cut falls.  Such a line is still
+// checked as far as the buffer reaches before its record
 // begins; a bad token beyond that point is reported and left out of the
 // record that is already under way.
 #include "tools/quadfmt_input.h"
