@@ -143,7 +143,7 @@ TEST(FromChars, LongTextsMatchTheLibrary) {
     std::snprintf(half, sizeof half, "%.790Le", 0x1p-1075L);
     std::string halfway = half;
     halfway.erase(halfway.find('e'));
-    for (const std::string lead : {std::string("0."), std::string("1"), halfway + "e-324",
+    for (const std::string &lead : {std::string("0."), std::string("1"), halfway + "e-324",
                                    std::string("-9.9"), std::string("1e"), std::string("0.000")}) {
       const bool exponent_first = lead.find('e') != std::string::npos && lead.size() > 3;
       std::string text = exponent_first ? halfway : lead;
