@@ -15,6 +15,9 @@
 // kinds 10 and 16 also an inexact result below the smallest normal value
 // (the C library's strtold rules, which the C++ library's long double
 // follows; binary128 keeps them, being long double where it is native).
+// "Below the smallest normal value" means a result with the subnormal
+// exponent: a text just below it that rounds to it is in range here, where
+// the C library, judging tininess before the last rounding, says ERANGE.
 // NaN: kinds 4 and 8 give the default quiet NaN with the text's sign, and
 // under hex the positive NaN of payload 1, as the C++ library does; kinds 10
 // and 16 take "nan(chars)"'s chars, when they read whole as an unsigned
