@@ -15,9 +15,8 @@
 // kinds 10 and 16 also an inexact result below the smallest normal value
 // (the C library's strtold rules, which the C++ library's long double
 // follows; binary128 keeps them, being long double where it is native).
-// "Below the smallest normal value" means a result with the subnormal
-// exponent: a text just below it that rounds to it is in range here, where
-// the C library, judging tininess before the last rounding, says ERANGE.
+// Below the smallest normal value the C library's own judgement of "tiny
+// and inexact" is followed bit for bit (tiny_and_inexact).
 // NaN: kinds 4 and 8 give the default quiet NaN with the text's sign, and
 // under hex the positive NaN of payload 1, as the C++ library does; kinds 10
 // and 16 take "nan(chars)"'s chars, when they read whole as an unsigned
@@ -174,14 +173,15 @@ struct digit_reader {
 // r x 2^-k, r > 0 below 2^113, k > 0.  The exact value is r' x 5^n / 10^n
 // (r = r' 2^t, r' odd, n = k - t), so the text must spell r' x 5^n in its
 // significant digits with the last of them n places behind the point.  The
-// product has at most 34 + 0.7 n digits: 1,300 limbs of nine digits cover
-// the widest kind's 16,494 places.
+// product has at most 35 + 0.7 n digits: 1,400 limbs of nine digits cover
+// the widest kind's 16,494 places and the 115 more of the C library's
+// reading below (range_error).
 bool decimal_is_exactly(const char *s, const char *mantissa_end, int64_t dexp_of_text, uint128 r,
                         int k) {
   while (low64(r) % 2 == 0) r >>= 1, --k;
   if (k <= 0) return false;  // an integer: no subnormal is one
   constexpr uint32_t base = 1000000000;
-  static constexpr int max_limbs = 1300;
+  static constexpr int max_limbs = 1400;
   uint32_t limb[max_limbs];  // least significant first
   int n = 1;
   limb[0] = 0;
@@ -262,12 +262,40 @@ int64_t leading_exponent(const char *s, const char *mantissa_end, const char *la
 
 // ---- hexadecimal ------------------------------------------------------------
 
+// The C library's judgement of a value s x 2^exponent (s of `bits` bits, a
+// nonzero bit behind them when `sticky`, the leading bit 2^top) of a wide
+// kind: out of range when it is tiny and inexact.  It takes the value's
+// first p bits M, the bit r0 behind them and whether a later bit is set;
+// tiny is any value below 2^emin but one that lies one bit below it and whose
+// M rounds up to 2^emin; inexact, when a bit of M below the subnormal spacing
+// or a bit behind r0 is set: r0 itself it does not count (its shift to the
+// subnormal spacing loses it), nor does its rounding.
+bool tiny_and_inexact(const real_format &f, uint128 s, int bits, bool sticky, int64_t top) {
+  const int p = f.precision(), emin = f.emin();
+  if (top >= emin) return false;
+  const int64_t shift = emin - top;
+  if (shift >= p) return true;  // M lies wholly below the subnormal spacing
+  uint128 m = s;
+  bool r0 = false, more = sticky;
+  if (bits > p) {
+    const int drop = bits - p;
+    m = s >> drop;
+    const uint128 rest = s - (m << drop);
+    r0 = !((rest >> (drop - 1)) == uint128(0));
+    more |= !((rest & ((uint128(1) << (drop - 1)) - 1)) == uint128(0));
+  } else {
+    m = s << (p - bits);
+  }
+  const uint128 all_ones = (uint128(1) << p) - 1;
+  if (shift == 1 && m == all_ones && r0) return false;  // rounds up to 2^emin: not tiny
+  return !((m & ((uint128(1) << static_cast<int>(shift)) - 1)) == uint128(0)) || more;
+}
+
 // The hexadecimal number at p (after the sign), rounded to the kind: the end
-// of what was read, or null when there is none.  *inexact: rounding lost a
-// nonzero bit.
+// of what was read, or null when there is none.  *tiny_inexact: what
+// tiny_and_inexact says of it.
 const char *read_hex(const char *p, const char *last, const real_format &f, bool negative,
-                     binary_bits *out,
-                     bool *nonzero, bool *inexact) {
+                     binary_bits *out, bool *nonzero, bool *tiny_inexact) {
   constexpr int64_t cap = int64_t(1) << 60;
   uint128 s = 0;         // the first 120 significant bits ...
   bool sticky = false;   // ... and whether a later one is set
@@ -308,7 +336,7 @@ const char *read_hex(const char *p, const char *last, const real_format &f, bool
       q = e;
     }
   }
-  *inexact = sticky;
+  *tiny_inexact = false;
   *nonzero = kept > 0;
   if (kept == 0) {
     *out = pack(f, negative, 0, 0);
@@ -320,19 +348,18 @@ const char *read_hex(const char *p, const char *last, const real_format &f, bool
   // The weight of the result's last bit: p bits below the leading one, or
   // the subnormal spacing.
   const int64_t top = exponent + bits - 1;
+  *tiny_inexact = tiny_and_inexact(f, s, bits, sticky, top);
   const int64_t lsb = top > emin ? top - p_bits + 1 : emin - p_bits + 1;
   const int64_t shift = lsb - exponent;
   uint128 r;
   if (shift <= 0) {
     r = s << static_cast<int>(-shift);
   } else if (shift > bits) {
-    r = 0;
-    *inexact = true;  // below half of the last bit: rounds to zero
+    r = 0;  // below half of the last bit: rounds to zero
   } else {
     r = s >> static_cast<int>(shift);
     const uint128 rest = s - (r << static_cast<int>(shift));
     const uint128 half = uint128(1) << static_cast<int>(shift - 1);
-    *inexact |= !(rest == uint128(0));
     if (rest > half || (rest == half && (sticky || (low64(r) & 1) != 0))) r += 1;
   }
   int64_t e = lsb + p_bits - 1;  // the exponent of a normal result
@@ -354,26 +381,54 @@ bool has_nonzero_digit(const char *p, const char *stop) {
   return false;
 }
 
+// The C library's judgement (tiny_and_inexact) of a decimal text at p,
+// [p, mantissa_end) its digits, whose value rounds to `bits`, subnormal or
+// the smallest normal value, of a wide kind.  A subnormal result r x 2^-k is
+// in range when the text is exactly that, or that and the bit r0 alone
+// (2^-(k + d) with d = p + 1 - the bit length of r).  The smallest normal
+// value 2^emin is out of range when the text lies below 2^emin - 2^(emin-p-1),
+// where M would not round up: told for kind 10 by the text in binary128,
+// which holds that bound exactly (a text within binary128's half spacing of
+// the bound counts as above it); kind 16 has no wider kind to tell it.
+bool decimal_tiny_inexact(const real_format &f, const binary_bits &bits, const char *p,
+                          const char *mantissa_end, const char *stop) {
+  const int k = f.precision() - 1 - f.emin();  // the last bit of a subnormal is 2^-k
+  if (biased_exponent(f, bits) == 0) {
+    const uint128 r = significand_of(f, bits);
+    const int64_t dexp = leading_exponent(p, mantissa_end, stop);
+    if (decimal_is_exactly(p, mantissa_end, dexp, r, k)) return false;
+    int length = 0;
+    for (uint128 t = r; !(t == uint128(0)); t >>= 1) ++length;
+    const int d = f.precision() + 1 - length;
+    return !decimal_is_exactly(p, mantissa_end, dexp, r << d | uint128(1), k + d);
+  }
+  if (f.kind != 10) return false;
+  binary_bits wide;
+  if (!decimal_to_binary(p, static_cast<size_t>(stop - p), 16, &wide)) return false;
+  const uint128 bound = (uint128(1) << 112) - (uint128(1) << 47);  // 2^emin - 2^(emin-65)
+  return biased_exponent(binary128_format, wide) == 0 &&
+         significand_of(binary128_format, wide) < bound;
+}
+
 // ERANGE for a finite result out of range (see the top of the file), else
 // 0.  `p` is the text behind the sign, `stop` its end; for a hexadecimal
-// text, hex_nonzero and inexact tell what reading it found.
+// text, hex_nonzero and hex_tiny_inexact tell what reading it found.
 int range_error(const real_format &f, const binary_bits &bits, const char *p, const char *stop,
-                bool hex, bool hex_nonzero, bool inexact) {
+                bool hex, bool hex_nonzero, bool hex_tiny_inexact) {
   const int biased = biased_exponent(f, bits);
   if (biased == f.max_biased()) return ERANGE;
-  if (biased != 0 || !(hex ? hex_nonzero : has_nonzero_digit(p, stop))) return 0;
+  const bool wide = f.kind == 10 || f.kind == 16;
+  // The smallest normal value of a wide kind may come from below it.
+  const uint128 smallest = uint128(1) << f.fraction_bits;
+  const bool lowest = wide && biased == 1 &&
+                      (significand_of(f, bits) | smallest) == smallest;
+  if ((biased != 0 && !lowest) || !(hex ? hex_nonzero : has_nonzero_digit(p, stop))) return 0;
   if (is_zero(f, bits)) return ERANGE;
-  if (f.kind != 10 && f.kind != 16) return 0;
-  // Below the smallest normal value of a wide kind: out of range unless exact.
-  if (!hex) {
-    const char *mantissa_end = p;
-    while (mantissa_end != stop && (is_digit(*mantissa_end) || *mantissa_end == '.'))
-      ++mantissa_end;
-    const int k = f.precision() - 1 - f.emin();  // the last bit of a subnormal is 2^-k
-    inexact = !decimal_is_exactly(p, mantissa_end, leading_exponent(p, mantissa_end, stop),
-                                  significand_of(f, bits), k);
-  }
-  return inexact ? ERANGE : 0;
+  if (!wide) return 0;
+  if (hex) return hex_tiny_inexact ? ERANGE : 0;
+  const char *mantissa_end = p;
+  while (mantissa_end != stop && (is_digit(*mantissa_end) || *mantissa_end == '.')) ++mantissa_end;
+  return decimal_tiny_inexact(f, bits, p, mantissa_end, stop) ? ERANGE : 0;
 }
 
 }  // namespace
@@ -395,7 +450,7 @@ int quadlist_from_chars(const char *first, const char *last, void *value, int ki
   binary_bits bits;
   int error = 0;
   const char *stop = nullptr;
-  bool finite = true, nonzero_text = false, inexact = false;
+  bool finite = true, nonzero_text = false, tiny_inexact = false;
   if (format == (fmt_scientific | fmt_fixed) && p != last && (is_digit(*p) || *p == '.') &&
       decimal_to_binary(first, static_cast<size_t>(last - first), kind, &bits)) {
     // The commonest case, the whole text one number, read in one pass.
@@ -403,7 +458,7 @@ int quadlist_from_chars(const char *first, const char *last, void *value, int ki
   } else if ((stop = read_special(p, last, f, negative, hex, &bits, &error)) != nullptr) {
     finite = false;
   } else if (hex) {
-    stop = read_hex(p, last, f, negative, &bits, &nonzero_text, &inexact);
+    stop = read_hex(p, last, f, negative, &bits, &nonzero_text, &tiny_inexact);
   } else {
     stop = decimal_extent(p, last, format);
     if (stop != nullptr && !decimal_to_binary(first, static_cast<size_t>(stop - first), kind, &bits))
@@ -411,7 +466,7 @@ int quadlist_from_chars(const char *first, const char *last, void *value, int ki
   }
   if (stop == nullptr) return EINVAL;
   if (end != nullptr) *end = stop;
-  if (finite) error = range_error(f, bits, p, stop, hex, nonzero_text, inexact);
+  if (finite) error = range_error(f, bits, p, stop, hex, nonzero_text, tiny_inexact);
   if (error != 0 && !(store_out_of_range && finite)) return error;
   store(f, bits, value);
   return error;

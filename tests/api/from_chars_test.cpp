@@ -80,7 +80,12 @@ const char *const edge_texts[] = {
     "1p-149", "1p-150", "1.000001p-150", "1p-1074", "1p-1075", "1.8p-1075", "1p-16445",
     "1p-16446", "1.8p-16445", "1p16384", "1.fffffffffffffffffp16383", "1.ffffffp127",
     "1.fffffe8p127", "0.000001p-126", "ffffffffffffffffffffffffp1000",
-    "00000000000000000000000000000000000001p0", "1.0000000000000000000000000000000000001p0",
+    "00000000000000000000000000000000000001p0", "0.ffffffffffffffffp-16382",
+    "0.ffffffffffffffff8p-16382", "0.fffffffffffffffe8p-16382", "0.fffffffffffffffffp-16382",
+    "0.ffffffffffffffff0000001p-16382", "0.fffffffffffffffefp-16382",
+    "0.fffffffffffffffd8p-16382", "0.fffffffffffffffd8000001p-16382",
+    "1.0000000000000008p-16444", "3.0000000000000008p-16445", "3.3621031431120935062e-4932",
+    "3.36210314311209350626e-4932", "3.3621031431120935061e-4932", "3.362103143112093506e-4932", "1.0000000000000000000000000000000000001p0",
     "1.00000300000000000000000000000000000000001p0", "0.1", "0.2", "0.3", "123456789012345678901234567890",
 };
 
@@ -173,6 +178,20 @@ TEST(FromChars, ExactSubnormalsOfTheWideKindsAreInRange) {
     exact = mantissa + exponent;
     expect_same_all_formats<long double>(exact);
     expect_same_all_formats<long double>(mantissa + "1" + exponent);
+    // The C library also takes a subnormal and the one bit behind its
+    // significand's 64 for exact; a bit further on it does not.
+    int top;
+    std::frexp(v, &top);  // v is 0.5 ... 1 times 2^top
+    const __float128 extra = scalbnq(1, top - 1 - 64);
+    for (const __float128 x : {__float128(v) + extra, __float128(v) + extra / 64}) {
+      char q[20000];
+      quadmath_snprintf(q, sizeof q, "%.18000Qe", x);
+      std::string text = q;
+      const size_t qe = text.find('e');
+      std::string digits = text.substr(0, qe);
+      while (digits.back() == '0') digits.pop_back();
+      expect_same_all_formats<long double>(digits + text.substr(qe));
+    }
     // binary128: the exact text is in range and reads back to its value.
     __float128 q = 0;
     const auto r = quadlist::from_chars(exact.data(), exact.data() + exact.size(), q);
