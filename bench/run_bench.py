@@ -12,6 +12,9 @@
             binary64 items through whole statements into a file, one per
             record and 100 per record, against snprintf + stdio
             (callgrind, the difference of two run lengths)
+  from_chars
+            instructions (callgrind) per text read by quadlist::from_chars:
+            binary64 beside std::from_chars, binary128 beside strtoflt128
   decimal   instructions (callgrind) per 36-digit decimal text read into
             binary128 by decimal_to_binary, beside the 36-digit conversion
             that formats the same values
@@ -79,6 +82,11 @@ CONDITIONS = """\
   digits (decimal exponents within ±30, and within ±4900), each read 16 times;
   instructions per text (callgrind, the preparation subtracted), beside the
   digit conversion of the same values near 1.
+- from_chars: bench/from_chars_cost.cpp, 4096 texts read 16 times each:
+  binary64 as "%.16e" of random bit patterns (the whole range) through
+  quadlist::from_chars and std::from_chars, binary128 as 36 random
+  significant digits near 1 through quadlist::from_chars and strtoflt128;
+  instructions per text (callgrind, the preparation subtracted).
 - Start-up: instructions executed from process start to exit (callgrind) by
   quaddemo (static), bench/demo_printf.c (the 704 bytes through printf and
   quadmath_snprintf, dynamic and static) and bench/demo_floor.c (one write,
@@ -322,6 +330,20 @@ def bench_decimal_input(bindir, env):
     return result
 
 
+def bench_from_chars(bindir, env):
+    exe = os.path.join(bindir, "from_chars_cost")
+    if not os.path.exists(exe) or not shutil.which("valgrind"):
+        print("from_chars_cost or valgrind missing: from_chars rows skipped")
+        return None
+    calls = 4096 * 16
+    result = {}
+    for kind in ("8", "16"):
+        base = callgrind_args(exe, ["setup", kind], env)
+        for who in ("quadlist", "reference"):
+            result[f"{who}/{kind}"] = (callgrind_args(exe, [who, kind], env) - base) / calls
+    return result
+
+
 def bench_startup(bindir, env):
     # Start-up scans the environment (the C library's tunables, the
     # run-time's twelve settings), so the counts grow with its size, by some
@@ -417,7 +439,7 @@ def fmt_rate(r):
     return f"{r / 1e6:.2f} M/s"
 
 
-def table(items, item_ins, bulk, item_rss, startup, lines, decimal=None):
+def table(items, item_ins, bulk, item_rss, startup, lines, decimal=None, from_chars=None):
     # The ratios that have a target get three decimals, so that a figure
     # close to its bound shows on which side of it it lies.
     rows = ["| measure | quadlist | alternative | ratio | target |", "|---|---|---|---|---|"]
@@ -461,6 +483,13 @@ def table(items, item_ins, bulk, item_rss, startup, lines, decimal=None):
         rows.append(f"| decimal input: 36 digits into binary128, instructions per value, near 1 "
                     f"(±4900) | decimal_to_binary {p:.0f} ({w:.0f}) | formatting the same "
                     f"value {f:.0f} | {p / f:.3f} | ≤ 2.00 |")
+    if from_chars:
+        for kind, what, ref, target in (
+                ("8", "binary64, 17 digits over the whole range", "std::from_chars", "≤ 1.00"),
+                ("16", "binary128, 36 digits near 1", "strtoflt128", "≤ 0.10")):
+            q, r = from_chars[f"quadlist/{kind}"], from_chars[f"reference/{kind}"]
+            rows.append(f"| from_chars, {what}, instructions per value | quadlist::from_chars "
+                        f"{q:.0f} | {ref} {r:.0f} | {q / r:.3f} | {target} |")
     if startup:
         for label, what, target in (("fixed", "PATH only", "≤ 2.00"), ("empty", "no environment", "")):
             c = startup[label]
@@ -498,7 +527,7 @@ def main():
     ap.add_argument("--runs", type=int, default=5, help="bulk runs per program")
     ap.add_argument("--min-time", default="0.1", help="seconds per item benchmark run")
     ap.add_argument("--only", help="run only these parts, comma-separated: items, "
-                    "instructions, bulk, startup, digits, decimal")
+                    "instructions, bulk, startup, digits, decimal, from_chars")
     ap.add_argument("--results", help="also write the table with date and machine to this file")
     args = ap.parse_args()
 
@@ -520,8 +549,9 @@ def main():
     startup = bench_startup(bindir, env) if wanted("startup") else None
     digits = bench_digits(bindir, env) if wanted("digits") else None
     decimal = bench_decimal_input(bindir, env) if wanted("decimal") else None
+    from_chars = bench_from_chars(bindir, env) if wanted("from_chars") else None
 
-    result = table(items, item_ins, bulk, item_rss, startup, args.lines, decimal)
+    result = table(items, item_ins, bulk, item_rss, startup, args.lines, decimal, from_chars)
     if digits:
         result += "\n\n" + digits_table(digits)
     stamp = f"{datetime.date.today().isoformat()}, {machine()}"

@@ -10,7 +10,7 @@ FUZZ_CC ?= clang-14
 FUZZ_CXX ?= clang++-14
 FUZZ_SAN := -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer
 FUZZ_FLAGS := -fsanitize=fuzzer-no-link $(FUZZ_SAN)
-FUZZ_TARGETS := environ editing binary_to_decimal quadfmt_parse decimal_to_binary
+FUZZ_TARGETS := environ editing binary_to_decimal quadfmt_parse decimal_to_binary from_chars
 FUZZ_ENV := ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1 \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 

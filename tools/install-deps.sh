@@ -19,7 +19,7 @@ command -v dpkg-query >/dev/null 2>&1 || exit 0
 pkgs="g++ make cmake libc6-dev"
 # clang-14: the public headers are compiled by clang as well as g++.
 if [ "$mode" = test ] || [ "$mode" = clang ]; then
-    pkgs="$pkgs pkg-config python3 libgtest-dev libfmt-dev valgrind clang-14"
+    pkgs="$pkgs pkg-config python3 libgtest-dev libfmt-dev valgrind clang-14 strace"
 fi
 # binutils: clang's programs are stripped and split with the GNU tools.
 if [ "$mode" = clang ]; then

@@ -7,8 +7,10 @@
 // error", status 1); behind a closed pipe SIGPIPE ends it, silently.
 //
 // The program's parts: this file (options, arguments, files),
-// quadfmt_input (lines into records), quadfmt_parse (tokens into items),
-// quadfmt_output (statements), quadfmt_messages (standard error).  On a pipe
+// quadfmt_input (lines into records), quadfmt_long_token (value tokens
+// longer than the input buffer), quadfmt_parse (tokens into items),
+// quadfmt_output (statements), quadfmt_messages (standard error).  It uses
+// the run-time's public API alone (<quadlist/runtime.h>).  On a pipe
 // or a file the records are gathered into large writes, written out before
 // every read that would wait and at the end, so a reader never waits for the
 // record of a line already read.
@@ -25,10 +27,6 @@
 
 #include <quadlist/runtime.h>
 
-// The run-time's settings hooks.
-#include "io/unit.h"
-#include "runtime/options.h"
-
 #include "tools/quadfmt_input.h"
 #include "tools/quadfmt_messages.h"
 #include "tools/quadfmt_output.h"
@@ -43,17 +41,22 @@ namespace {
 constexpr int32_t compiled_options[7] = {10308, 16383, 0, 1, 1, 0, 31};
 
 const char usage[] =
-    "usage: quadfmt [OPTION]... ITEM...    write one record whose items are the arguments\n"
-    "       quadfmt [OPTION]... [-f FILE]  write one record per line of standard input\n"
-    "                                      (or of each FILE), whose items are the line's\n"
-    "                                      blank-separated tokens\n"
-    "items: a:TEXT                          characters (TEXT may be empty)\n"
-    "       r4:V r8:V r10:V r16:V           a real of kind 4, 8, 10 or 16\n"
-    "       c4:V,V c8:V,V c10:V,V c16:V,V   a complex of that kind, real part first\n"
-    "V:     0x and the bit pattern in 8, 16, 20 or 32 hex digits, or a decimal\n"
-    "       number such as 0.1, -2.5e-3, inf or nan, rounded to nearest in the kind\n"
-    "options:\n"
-    "  -f, --file FILE        read lines from FILE (- for standard input); repeatable\n"
+    "Usage: quadfmt [OPTION]... ITEM...\n"
+    "  or:  quadfmt [OPTION]... [-f FILE]...\n"
+    "Write list-formatted records of characters, reals and complex values: one\n"
+    "record whose items are the arguments, or one record per line of standard\n"
+    "input (or of each FILE), whose items are the line's blank-separated tokens.\n"
+    "\n"
+    "Items:\n"
+    "  a:TEXT                          characters (TEXT may be empty)\n"
+    "  r4:V r8:V r10:V r16:V           a real of kind 4, 8, 10 or 16\n"
+    "  c4:V,V c8:V,V c10:V,V c16:V,V   a complex of that kind, real part first\n"
+    "V is 0x and the bit pattern in 8, 16, 20 or 32 hex digits, or a decimal\n"
+    "number of any length such as 0.1, -2.5e-3, inf or nan, rounded to nearest\n"
+    "in the kind.\n"
+    "\n"
+    "Options (a long option may be abbreviated while it stays unambiguous):\n"
+    "  -f, --file=FILE        read lines from FILE (- for standard input); repeatable\n"
     "      --plus             a plus sign on non-negative numbers\n"
     "      --separator=TEXT   TEXT between items instead of one blank\n"
     "      --decimal-comma    a decimal comma (and ';' between complex parts)\n"
@@ -61,8 +64,16 @@ const char usage[] =
     "  -h, --help             show this help and exit\n"
     "      --version          show the version and exit\n"
     "      --                 end of options: every later argument is an item\n"
+    "\n"
     "Exit status: 0 when all went well; 1 when a token was bad (its line gives no\n"
     "record), an input could not be read or a write failed; 2 for a usage error.\n";
+
+const char version[] =
+    "quadfmt (quadlist) " QUADLIST_VERSION_STRING "\n"
+    "Copyright (c) 2026 The quadlist authors\n"
+    "License: MIT <https://opensource.org/licenses/MIT>\n"
+    "This is free software: you are free to change and redistribute it.\n"
+    "There is NO WARRANTY, to the extent permitted by law.\n";
 
 // A usage error: the message (naming `arg` if there is one), the pointer to
 // --help, status 2.
@@ -84,13 +95,13 @@ int run_arguments(char **argv, const std::vector<int> &numbers) {
   for (int n : numbers) {
     const parse_status st = parse_item(argv[n], std::strlen(argv[n]), &item);
     if (st != PARSE_OK) {
-      report(origin{nullptr, "argument", n}, argv[n], std::strlen(argv[n]), st, item);
+      report(origin{nullptr, true, n}, argv[n], std::strlen(argv[n]), st, item);
       good = false;
     }
   }
   if (!good) return 1;
   {
-    statement s("<command line>", 1);
+    statement s("(arguments)", 1);
     for (int n : numbers) {
       parse_item(argv[n], std::strlen(argv[n]), &item);
       s.item(item);
@@ -117,7 +128,7 @@ int run_inputs(std::vector<const char *> files) {
     const bool is_stdin = std::strcmp(file, "-") == 0;
     source src{};
     src.file = is_stdin ? nullptr : file;
-    src.locus = is_stdin ? "<stdin>" : file;
+    src.locus = is_stdin ? "-" : file;
     if (is_stdin) {
       src.fd = 0;
     } else {
@@ -163,13 +174,97 @@ const char *option_value(char **argv, int argc, int *i, const char *inline_value
   return argv[++*i];
 }
 
+// --help and --version: the text on standard output, status 1 with a
+// message when it cannot be written.
+int show(const char *text) {
+  std::fputs(text, stdout);
+  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;
+  const int error = errno;
+  message().text("quadfmt: write error: ").text(std::strerror(error)).write();
+  return 1;
+}
+
+// The long options.  Room is left for more (each with its own case below).
+enum long_option { FILE_OPTION, PLUS, SEPARATOR, DECIMAL_COMMA, LF, HELP, VERSION };
+struct long_option_spec {
+  const char *name;
+  long_option id;
+  bool takes_value;
+};
+constexpr long_option_spec long_options[] = {
+    {"file", FILE_OPTION, true},      {"plus", PLUS, false}, {"separator", SEPARATOR, true},
+    {"decimal-comma", DECIMAL_COMMA, false}, {"lf", LF, false},   {"help", HELP, false},
+    {"version", VERSION, false},
+};
+
+// The option that name[0, len) names in full or as an unambiguous
+// abbreviation; a usage error for none or several.
+const long_option_spec &find_long_option(const char *arg, const char *name, size_t len) {
+  const long_option_spec *found = nullptr;
+  int matches = 0;
+  for (const auto &o : long_options) {
+    if (std::strncmp(o.name, name, len) != 0) continue;
+    if (std::strlen(o.name) == len) return o;  // an exact name wins
+    found = &o;
+    ++matches;
+  }
+  if (matches == 1) return *found;
+  if (matches == 0) usage_error("unknown option", arg);
+  message m;
+  m.text("quadfmt: option '").shown(arg, std::strlen(arg)).text("' is ambiguous; possibilities:");
+  for (const auto &o : long_options)
+    if (std::strncmp(o.name, name, len) == 0) m.text(" '--").text(o.name).text("'");
+  m.write();
+  std::fputs("Try 'quadfmt --help' for more information.\n", stderr);
+  std::exit(2);
+}
+
 void apply(const settings &set) {
-  if (set.separator != nullptr)
-    set_list_separator(set.separator, static_cast<int32_t>(std::strlen(set.separator)));
-  if (set.plus) set_optional_plus(1);
-  if (set.decimal_comma) set_unit_decimal(output_unit, DECIMAL_COMMA);
-  if (set.lf) set_unit_record_end(output_unit, RECORD_END_LF);
+  if (set.separator != nullptr) quadlist_set_list_separator(set.separator, std::strlen(set.separator));
+  if (set.plus) quadlist_set_optional_plus(1);
+  if (set.decimal_comma) quadlist_set_unit_decimal_comma(output_unit, 1);
+  if (set.lf) quadlist_set_unit_record_end(output_unit, QUADLIST_RECORD_END_LF);
   gather_output();
+}
+
+// One option at argv[*i] (more than "-"): applied to `set` and `files`, or
+// the status to end with at once (help, version), or -1 to go on.
+int take_option(char **argv, int argc, int *i, settings &set, std::vector<const char *> &files) {
+  const char *arg = argv[*i];
+  if (arg[1] != '-') {  // short options
+    if (arg[1] == 'h' && arg[2] == '\0') return show(usage);
+    if (arg[1] == 'f') {
+      files.push_back(option_value(argv, argc, i, arg[2] != '\0' ? arg + 2 : nullptr));
+      return -1;
+    }
+    usage_error("unknown option", arg);
+  }
+  // A long option may carry its value as "--name=VALUE".
+  const char *name = arg + 2;
+  const char *eq = std::strchr(name, '=');
+  const size_t len = eq != nullptr ? static_cast<size_t>(eq - name) : std::strlen(name);
+  const long_option_spec &o = find_long_option(arg, name, len);
+  if (eq != nullptr && !o.takes_value) {
+    message m;
+    m.text("quadfmt: option '--").text(o.name).text("' doesn't allow an argument").write();
+    std::fputs("Try 'quadfmt --help' for more information.\n", stderr);
+    std::exit(2);
+  }
+  const char *value = o.takes_value ? option_value(argv, argc, i, eq != nullptr ? eq + 1 : nullptr)
+                                    : nullptr;
+  switch (o.id) {
+    case FILE_OPTION: files.push_back(value); break;
+    case PLUS: set.plus = true; break;
+    case SEPARATOR:
+      if (!good_separator(value)) usage_error("invalid separator", value);
+      set.separator = value;
+      break;
+    case DECIMAL_COMMA: set.decimal_comma = true; break;
+    case LF: set.lf = true; break;
+    case HELP: return show(usage);
+    case VERSION: return show(version);
+  }
+  return -1;
 }
 
 }  // namespace
@@ -187,42 +282,18 @@ int main(int argc, char **argv) {
     const char *arg = argv[i];
     if (options_end || arg[0] != '-' || arg[1] == '\0') {
       items.push_back(i);
-      continue;
-    }
-    // A long option may carry its value as "--name=VALUE".
-    const char *eq = arg[1] == '-' ? std::strchr(arg, '=') : nullptr;
-    const size_t name_len = eq != nullptr ? static_cast<size_t>(eq - arg) : std::strlen(arg);
-    const char *inline_value = eq != nullptr ? eq + 1 : nullptr;
-    auto is = [&](const char *name) {
-      return std::strlen(name) == name_len && std::strncmp(arg, name, name_len) == 0;
-    };
-    if (std::strcmp(arg, "--") == 0) {
+    } else if (std::strcmp(arg, "--") == 0) {
       options_end = true;
-    } else if (std::strcmp(arg, "-h") == 0 || std::strcmp(arg, "--help") == 0) {
-      std::fputs(usage, stdout);
-      return std::fflush(stdout) == 0 ? 0 : 1;
-    } else if (std::strcmp(arg, "--version") == 0) {
-      std::fputs("quadfmt " QUADLIST_VERSION_STRING "\n", stdout);
-      return std::fflush(stdout) == 0 ? 0 : 1;
-    } else if (arg[1] == 'f') {
-      files.push_back(option_value(argv, argc, &i, arg[2] != '\0' ? arg + 2 : nullptr));
-    } else if (is("--file")) {
-      files.push_back(option_value(argv, argc, &i, inline_value));
-    } else if (is("--separator")) {
-      set.separator = option_value(argv, argc, &i, inline_value);
-      if (!good_separator(set.separator)) usage_error("invalid separator", set.separator);
-    } else if (std::strcmp(arg, "--plus") == 0) {
-      set.plus = true;
-    } else if (std::strcmp(arg, "--decimal-comma") == 0) {
-      set.decimal_comma = true;
-    } else if (std::strcmp(arg, "--lf") == 0) {
-      set.lf = true;
-    } else {
-      usage_error("unknown option", arg);
+    } else if (const int status = take_option(argv, argc, &i, set, files); status >= 0) {
+      return status;
     }
   }
   if (!items.empty() && !files.empty())
     usage_error("items as arguments and --file cannot be combined");
+  // A decimal comma and a separator with a comma in it: the record could not
+  // be told apart into its items.
+  if (set.decimal_comma && set.separator != nullptr && std::strchr(set.separator, ',') != nullptr)
+    usage_error("--decimal-comma cannot be combined with a separator that holds ','", set.separator);
 
   apply(set);
   return !items.empty() ? run_arguments(argv, items) : run_inputs(std::move(files));

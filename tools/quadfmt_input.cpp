@@ -7,8 +7,11 @@
 // statement.  Any other line that fits in the buffer is checked whole
 // before its record begins.  A longer line is written as it is read: a long
 // character token goes out as several character items, which touch just
-// like one item would, so neither line nor token is ever held whole.  Such
-// a line is still checked as far as the buffer reaches before its record
+// like one item would, and a value token longer than the buffer is reduced
+// as it arrives (quadfmt_long_token.h), so neither line nor token is ever
+// held whole.  A token the end of a read cuts is read on until it ends
+// (or fills the buffer), wherever the cut falls.  Such a line is still
+// checked as far as the buffer reaches before its record
 // begins; a bad token beyond that point is reported and left out of the
 // record that is already under way.
 #include "tools/quadfmt_input.h"
@@ -23,6 +26,7 @@
 #include <poll.h>
 #endif
 
+#include "tools/quadfmt_long_token.h"
 #include "tools/quadfmt_messages.h"
 #include "tools/quadfmt_output.h"
 #include "tools/quadfmt_parse.h"
@@ -80,6 +84,12 @@ bool next_token(const char *s, size_t n, size_t *pos, size_t *begin) {
 }
 
 bool is_character_token(const char *s, size_t n) { return n >= 2 && s[0] == 'a' && s[1] == ':'; }
+
+// Whether a token that begins with s[0, n) has no known type prefix.
+bool unknown_type(const char *s, size_t n) {
+  item_t item;
+  return parse_item(s, n < 8 ? n : 8, &item) == PARSE_UNKNOWN_TYPE;
+}
 
 #if defined(_WIN32)
 // Pipes and consoles cannot be asked whether a read would wait: the records
@@ -139,8 +149,11 @@ class line_writer {
 
  private:
   bool emit(statement *s, const origin &at, const char *tok, size_t len);
+  bool emit_long(statement *s, const origin &at);
 
   source &src_;
+  // A value token longer than the buffer, reduced as it arrives.
+  long_token long_;
   // Items parsed while the line is checked, reused when it is written.
   static constexpr size_t cached = 16;
   item_t items_[cached];
@@ -157,9 +170,23 @@ bool line_writer::emit(statement *s, const origin &at, const char *tok, size_t l
   return true;
 }
 
+bool line_writer::emit_long(statement *s, const origin &at) {
+  const char *tok;
+  size_t len;
+  long_.finish(&tok, &len);
+  item_t item;
+  const parse_status st = parse_item(tok, len, &item);
+  if (st != PARSE_OK) {
+    report(at, long_.head(), long_.head_len(), st, item);
+    return false;
+  }
+  if (s != nullptr) s->item(item);
+  return true;
+}
+
 // line[0, n) is a complete line.
 bool line_writer::whole_line(long number, const char *line, size_t n) {
-  const origin at{src_.file, "line", number};
+  const origin at{src_.file, false, number};
   bool good = true;
   size_t pos = 0, begin = 0, count = 0, after_cached = 0;
   while (next_token(line, n, &pos, &begin)) {
@@ -183,18 +210,19 @@ bool line_writer::whole_line(long number, const char *line, size_t n) {
 
 // The buffer is full with the start of a line that goes on in the input.
 bool line_writer::long_line(long number) {
-  const origin at{src_.file, "line", number};
+  const origin at{src_.file, false, number};
   const char *buf = input;
 
   // Check the tokens that lie wholly in the buffer before the record begins.
-  // A token other than characters that fills the whole buffer is too long.
+  // A token that fills the whole buffer is checked as it goes on, except
+  // for its type.
   bool good = true;
   item_t item;
   for (size_t pos = 0, begin = 0; next_token(buf, src_.end, &pos, &begin);) {
     if (pos < src_.end)
       good &= parse_item(buf + begin, pos - begin, &item) == PARSE_OK;
     else if (begin == 0)
-      good &= is_character_token(buf, src_.end);
+      good &= is_character_token(buf, src_.end) || !unknown_type(buf, src_.end);
   }
 
   // A bad line is still read to its end, so that all its bad tokens are
@@ -207,9 +235,10 @@ bool line_writer::long_line(long number) {
   statement *s = good ? &*record : nullptr;
 
   // What the bytes at the start of the buffer are: tokens, the rest of a
-  // character token that is being passed on in pieces, or the rest of an
-  // over-long token that is being skipped.
-  enum { TOKENS, CHARACTERS, SKIPPING } state = TOKENS;
+  // character token that is being passed on in pieces, the rest of a value
+  // token being reduced, or the rest of a token of no known type that is
+  // being skipped.
+  enum { TOKENS, CHARACTERS, VALUE, SKIPPING } state = TOKENS;
   for (;;) {
     const char *nl = static_cast<const char *>(
         std::memchr(buf + src_.scanned, '\n', src_.end - src_.scanned));
@@ -221,8 +250,12 @@ bool line_writer::long_line(long number) {
     if (state != TOKENS) {
       const size_t stop = find_blank(buf, i, limit);
       if (state == CHARACTERS && s != nullptr) s->characters(buf + i, stop - i);
+      if (state == VALUE) long_.add(buf + i, stop - i);
       i = stop;
-      if (stop < limit || line_ends) state = TOKENS;
+      if (stop < limit || line_ends) {
+        if (state == VALUE) good &= emit_long(s, at);
+        state = TOKENS;
+      }
     }
     if (state == TOKENS) {
       size_t pos = i, begin = 0;
@@ -245,12 +278,18 @@ bool line_writer::long_line(long number) {
         if (s != nullptr) s->characters(buf + i + 2, limit - i - 2);
         state = CHARACTERS;
         i = limit;
+      } else if (i == 0 && src_.end < input_size) {
+        // The token's rest has not come yet, but there is room for it: it
+        // is read on, as the start of any later token is.
+      } else if (i == 0 && !unknown_type(buf, limit)) {
+        // A value token as long as the buffer: reduced as it arrives.
+        long_.start(buf, limit);
+        state = VALUE;
+        i = limit;
       } else if (i == 0) {
-        // Any other token must fit in the buffer; the rest of this one is
-        // dropped.  Its prefix still tells an unknown item type.
-        parse_status st = parse_item(buf, limit, &item);
-        if (st == PARSE_OK) st = PARSE_TOO_LONG;
-        report(at, buf, limit, st, item);
+        // A token of no known type: reported, the rest of it skipped.
+        parse_item(buf, limit, &item);
+        report(at, buf, limit, PARSE_UNKNOWN_TYPE, item);
         good = false;
         state = SKIPPING;
         i = limit;

@@ -51,8 +51,11 @@ void report(const origin &at, const char *tok, size_t len, parse_status status,
             const item_t &item) {
   message m;
   m.text("quadfmt: ");
-  if (at.file != nullptr) m.shown(at.file, std::strlen(at.file)).text(": ");
-  m.text(at.what).text(" ").number(at.number).text(": '");
+  if (at.file != nullptr)
+    m.shown(at.file, std::strlen(at.file));
+  else
+    m.text(at.arguments ? "(arguments)" : "-");
+  m.text(":").number(at.number).text(": '");
   m.shown(tok, std::min(len, shown_token)).text(len > shown_token ? "...': " : "': ");
   if (status == PARSE_BAD_HEX)
     m.text("a bit pattern of kind ").number(item.kind).text(" needs 0x and exactly ")
@@ -68,7 +71,7 @@ void report_input_error(const char *file, int error) {
   if (file != nullptr)
     m.shown(file, std::strlen(file));
   else
-    m.text("standard input");
+    m.text("-");
   m.text(": ").text(std::strerror(error)).write();
 }
 

@@ -28,15 +28,16 @@ class message {
 // Where a token came from, for messages and for the statement's locus.
 struct origin {
   const char *file;  // a named input file, or null
-  const char *what;  // "line" or "argument"
-  long number;
+  bool arguments;    // the command line: `number` is the argument's
+  long number;       // the line or argument number
 };
 
-// "quadfmt: [FILE: ]line N: 'TOKEN': TEXT" for a bad token (cut after 80
-// bytes), `item` holding what the parser made of its prefix.
+// "quadfmt: FILE:N: 'TOKEN': TEXT" for a bad token (cut after 80 bytes),
+// FILE "-" for standard input and "(arguments)" for the command line,
+// `item` holding what the parser made of its prefix.
 void report(const origin &at, const char *tok, size_t len, parse_status status, const item_t &item);
-// "quadfmt: FILE: TEXT" (or "standard input") for an input that cannot be
-// opened or read.
+// "quadfmt: FILE: TEXT" ("-" for standard input) for an input that cannot
+// be opened or read.
 void report_input_error(const char *file, int error);
 
 }  // namespace quadfmt

@@ -7,21 +7,16 @@
 
 #include <unistd.h>
 
-// The run-time's FLUSH statement, its unit hooks and the error entry that
-// lets a statement fail.
-#include "io/flush.h"
-#include "io/unit.h"
-#include "runtime/error.h"
-#include "runtime/options.h"
-
 #include "tools/quadfmt_messages.h"
 
 namespace quadfmt {
 
 namespace {
 
-// Write-behind buffer of the output when it gathers records.
-constexpr int64_t gather_size = 64 * 1024;
+// Write-behind buffer of the output when it gathers records: records go
+// out in writes of at least half of it (1 MiB), few enough that the
+// system calls cost little next to the editing.
+constexpr size_t gather_size = 2 * 1024 * 1024;
 
 }  // namespace
 
@@ -67,13 +62,13 @@ statement::~statement() {
   // A record that grew past the early write-out size may have gone out in
   // part already: an empty record ends that line, so that the next record
   // does not join it.
-  if (given_ >= list_flush_threshold) statement end(dt_.common.filename, dt_.common.line);
+  if (given_ >= QUADLIST_LONG_RECORD) statement end(dt_.common.filename, dt_.common.line);
 }
 
 // An upper bound of what an item adds to the record: the separator and the
 // item, no wider than a complex binary128 field.
 size_t statement::bound(size_t len) {
-  return static_cast<size_t>(options.separator_len) + (len > 100 ? len : 100);
+  return quadlist_list_separator_length() + (len > 100 ? len : 100);
 }
 
 void statement::characters(const char *p, size_t len) {
@@ -108,8 +103,7 @@ void statement::real(int kind, const unsigned char *value) {
 
 void statement::abandon(int error) {
   abandoned_ = true;
-  errno = error;
-  generate_error(&dt_.common, LIBERROR_OS, nullptr);
+  quadlist_fail_statement(&dt_, error);
 }
 
 void flush_output() {
@@ -117,12 +111,12 @@ void flush_output() {
   cmp.unit = output_unit;
   status st;
   st.attach(&cmp);
-  st_flush(&cmp);
+  quadlist_flush(&cmp);
   st.check(cmp);
 }
 
 void gather_output() {
-  if (!::isatty(1)) gather_unit_output(output_unit, gather_size);
+  if (!::isatty(1)) quadlist_gather_unit_output(output_unit, gather_size);
 }
 
 }  // namespace quadfmt

@@ -2,16 +2,32 @@
 // infinity and NaN.
 #include "tools/quadfmt_parse.h"
 
+#include <cerrno>
+#include <cfloat>
 #include <cstdint>
 #include <cstring>
 
-#include "convert/decimal_to_binary.h"
-#include "convert/real_formats.h"
+#include <quadlist/quadlist.h>
 
 namespace {
 
+// Bytes of one real of the kind as the run-time reads it: kind 10 in the
+// storage of the x87 long double where there is one, else in 16 bytes.
+constexpr size_t real_storage(int kind) {
+  return kind != 10 ? static_cast<size_t>(kind) : LDBL_MANT_DIG == 64 ? sizeof(long double) : 16;
+}
+
 bool has_hex_prefix(const char *s, size_t len) {
   return len >= 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X');
+}
+
+// `n` bytes of v at out, least significant first: the value's memory layout.
+void put_le(unsigned char *out, uint64_t v, int n) {
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  std::memcpy(out, &v, static_cast<size_t>(n));
+#else
+  for (int k = 0; k < n; ++k) out[k] = static_cast<unsigned char>(v >> (8 * k));
+#endif
 }
 
 // Eight digit values, one per byte lane (the first digit in the low lane),
@@ -97,9 +113,9 @@ int hex_value(char c) {
 
 // "0x" and the bit pattern, most significant digit first, eight or sixteen
 // digits per step.  Kind 10's first four digits are the sign and exponent,
-// the high part of its pattern (convert/formats.h).  They are read as the top
-// half of the first eight digits, the other four being read again with the
-// significand.
+// which land in bytes 9 and 8 behind the 64-bit significand: the x87 layout
+// in memory.  They are read as the top half of the first eight digits, the
+// other four being read again with the significand.
 inline __attribute__((always_inline)) parse_status parse_bits(const char *s, size_t len, int kind,
                                                               unsigned char *out) {
   const size_t digits = static_cast<size_t>(hex_digits(kind));
@@ -108,20 +124,22 @@ inline __attribute__((always_inline)) parse_status parse_bits(const char *s, siz
   if (kind == 4) {
     uint32_t g;
     if (!hex8(s, &g)) return PARSE_BAD_HEX;
-    store_real(binary32_format, {g, 0}, out);
+    put_le(out, g, 4);
     return PARSE_OK;
   }
   if (kind == 10) {
     uint32_t top;
     uint64_t significand;
     if (!hex8(s, &top) || !hex16(s + 4, &significand)) return PARSE_BAD_HEX;
-    store_real(extended_format, {significand, top >> 16}, out);
+    put_le(out, significand, 8);
+    put_le(out + 8, top >> 16, 2);
     return PARSE_OK;
   }
   uint64_t high = 0, low;
   if (kind == 16 && !hex16(s, &high)) return PARSE_BAD_HEX;
   if (!hex16(s + digits - 16, &low)) return PARSE_BAD_HEX;
-  store_real(*format_of_kind(kind), {low, high}, out);
+  put_le(out, low, 8);
+  if (kind == 16) put_le(out + 8, high, 8);
   return PARSE_OK;
 }
 
@@ -179,22 +197,51 @@ bool parse_special(const char *s, size_t len, int kind, unsigned char *out) {
   } else {
     return false;
   }
-  const real_format &f = *format_of_kind(kind);
-  store_real(f, nan ? quiet_nan_bits(f, negative, payload) : infinity_bits(f, negative), out);
+  const uint64_t sign = negative ? 1 : 0;
+  switch (kind) {
+    case 4: {
+      const uint64_t quiet = nan ? 1u << 22 | (payload & ((1u << 22) - 1)) : 0;
+      put_le(out, sign << 31 | 0xFFull << 23 | quiet, 4);
+      break;
+    }
+    case 8: {
+      const uint64_t fraction = (1ull << 51) - 1;
+      const uint64_t quiet = nan ? 1ull << 51 | (payload & fraction) : 0;
+      put_le(out, sign << 63 | 0x7FFull << 52 | quiet, 8);
+      break;
+    }
+    case 10: {
+      const uint64_t quiet = nan ? 1ull << 62 | (payload & ((1ull << 62) - 1)) : 0;
+      put_le(out, 1ull << 63 | quiet, 8);
+      put_le(out + 8, sign << 15 | 0x7FFF, 2);
+      break;
+    }
+    default:
+      put_le(out, payload, 8);
+      put_le(out + 8, sign << 63 | 0x7FFFull << 48 | (nan ? 1ull << 47 : 0), 8);
+      if (!nan) put_le(out, 0, 8);
+      break;
+  }
   return true;
 }
 
 // A decimal number, converted directly in the kind: the whole text must be
 // the number, with no blank before or after it.  "0x" is kept for bit
-// patterns, so a signed "0x" form is rejected rather than read.
+// patterns, so a signed "0x" form is rejected rather than read.  A value
+// beyond the kind's range gives infinity or zero, rounded like any other.
 parse_status parse_decimal(const char *s, size_t len, int kind, unsigned char *out) {
   const size_t sign = len > 0 && (s[0] == '+' || s[0] == '-') ? 1 : 0;
   if (has_hex_prefix(s + sign, len - sign)) return PARSE_BAD_NUMBER;
-  if (len > max_number_length) return PARSE_TOO_LONG;
-  binary_bits bits;
-  if (!decimal_to_binary(s, len, kind, &bits))
+  // Infinity and NaN have rules of their own (parse_special).
+  if (sign < len && (s[sign] | 0x20) >= 'a' && (s[sign] | 0x20) <= 'z')
     return parse_special(s, len, kind, out) ? PARSE_OK : PARSE_BAD_NUMBER;
-  store_real(*format_of_kind(kind), bits, out);
+  // The public parser takes no '+': it is skipped (a '-' after it stays bad).
+  const size_t skip = sign == 1 && s[0] == '+' ? 1 : 0;
+  if (skip == 1 && len > 1 && s[1] == '-') return PARSE_BAD_NUMBER;
+  const char *end = s;
+  const int error = quadlist_from_chars(
+      s + skip, s + len, out, kind, QUADLIST_CHARS_GENERAL | QUADLIST_CHARS_STORE_OUT_OF_RANGE, &end);
+  if ((error != 0 && error != ERANGE) || end != s + len) return PARSE_BAD_NUMBER;
   return PARSE_OK;
 }
 
@@ -311,7 +358,6 @@ const char *parse_status_text(parse_status status) {
     case PARSE_BAD_HEX: return "a bit pattern needs 0x and exactly the kind's number of hex digits";
     case PARSE_BAD_NUMBER: return "not a number";
     case PARSE_NO_COMMA: return "a complex value needs two parts separated by ','";
-    case PARSE_TOO_LONG: return "number too long";
   }
   return "unknown error";
 }

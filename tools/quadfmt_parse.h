@@ -8,7 +8,7 @@
 // (most significant first; kind 10: the 16 bits of sign and exponent, then the
 // 64-bit significand with its explicit integer bit), or a decimal number
 // ([+|-] digits [. digits] [e [+|-] digits], the digits also only after the
-// point) correctly rounded to nearest, ties to even, in the kind itself, or
+// point, any number of them) correctly rounded to nearest, ties to even, in the kind itself, or
 // inf, infinity, nan, nan(chars) in any case and with an optional sign
 // (chars: letters, digits and '_'; read as a number, 0x hexadecimal or 0
 // octal, they give the NaN's payload below its quiet bit).
@@ -27,13 +27,7 @@ enum parse_status {
   PARSE_BAD_HEX,       // "0x" without exactly the kind's number of hex digits
   PARSE_BAD_NUMBER,    // not a decimal number, or trailing characters after it
   PARSE_NO_COMMA,      // a complex value without the "," between its parts
-  PARSE_TOO_LONG,      // a decimal text longer than max_number_length
 };
-
-// Longest decimal text accepted for one value.  The exact decimal expansion
-// of the smallest binary128 subnormal has about 16500 characters, so every
-// value can still be given exactly.
-constexpr size_t max_number_length = 32768;
 
 struct item_t {
   item_type type;

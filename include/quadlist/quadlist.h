@@ -77,6 +77,43 @@ int quadlist_format_real(char *buf, size_t size, const void *value, int kind, un
 int quadlist_format_complex(char *buf, size_t size, const void *value, int kind, unsigned flags)
     QUADLIST_API;
 
+/* ---- Text to values ----------------------------------------------------- */
+
+/* The formats of quadlist_from_chars: the values of C++'s std::chars_format.  */
+#ifndef QUADLIST_CHARS_SCIENTIFIC
+#define QUADLIST_CHARS_SCIENTIFIC 1 /* digits [. digits] e [+|-] digits */
+#define QUADLIST_CHARS_FIXED 2      /* digits [. digits], no exponent */
+#define QUADLIST_CHARS_GENERAL 3    /* either */
+#define QUADLIST_CHARS_HEX 4        /* hexdigits [. hexdigits] [p [+|-] digits], no "0x" */
+#endif
+/* Added to a format: a number out of range is still stored, rounded (to
+   infinity, zero or a subnormal value), as strtod stores it; the result is
+   still ERANGE.  */
+#define QUADLIST_CHARS_STORE_OUT_OF_RANGE 8
+
+/* Reads the longest prefix of [first, last) that is a real number of the
+   format (above; an optional '-' first; no '+', no blank), or "inf",
+   "infinity", "nan" or "nan(chars)" in any case, as a value of kind 4, 8, 10
+   or 16, correctly rounded to nearest, ties to even, and stores it at
+   `value` (the kind's storage, as in the table above).  C++'s
+   std::from_chars, as a function:
+     0       read; *end (when end is not null) points behind the text read
+     EINVAL  no number at first (or a bad kind or format); *end = first,
+             *value untouched
+     ERANGE  the number rounds to infinity or to zero (kinds 10 and 16: or
+             is inexact below the smallest normal value; or a NaN's chars
+             read as a number beyond 64 bits); *end behind the text read,
+             *value untouched
+   (EINVAL and ERANGE from <errno.h>.)  Any number of digits is read in
+   constant memory, with no allocation and no locale.  NaN: kinds 4 and 8 give
+   the default quiet NaN (under QUADLIST_CHARS_HEX the positive one of
+   payload 1); kinds 10 and 16 take the chars, when they read whole as an
+   unsigned number (0x hexadecimal, 0 octal, else decimal), as the payload
+   below the quiet bit: the C++ library's rules for float, double and long
+   double.  */
+int quadlist_from_chars(const char *first, const char *last, void *value, int kind, int format,
+                        const char **end) QUADLIST_API;
+
 /* ---- Status codes ------------------------------------------------------ */
 
 /* The message of a status code that an output statement stores in its

@@ -207,6 +207,43 @@ class record {
   st_parameter_dt dt_{};
 };
 
+// ---- Text to values ----------------------------------------------------------
+
+// std::from_chars for float, double, long double and __float128, with the
+// C++ library's behaviour for the first three (quadlist_from_chars): any
+// number of digits, correctly rounded; {ptr, errc()}, {first,
+// errc::invalid_argument} or {behind the number, errc::result_out_of_range},
+// the value untouched on failure.
+namespace detail {
+inline std::from_chars_result from_chars_of(const char *first, const char *last, void *value,
+                                            int kind, std::chars_format fmt) noexcept {
+  const char *end = first;
+  const int error = quadlist_from_chars(first, last, value, kind, int(fmt), &end);
+  return {end, error == 0 ? std::errc() : std::errc(error)};
+}
+}  // namespace detail
+
+inline std::from_chars_result from_chars(const char *first, const char *last, float &value,
+                                         std::chars_format fmt = std::chars_format::general) noexcept {
+  return detail::from_chars_of(first, last, &value, 4, fmt);
+}
+inline std::from_chars_result from_chars(const char *first, const char *last, double &value,
+                                         std::chars_format fmt = std::chars_format::general) noexcept {
+  return detail::from_chars_of(first, last, &value, 8, fmt);
+}
+#if QUADLIST_LDBL_KIND
+inline std::from_chars_result from_chars(const char *first, const char *last, long double &value,
+                                         std::chars_format fmt = std::chars_format::general) noexcept {
+  return detail::from_chars_of(first, last, &value, QUADLIST_LDBL_KIND, fmt);
+}
+#endif
+#if QUADLIST_HAS_FLOAT128
+inline std::from_chars_result from_chars(const char *first, const char *last, __float128 &value,
+                                         std::chars_format fmt = std::chars_format::general) noexcept {
+  return detail::from_chars_of(first, last, &value, 16, fmt);
+}
+#endif
+
 }  // namespace quadlist
 
 #endif

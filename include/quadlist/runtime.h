@@ -164,6 +164,48 @@ void set_options(int num, const int32_t options[]) QUADLIST_SYMBOL(set_options) 
 /* Print a backtrace of the calling thread on standard error.  */
 void quadlist_backtrace(void) QUADLIST_API;
 
+/* ---- Unit settings, FLUSH, a statement given up -------------------------- */
+
+/* A program's own choices in place of the environment's, made after
+   set_options and before the first statement on the unit (a tool's
+   command-line options).  Each returns 0, or -1 for a value it refuses (a
+   negative unit number, an empty separator, ...).  */
+
+/* The text between a record's items for every unit (one blank by default).
+   The text is not copied: it must stay valid for the whole run.  */
+int quadlist_set_list_separator(const char *text, size_t len) QUADLIST_API;
+/* The length of the separator in use (the environment's, or the above).  */
+size_t quadlist_list_separator_length(void) QUADLIST_API;
+/* 1: a plus sign before non-negative numbers in every record.  */
+void quadlist_set_optional_plus(int on) QUADLIST_API;
+/* 1: the unit writes a decimal comma, and ';' between complex parts.  */
+int quadlist_set_unit_decimal_comma(int unit, int on) QUADLIST_API;
+/* The line end of the unit's records.  */
+#define QUADLIST_RECORD_END_CRLF 0
+#define QUADLIST_RECORD_END_LF 1
+int quadlist_set_unit_record_end(int unit, int end) QUADLIST_API;
+/* Lets a connected unit gather records into writes of up to half of
+   `buffer_size` bytes whatever its descriptor (a terminal, a pipe); the
+   program then issues quadlist_flush before it waits for input, so that a
+   reader sees every record made so far.  -1 when the unit is not connected
+   or writes unbuffered.  */
+int quadlist_gather_unit_output(int unit, size_t buffer_size) QUADLIST_API;
+
+/* The FLUSH statement: writes out what unit cmp->unit still holds of
+   completed records (fill `flags`, `unit`, `filename`, `line` and the status
+   variable as for st_write).  A failed write fails the statement as any
+   statement fails.  */
+void quadlist_flush(st_parameter_common *cmp) QUADLIST_API;
+
+/* Gives up the statement under way (between st_write and st_write_done):
+   it fails with LIBERROR_OS and the text of the system error `error`, so
+   that its record is dropped.  A record that grew past QUADLIST_LONG_RECORD
+   bytes may have gone out in part already: the program ends that line with
+   an empty record of its own.  */
+void quadlist_fail_statement(st_parameter_dt *dtp, int error) QUADLIST_API;
+/* A record under way goes out in parts once it holds this many bytes.  */
+#define QUADLIST_LONG_RECORD 524288
+
 #ifdef __cplusplus
 }
 #endif

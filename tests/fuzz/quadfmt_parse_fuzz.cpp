@@ -44,7 +44,6 @@ parse_status expect_value(const std::string &s, int kind, unsigned char *out) {
   if (s.empty() || std::isspace(static_cast<unsigned char>(s[0]))) return PARSE_BAD_NUMBER;
   size_t sign = s[0] == '+' || s[0] == '-';
   if (hex_prefixed(s.substr(sign))) return PARSE_BAD_NUMBER;
-  if (s.size() > max_number_length) return PARSE_TOO_LONG;
   reference::bits b;
   if (reference::decimal_to_binary(s, kind, &b)) {
     for (int k = 0; k < 8; ++k) out[k] = static_cast<unsigned char>(b.low >> (8 * k));

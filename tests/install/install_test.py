@@ -265,7 +265,7 @@ with tempfile.TemporaryDirectory(prefix="quadlist-install-") as tmp:
     pc_version = run([pkg_config, "--modversion", "quadlist"], env=env).decode().strip()
     with open(os.path.join(lib, "cmake/quadlist/quadlist-config-version.cmake")) as f:
         cmake_version = re.search(r'PACKAGE_VERSION "([^"]+)"', f.read()).group(1)
-    tool_version = run([os.path.join(prefix, "bin", "quadfmt"), "--version"]).decode().split()[-1]
+    tool_version = run([os.path.join(prefix, "bin", "quadfmt"), "--version"]).decode().splitlines()[0].split()[-1]
     if not header_version == pc_version == cmake_version == tool_version:
         failures.append(f"versions differ: header {header_version}, pkg-config {pc_version}, "
                         f"CMake {cmake_version}, quadfmt --version {tool_version}")

@@ -156,8 +156,9 @@ TEST(QuadfmtParse, BadTokens) {
       {"c8:,1", PARSE_BAD_NUMBER},
       {"c8:1,2,3", PARSE_BAD_NUMBER},
       {"c8:1,x", PARSE_BAD_NUMBER},
-      {"r8:" + std::string(max_number_length + 1, '1'), PARSE_TOO_LONG},
-      {std::string(max_number_length + 1, '1'), PARSE_UNKNOWN_TYPE},  // untyped, whatever its length
+      {std::string(100001, '1'), PARSE_UNKNOWN_TYPE},  // untyped, whatever its length
+      {"r8:+-1", PARSE_BAD_NUMBER},
+      {"r8:-+1", PARSE_BAD_NUMBER},
       {"r4:nan\b)", PARSE_BAD_NUMBER},  // a control character is no '('
       {"r8:nan(", PARSE_BAD_NUMBER},
       {"r8:nan(1 )", PARSE_BAD_NUMBER},
@@ -177,12 +178,15 @@ TEST(QuadfmtParse, BadTokens) {
 }
 
 TEST(QuadfmtParse, LongExactDecimalIsReadWhole) {
-  // 1 + 2^-24 (the binary32 midpoint) followed by zeros up to the limit, and
-  // then a final 1 that decides the rounding upwards.
+  // 1 + 2^-24 (the binary32 midpoint) followed by zeros, 100,000 digits in
+  // all, and then a final 1 that decides the rounding upwards; without it
+  // the tie goes to even.
   const std::string midpoint = "1.000000059604644775390625";
-  std::string token = "r4:" + midpoint;
-  token += std::string(max_number_length - midpoint.size() - 1, '0') + "1";
+  std::string token = "r4:" + midpoint + std::string(100000 - midpoint.size(), '0');
   item_t item;
+  ASSERT_EQ(parse_item(token.data(), token.size(), &item), PARSE_OK);
+  EXPECT_EQ(std::vector<unsigned char>(item.value, item.value + 4), bytes_of("3F800000", 4));
+  token += "1";
   ASSERT_EQ(parse_item(token.data(), token.size(), &item), PARSE_OK);
   EXPECT_EQ(std::vector<unsigned char>(item.value, item.value + 4), bytes_of("3F800001", 4));
 }

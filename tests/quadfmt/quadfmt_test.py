@@ -7,6 +7,7 @@ import errno
 import fcntl
 import os
 import pty
+import random
 import re
 import select
 import shutil
@@ -125,7 +126,7 @@ class Records(unittest.TestCase):
             if r.returncode == 0:
                 want_out += r.stdout
             else:
-                want_err += r.stderr.decode().replace("argument 1:", f"line {n}:")
+                want_err += r.stderr.decode().replace("(arguments):1:", f"-:{n}:")
         last = run([self.PATTERNS[1]])  # the last line without its newline
         r = run(stdin=("".join(lines) + self.PATTERNS[1]).encode())
         self.assertEqual(r.returncode, 1)
@@ -246,7 +247,8 @@ class BadInput(unittest.TestCase):
     GOOD = ["a:first", "a:third r4:0x3F800000", "a:last c4:1,2"]
 
     def message(self, what, number, token, text):
-        return f"quadfmt: {what} {number}: '{token}': {text}\n"
+        where = "(arguments)" if what == "argument" else "-"
+        return f"quadfmt: {where}:{number}: '{token}': {text}\n"
 
     def test_bad_lines_are_reported_and_skipped(self):
         good_alone = run(stdin="".join(g + "\n" for g in self.GOOD).encode())
@@ -282,7 +284,7 @@ class BadInput(unittest.TestCase):
             finally:
                 os.close(fd)
         self.assertEqual((r.returncode, r.stdout), (1, b""))
-        self.assertEqual(r.stderr.decode(), f"quadfmt: standard input: {os.strerror(errno.EISDIR)}\n")
+        self.assertEqual(r.stderr.decode(), f"quadfmt: -: {os.strerror(errno.EISDIR)}\n")
 
     def test_bytes_outside_printable_ascii_are_escaped(self):
         # Nothing of a bad token reaches the terminal raw: no escape
@@ -313,7 +315,7 @@ class BadInput(unittest.TestCase):
         token = "r8:1" + "x" * 200
         r = run(stdin=(token + "\n").encode())
         self.assertEqual(r.returncode, 1)
-        self.assertEqual(r.stderr.decode(), f"quadfmt: line 1: '{token[:80]}...': not a number\n")
+        self.assertEqual(r.stderr.decode(), f"quadfmt: -:1: '{token[:80]}...': not a number\n")
 
 
 class Settings(unittest.TestCase):
@@ -347,7 +349,7 @@ class Settings(unittest.TestCase):
                 env={"GFORTRAN_STDIN_UNIT": "6", "GFORTRAN_STDOUT_UNIT": "7"})
         self.assertEqual((r.returncode, r.stdout), (1, b""))
         self.assertEqual(r.stderr.decode(),
-                         "quadfmt: line 1: 'bad': " + BadInput.UNKNOWN + "\n"
+                         "quadfmt: -:1: 'bad': " + BadInput.UNKNOWN + "\n"
                          "quadfmt: write error: Cannot write to file opened for READ\n")
 
 
@@ -365,15 +367,51 @@ class Options(unittest.TestCase):
             with self.subTest(flag=flag):
                 r = run([flag, "a:not written"])
                 self.assertEqual((r.returncode, r.stderr), (0, b""))
-                self.assertTrue(r.stdout.startswith(b"usage: quadfmt"), r.stdout)
+                self.assertTrue(r.stdout.startswith(b"Usage: quadfmt [OPTION]..."), r.stdout)
+                self.assertIn(b"\nWrite list-formatted records", r.stdout)
                 for word in [b"a:TEXT", b"r16:V", b"c16:V,V", b"0x", b"--file", b"--plus",
                              b"--separator", b"--decimal-comma", b"--lf", b"--version"]:
                     self.assertIn(word, r.stdout)
 
-    def test_version_is_the_projects(self):
+    def test_version_is_the_projects_with_its_licence(self):
         r = run(["--version"])
-        self.assertEqual((r.returncode, r.stdout, r.stderr),
-                         (0, f"quadfmt {project_version()}\n".encode(), b""))
+        self.assertEqual((r.returncode, r.stderr), (0, b""))
+        lines = r.stdout.decode().splitlines()
+        self.assertEqual(lines[0], f"quadfmt (quadlist) {project_version()}")
+        self.assertIn("License: MIT <https://opensource.org/licenses/MIT>", lines)
+
+    def test_help_and_version_report_a_failed_write(self):
+        for flag in ["--help", "-h", "--version"]:
+            with self.subTest(flag=flag), open("/dev/full", "wb") as full:
+                r = subprocess.run([QUADFMT, flag], stdout=full, stderr=subprocess.PIPE,
+                                   env=environment(), timeout=60)
+                self.assertEqual((r.returncode, r.stderr.decode()),
+                                 (1, f"quadfmt: write error: {os.strerror(errno.ENOSPC)}\n"))
+
+    def test_long_options_may_be_abbreviated(self):
+        # Each abbreviation gives what the full name gives; --lf and --file
+        # begin alike only in "--", so "--l" and "--fi" are unambiguous.
+        full = run(["--plus", "--lf", "--separator=;", "a:x", "r4:1"])
+        self.assertEqual(full.returncode, 0)
+        for args in [["--p", "--l", "--s=;"], ["--plu", "--lf", "--sep", ";"],
+                     ["--plus", "--l", "--separator", ";"]]:
+            with self.subTest(args=args):
+                r = run(args + ["a:x", "r4:1"])
+                self.assertEqual((r.returncode, r.stdout, r.stderr), (0, full.stdout, b""))
+        with tempfile.TemporaryDirectory() as tmp:
+            path = os.path.join(tmp, "in")
+            with open(path, "wb") as f:
+                f.write(b"a:from-file\n")
+            for args in [["--fi", path], [f"--f={path}"], ["--file", path]]:
+                with self.subTest(args=args):
+                    r = run(args)
+                    self.assertEqual((r.returncode, r.stdout), (0, b" from-file\r\n"))
+        r = run(["--ver"])
+        self.assertTrue(r.stdout.startswith(b"quadfmt (quadlist) "), r.stdout)
+        r = run(["--=1"])  # the empty name begins every option's
+        self.assertEqual(r.returncode, 2)
+        self.assertTrue(r.stderr.decode().startswith("quadfmt: option '--=1' is ambiguous; "
+                                                     "possibilities: '--file' '--plus'"), r.stderr)
 
     def test_settings(self):
         # The fields of r4:1 and c4:1,-0.5 (a complex field of kind 4 is 35
@@ -413,7 +451,7 @@ class Options(unittest.TestCase):
     def test_double_dash_ends_the_options(self):
         r = run(["--plus", "--", "r4:1", "--lf"])
         self.assertEqual(r.returncode, 1)
-        self.assertEqual(r.stderr.decode(), f"quadfmt: argument 4: '--lf': {BadInput.UNKNOWN}\n")
+        self.assertEqual(r.stderr.decode(), f"quadfmt: (arguments):4: '--lf': {BadInput.UNKNOWN}\n")
         r = run(["--", "r4:1"])
         self.assertEqual((r.returncode, r.stdout), (0, f" {self.ONE}\r\n".encode()))
 
@@ -449,15 +487,21 @@ class Options(unittest.TestCase):
             bad = make("bad", b"a:ok\nr8:x\n")
             r = run(["-f", bad])
             self.assertEqual((r.returncode, r.stdout), (1, b" ok\r\n"))
-            self.assertEqual(r.stderr.decode(), f"quadfmt: {bad}: line 2: 'r8:x': not a number\n")
+            self.assertEqual(r.stderr.decode(), f"quadfmt: {bad}:2: 'r8:x': not a number\n")
 
     def test_usage_errors(self):
         cases = [
             (["-x"], "unknown option '-x'"),
             (["--bogus", "a:x"], "unknown option '--bogus'"),
             (["a:x", "-"], None),  # "-" alone is an item, and a bad one
-            (["--plus=1"], "unknown option '--plus=1'"),
-            (["--help=1"], "unknown option '--help=1'"),
+            (["--plus=1"], "option '--plus' doesn't allow an argument"),
+            (["--pl=1"], "option '--plus' doesn't allow an argument"),
+            (["--help=1"], "option '--help' doesn't allow an argument"),
+            (["--plusx"], "unknown option '--plusx'"),
+            (["--decimal-comma", "--separator=,"],
+             "--decimal-comma cannot be combined with a separator that holds ',' ','"),
+            (["--sep= , ", "--dec", "a:x"],
+             "--decimal-comma cannot be combined with a separator that holds ',' ' , '"),
             (["-\x1b[2J"], r"unknown option '-\x1B[2J'"),
             (["-f"], "option requires an argument: '-f'"),
             (["--file"], "option requires an argument: '--file'"),
@@ -472,7 +516,7 @@ class Options(unittest.TestCase):
                 self.assertEqual(r.stdout, b"")
                 if text is None:
                     self.assertEqual(r.returncode, 1)
-                    self.assertEqual(r.stderr.decode(), f"quadfmt: argument 2: '-': {BadInput.UNKNOWN}\n")
+                    self.assertEqual(r.stderr.decode(), f"quadfmt: (arguments):2: '-': {BadInput.UNKNOWN}\n")
                     continue
                 self.assertEqual(r.returncode, 2)
                 self.assertEqual(r.stderr.decode(),
@@ -504,7 +548,7 @@ class Input(unittest.TestCase):
         return p.returncode, out, err
 
     def test_read_error_drops_the_unfinished_line(self):
-        eio = f"quadfmt: standard input: {os.strerror(errno.EIO)}\n".encode()
+        eio = f"quadfmt: -: {os.strerror(errno.EIO)}\n".encode()
         cases = [
             ([b"a:one\nr8:1 a:tw"], b" one\r\n"),
             ([b"a:one\n", b"a:two\n"], b" one\r\n two\r\n"),
@@ -525,7 +569,7 @@ class Input(unittest.TestCase):
                 f.write(b"a:next\n")
             status, out, err = self.run_on_pty([b"a:" + b"x" * 900_000, b" r4:1"],
                                                ["-f", "-", "-f", after])
-        self.assertEqual((status, err), (1, f"quadfmt: standard input: {os.strerror(errno.EIO)}\n".encode()))
+        self.assertEqual((status, err), (1, f"quadfmt: -: {os.strerror(errno.EIO)}\n".encode()))
         self.assertTrue(out.endswith(b"\r\n next\r\n"), out[-40:])
         part = out[:-len(b"\r\n next\r\n")]
         self.assertGreater(len(part), 2 ** 19)
@@ -559,6 +603,36 @@ class Delivery(unittest.TestCase):
     def run_into(self, stdout, args=(), stdin=b"a:x\n" * 10, env=None):
         return subprocess.run([QUADFMT, *args], input=stdin, stdout=stdout,
                               stderr=subprocess.PIPE, env=environment(env), timeout=60)
+
+    def test_a_million_lines_go_out_in_few_large_writes(self):
+        # 10^6 binary128 lines into a file and into a pipe: the records go
+        # out in writes of at least 1 MiB (the last may be shorter), at most
+        # 100 of them for the 48 MB.
+        strace = shutil.which("strace")
+        if strace is None:
+            self.skipTest("strace is not installed")
+        if os.environ.get("QUADLIST_SANITIZED"):
+            self.skipTest("LeakSanitizer does not run under strace")
+        rng = random.Random(13)
+        with tempfile.TemporaryDirectory() as tmp:
+            src = os.path.join(tmp, "in")
+            with open(src, "w") as f:
+                f.writelines(f"r16:0x3FFF{rng.getrandbits(112):028X}\n" for _ in range(1_000_000))
+            for how in ["file", "pipe"]:
+                with self.subTest(how=how):
+                    log = os.path.join(tmp, f"log-{how}")
+                    sink = os.path.join(tmp, "out") if how == "file" else "/dev/null"
+                    tail = f'> "{sink}"' if how == "file" else f'| cat > "{sink}"'
+                    cmd = f'"{strace}" -e trace=write -e signal=none -s 0 -o "{log}" "{QUADFMT}" < "{src}" {tail}'
+                    r = subprocess.run(["sh", "-c", cmd], stderr=subprocess.PIPE,
+                                       env=environment(), timeout=300)
+                    self.assertEqual((r.returncode, r.stderr), (0, b""))
+                    with open(log) as f:
+                        sizes = [int(m.group(1)) for m in
+                                 re.finditer(r"^write\(1, .*\)\s+=\s+(\d+)$", f.read(), re.M)]
+                    self.assertEqual(sum(sizes), 1_000_000 * 48)
+                    self.assertLessEqual(len(sizes), 100)
+                    self.assertTrue(all(n >= 1 << 20 for n in sizes[:-1]), sizes)
 
     def test_full_device_gathered(self):
         # The default on a device: records gathered, the failure seen when
@@ -722,7 +796,7 @@ class Streaming(unittest.TestCase):
         good = [t for t in tokens if t != "r4:oops"]
         self.assertEqual(r.returncode, 1)
         self.assertEqual(r.stdout, record(items_of(good, fields_of(good))) + b" next\r\n")
-        self.assertEqual(r.stderr, b"quadfmt: line 1: 'r4:oops': not a number\n")
+        self.assertEqual(r.stderr, b"quadfmt: -:1: 'r4:oops': not a number\n")
 
     def test_bad_token_early_in_a_long_line_stops_its_record(self):
         tokens = ["r4:oops", "a:" + "h" * 600_000, "c8:1", "a:tail"]
@@ -734,14 +808,109 @@ class Streaming(unittest.TestCase):
                 r = subprocess.run([QUADFMT], stdin=f, capture_output=True)
         self.assertEqual((r.returncode, r.stdout), (1, b" next\r\n"))
         self.assertEqual(r.stderr.decode(),
-                         "quadfmt: line 1: 'r4:oops': not a number\n"
-                         "quadfmt: line 1: 'c8:1': a complex value needs two parts separated by ','\n")
+                         "quadfmt: -:1: 'r4:oops': not a number\n"
+                         "quadfmt: -:1: 'c8:1': a complex value needs two parts separated by ','\n")
 
-    def test_overlong_number_is_reported(self):
-        token = "r8:" + "1" * 300_000
-        r = run(stdin=(token + " a:x\na:next\n").encode())
-        self.assertEqual((r.returncode, r.stdout), (1, b" next\r\n"))
-        self.assertEqual(r.stderr.decode(), f"quadfmt: line 1: '{token[:80]}...': number too long\n")
+    def test_numbers_longer_than_the_input_buffer_are_read_whole(self):
+        # Each long token gives the record its short equivalent gives: the
+        # digits past the buffer still decide the rounding, and a bad one
+        # beyond it is still "not a number".
+        mid = "1.000000059604644775390625"  # halfway between binary32 1 and its successor
+        pad = "0" * 400_000
+        cases = [
+            ("r4:" + mid + pad, "r4:0x3F800000"),
+            ("r4:" + mid + pad + "1", "r4:0x3F800001"),
+            ("r4:-" + mid + pad + "1e0", "r4:0xBF800001"),
+            ("r8:0." + pad + "25e400000", "r8:0.25"),
+            ("r8:" + "1" * 300_000, "r8:inf"),
+            ("r16:" + "1" * 300_000 + "e-299999", "r16:1.1111111111111111111111111111111111111111111"),
+            ("c8:" + mid + pad + "1,-" + mid + pad, "c8:1.0000000596046448,-1.0000000596046448"),
+            ("r10:000" + "0" * 300_000 + "2.5", "r10:2.5"),
+        ]
+        for long, short in cases:
+            with self.subTest(short=short):
+                want = run([short, "a:x"])
+                r = run(stdin=(long + " a:x\na:next\n").encode())
+                self.assertEqual((r.returncode, r.stderr), (0, b""))
+                self.assertEqual(r.stdout, want.stdout + b" next\r\n")
+        bad = [("r8:" + "1" * 300_000 + "x", "not a number"),
+               ("r8:" + "1" * 300_000 + "e", "not a number"),
+               ("c8:" + "1" * 300_000, "a complex value needs two parts separated by ','"),
+               ("r8:0x" + "1" * 300_000, "a bit pattern of kind 8 needs 0x and exactly 16 hex digits")]
+        for token, text in bad:
+            with self.subTest(token=token[:10]):
+                r = run(stdin=(token + " a:x\na:next\n").encode())
+                self.assertEqual(r.returncode, 1)
+                self.assertTrue(r.stdout.endswith(b" next\r\n"), r.stdout[-40:])
+                self.assertEqual(r.stderr.decode(), f"quadfmt: -:1: '{token[:80]}...': {text}\n")
+
+def run_split(data, splits, pause=0.01):
+    """quadfmt reading `data` through a pipe that delivers it in pieces cut
+    at the offsets `splits`, each piece left to be read before the next is
+    written.  Returns (status, stdout, stderr)."""
+    with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+        read_end, write_end = os.pipe()
+        p = subprocess.Popen([QUADFMT], stdin=read_end, stdout=out, stderr=err,
+                             env=environment())
+        os.close(read_end)
+        try:
+            last = 0
+            for cut in sorted(splits) + [len(data)]:
+                view = memoryview(data)[last:cut]
+                while view:
+                    view = view[os.write(write_end, view):]
+                last = cut
+                time.sleep(pause)
+        finally:
+            os.close(write_end)
+        status = p.wait(timeout=60)
+        out.seek(0)
+        err.seek(0)
+        return status, out.read(), err.read()
+
+
+class Splits(unittest.TestCase):
+    """What quadfmt reads does not depend on how its input arrives: a token
+    cut by a read, the input buffer's end inside it, reads the same as in one
+    piece."""
+
+    BUFFER = 256 * 1024  # quadfmt's input buffer
+
+    def lines_over_the_buffer(self, rng):
+        tokens = ["r16:0x3FFB999999999999999999999999999A", "r8:-2.5e-3", "c4:1,-1", "a:z",
+                  "r10:0.1", "r4:0x3F800000", "r8:" + "1" * 40 + "e-30", "c16:1,3"]
+        line = "a:" + "h" * rng.randrange(self.BUFFER - 400, self.BUFFER - 10)
+        while len(line) < self.BUFFER + 200:
+            line += " " + rng.choice(tokens)
+        return line + "\n" + " ".join(rng.choice(tokens) for _ in range(5)) + "\n"
+
+    def test_token_across_the_buffer_end_at_every_offset(self):
+        # A 37-byte token lies across the buffer's end; the input is cut at
+        # every offset in and around it.
+        token = "r16:0x3FFB999999999999999999999999999A"
+        head = "a:" + "h" * (self.BUFFER - 20) + " "
+        data = (head + token + " r8:0.5\na:next\n").encode()
+        want = run(stdin=data)
+        self.assertEqual((want.returncode, want.stderr), (0, b""))
+        start = len(head)
+        for cut in range(start - 2, start + len(token) + 3):
+            with self.subTest(cut=cut):
+                self.assertEqual(run_split(data, [cut], pause=0.005), (0, want.stdout, b""))
+
+    def test_random_splits_of_lines_over_the_buffer(self):
+        rng = random.Random(25)
+        lines = [self.lines_over_the_buffer(rng).encode() for _ in range(20)]
+        for k in range(1000):
+            data = lines[k % len(lines)]
+            if k < len(lines):
+                wants = getattr(self, "wants", {})
+                wants[k] = run(stdin=data)
+                self.wants = wants
+                self.assertEqual((wants[k].returncode, wants[k].stderr), (0, b""))
+            want = self.wants[k % len(lines)]
+            cuts = [rng.randrange(1, len(data)) for _ in range(rng.randrange(1, 4))]
+            with self.subTest(k=k, cuts=cuts):
+                self.assertEqual(run_split(data, cuts, pause=0.001), (0, want.stdout, b""))
 
 
 if __name__ == "__main__":

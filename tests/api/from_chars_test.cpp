@@ -1,0 +1,271 @@
+// quadlist::from_chars and quadlist_from_chars against libstdc++'s
+// std::from_chars (float, double, long double: the same end, the same error,
+// the same bits) and against libquadmath's strtoflt128 (binary128 values).
+#include <quadlist/quadlist.hpp>
+
+#include <gtest/gtest.h>
+#include <quadmath.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <charconv>
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr std::chars_format formats[] = {std::chars_format::general, std::chars_format::scientific,
+                                         std::chars_format::fixed, std::chars_format::hex};
+
+// The bytes of T that hold its value (the x87 type's 10 of its storage).
+template <class T>
+constexpr size_t value_bytes = sizeof(T) == 16 && LDBL_MANT_DIG == 64 ? 10 : sizeof(T);
+
+template <class T>
+std::string bits_of(const T &v) {
+  unsigned char b[sizeof(T)];
+  std::memcpy(b, &v, sizeof b);
+  std::string s;
+  char hex[3];
+  for (size_t k = value_bytes<T>; k-- > 0;) std::snprintf(hex, sizeof hex, "%02x", b[k]), s += hex;
+  return s;
+}
+
+// One text in one format: libstdc++ and quadlist agree on end, error and
+// (the stored value's) bits; a failure leaves the value as it was.
+template <class T>
+void expect_same(const std::string &text, std::chars_format fmt) {
+  T want, got;
+  std::memset(&want, 0xA5, sizeof want);
+  std::memset(&got, 0xA5, sizeof got);
+  const char *first = text.data(), *last = first + text.size();
+  const auto w = std::from_chars(first, last, want, fmt);
+  const auto g = quadlist::from_chars(first, last, got, fmt);
+  const std::string shown = text.size() > 60 ? text.substr(0, 60) + "..." : text;
+  EXPECT_EQ(g.ptr - first, w.ptr - first) << "'" << shown << "' format " << int(fmt);
+  EXPECT_EQ(int(g.ec), int(w.ec)) << "'" << shown << "' format " << int(fmt);
+  EXPECT_EQ(bits_of(got), bits_of(want)) << "'" << shown << "' format " << int(fmt);
+}
+
+template <class T>
+void expect_same_all_formats(const std::string &text) {
+  for (auto fmt : formats) expect_same<T>(text, fmt);
+}
+
+void expect_same_every_type(const std::string &text) {
+  expect_same_all_formats<float>(text);
+  expect_same_all_formats<double>(text);
+  expect_same_all_formats<long double>(text);
+}
+
+// Forms around every rule of the syntax: signs, points, exponents without
+// digits, specials and their near misses, hex without "0x", junk behind.
+const char *const edge_texts[] = {
+    "", "-", "+1", " 1", "\t1", ".", "-.", ".5", "-.5", "5.", "1.5", "00012.500", "1e", "1e+",
+    "1e-", "1.5e-", "1e5", "1E5", "1e+5", "1e-5", "1e5x", "1e5.5", "1.5p3", "1p", "1p+", "1p-3",
+    "1P-3", "ap+-3", "ap--3", "ap-+3", "ap++3", "ap+-", "0p+-99999999999", "1p+x", "0x1p3", "0X1", "-0", "-0.0e7", "0e999999999999999", "1e-2147483649",
+    "1e2147483648", "e5", "p5", "a.8p1", "ff.ffp-4", "inf", "INF", "-inf", "+inf", "infinity",
+    "InFiNiTy", "infin", "infx", "in", "nan", "NaN", "-nan", "nan(", "nan()", "nan(123)",
+    "nan(0x5)", "nan(0X5)", "nan(012)", "nan(08)", "nan(0x)", "nan(abc_1)", "nan(-1)",
+    "nan(1 2)", "nan(0xffffffffffffffff)", "nan(99999999999999999999999)", "nanx", "na",
+    "1e400", "-1e400", "1e-400", "1e-320", "4e-324", "2e-324", "2.4703282292062328e-324",
+    "2.4703282292062327e-324", "1.7976931348623157e308", "1.7976931348623158e308",
+    "1.7976931348623159e308", "3.4028235e38", "3.4028236e38", "1.4e-45", "7e-46", "7.1e-46",
+    "1.17549435e-38", "1e5000", "-1e5000", "1e-4940", "1e-4960", "1e-5000",
+    "1.18973149535723176502e+4932", "1.18973149535723176509e+4932", "3.6e-4951",
+    "1p-149", "1p-150", "1.000001p-150", "1p-1074", "1p-1075", "1.8p-1075", "1p-16445",
+    "1p-16446", "1.8p-16445", "1p16384", "1.fffffffffffffffffp16383", "1.ffffffp127",
+    "1.fffffe8p127", "0.000001p-126", "ffffffffffffffffffffffffp1000",
+    "00000000000000000000000000000000000001p0", "0.ffffffffffffffffp-16382",
+    "0.ffffffffffffffff8p-16382", "0.fffffffffffffffe8p-16382", "0.fffffffffffffffffp-16382",
+    "0.ffffffffffffffff0000001p-16382", "0.fffffffffffffffefp-16382",
+    "0.fffffffffffffffd8p-16382", "0.fffffffffffffffd8000001p-16382",
+    "1.0000000000000008p-16444", "3.0000000000000008p-16445", "3.3621031431120935062e-4932",
+    "3.36210314311209350626e-4932", "3.3621031431120935061e-4932", "3.362103143112093506e-4932", "1.0000000000000000000000000000000000001p0",
+    "1.00000300000000000000000000000000000000001p0", "0.1", "0.2", "0.3", "123456789012345678901234567890",
+};
+
+TEST(FromChars, EdgeFormsMatchTheLibraryForEveryTypeAndFormat) {
+  for (const char *text : edge_texts) expect_same_every_type(text);
+}
+
+// Random texts from the syntax's pieces, most of them nearly numbers.
+std::string random_text(std::mt19937_64 &rng) {
+  static const char *const pieces[] = {"0", "1", "5", "9", "00", "123", "4999", "ff", "a", "e",
+                                       "E", "p", "P", ".", "-", "+", "x", "e-", "e+", "p-",
+                                       "inf", "nan", "(", ")", " ", "7e3", "e400", "e-400",
+                                       "3e-330", "e4932", "p-1070", "p-16440", "p16383"};
+  std::string s;
+  const int n = 1 + static_cast<int>(rng() % 8);
+  for (int k = 0; k < n; ++k) s += pieces[rng() % (sizeof pieces / sizeof *pieces)];
+  return s;
+}
+
+TEST(FromChars, RandomTextsMatchTheLibrary) {
+  std::mt19937_64 rng(20261221);
+  for (int i = 0; i < 40000; ++i) expect_same_every_type(random_text(rng));
+}
+
+// Decimal numbers of 1 to 60 significant digits over each type's whole
+// range, most of them on no short boundary; and halfway points of doubles
+// written exactly, with a last digit one up or down.
+TEST(FromChars, RandomNumbersRoundAsTheLibraryDoes) {
+  std::mt19937_64 rng(42);
+  char buf[128];
+  for (int i = 0; i < 30000; ++i) {
+    std::string digits;
+    const int n = 1 + static_cast<int>(rng() % 60);
+    for (int k = 0; k < n; ++k) digits += static_cast<char>('0' + rng() % 10);
+    const int e = static_cast<int>(rng() % 10000) - 5000;
+    std::snprintf(buf, sizeof buf, "%c.%se%d", digits[0], digits.c_str() + 1, e / (1 + int(rng() % 4)));
+    expect_same_every_type(buf);
+  }
+  for (int i = 0; i < 20000; ++i) {
+    uint64_t bits = rng() & ~(1ull << 63);
+    double d;
+    std::memcpy(&d, &bits, 8);
+    if (!std::isfinite(d)) continue;
+    long double mid = (static_cast<long double>(d) + std::nextafter(d, HUGE_VAL)) / 2;
+    std::snprintf(buf, sizeof buf, "%.40Le", mid);
+    expect_same<double>(buf, std::chars_format::general);
+    std::snprintf(buf, sizeof buf, "%La", mid);
+    expect_same<double>(buf + 2, std::chars_format::hex);  // behind "0x"
+    expect_same<float>(buf + 2, std::chars_format::hex);
+    expect_same<long double>(buf + 2, std::chars_format::hex);
+  }
+}
+
+// Long texts: the digits past those that can matter decide only the rounding.
+TEST(FromChars, LongTextsMatchTheLibrary) {
+  std::mt19937_64 rng(7);
+  for (const size_t len : {800u, 20000u, 100000u}) {
+    // The exact midpoint below the smallest double subnormal, 2^-1075.
+    char half[1200];
+    std::snprintf(half, sizeof half, "%.790Le", 0x1p-1075L);
+    std::string halfway = half;
+    halfway.erase(halfway.find('e'));
+    for (const std::string &lead : {std::string("0."), std::string("1"), halfway + "e-324",
+                                   std::string("-9.9"), std::string("1e"), std::string("0.000")}) {
+      const bool exponent_first = lead.find('e') != std::string::npos && lead.size() > 3;
+      std::string text = exponent_first ? halfway : lead;
+      while (text.size() < len) text += static_cast<char>('0' + rng() % 10);
+      if (exponent_first) text += "e-324";
+      expect_same_every_type(text);
+      expect_same_every_type(text + "e-300");
+      expect_same_every_type(text + "e4900");
+      std::string zeros = (exponent_first ? halfway : lead) + std::string(len, '0') + "1";
+      expect_same_every_type(zeros);
+    }
+  }
+}
+
+// A subnormal long double written out exactly is in range; one digit more
+// makes it inexact, which the library reports as out of range.
+TEST(FromChars, ExactSubnormalsOfTheWideKindsAreInRange) {
+  for (const char *hex : {"1p-16445", "3p-16445", "1.8p-16440", "7fffffffffffffffp-16445"}) {
+    char buf[20000];
+    const long double v = std::strtold((std::string("0x") + hex).c_str(), nullptr);
+    std::snprintf(buf, sizeof buf, "%.18000Le", v);
+    std::string exact = buf;
+    const size_t e = exact.find('e');
+    std::string mantissa = exact.substr(0, e);
+    const std::string exponent = exact.substr(e);
+    while (mantissa.back() == '0') mantissa.pop_back();
+    exact = mantissa + exponent;
+    expect_same_all_formats<long double>(exact);
+    expect_same_all_formats<long double>(mantissa + "1" + exponent);
+    // The C library also takes a subnormal and the one bit behind its
+    // significand's 64 for exact; a bit further on it does not.
+    int top;
+    std::frexp(v, &top);  // v is 0.5 ... 1 times 2^top
+    const __float128 extra = scalbnq(1, top - 1 - 64);
+    for (const __float128 x : {__float128(v) + extra, __float128(v) + extra / 64}) {
+      char q[20000];
+      quadmath_snprintf(q, sizeof q, "%.18000Qe", x);
+      std::string text = q;
+      const size_t qe = text.find('e');
+      std::string digits = text.substr(0, qe);
+      while (digits.back() == '0') digits.pop_back();
+      expect_same_all_formats<long double>(digits + text.substr(qe));
+    }
+    // binary128: the exact text is in range and reads back to its value.
+    __float128 q = 0;
+    const auto r = quadlist::from_chars(exact.data(), exact.data() + exact.size(), q);
+    EXPECT_EQ(int(r.ec), 0) << hex;
+    EXPECT_TRUE(q == strtoflt128(exact.c_str(), nullptr)) << hex;
+  }
+}
+
+// binary128: the same syntax as long double (the same end) and the value
+// strtoflt128 gives for the text read.
+TEST(FromChars, Binary128ReadsWhatStrtoflt128Reads) {
+  std::mt19937_64 rng(128);
+  char buf[160];
+  std::vector<std::string> texts(std::begin(edge_texts), std::end(edge_texts));
+  for (int i = 0; i < 20000; ++i) {
+    std::string digits;
+    const int n = 1 + static_cast<int>(rng() % 45);
+    for (int k = 0; k < n; ++k) digits += static_cast<char>('0' + rng() % 10);
+    std::snprintf(buf, sizeof buf, "%c.%se%d", digits[0], digits.c_str() + 1,
+                  static_cast<int>(rng() % 9800) - 4900);
+    texts.push_back(buf);
+    texts.push_back(random_text(rng));
+  }
+  for (const std::string &text : texts) {
+    for (auto fmt : formats) {
+      long double ld;
+      __float128 q;
+      const char *first = text.data(), *last = first + text.size();
+      const auto w = std::from_chars(first, last, ld, fmt);
+      const auto g = quadlist::from_chars(first, last, q, fmt);
+      if (w.ec == std::errc::invalid_argument) {
+        EXPECT_EQ(int(g.ec), int(w.ec)) << text;
+        continue;
+      }
+      EXPECT_EQ(g.ptr, w.ptr) << text << " format " << int(fmt);
+      if (g.ec != std::errc()) continue;
+      std::string read(first, g.ptr);
+      const size_t sign = read[0] == '-' ? 1 : 0;
+      const bool special = std::isalpha(static_cast<unsigned char>(read[sign])) &&
+                           std::tolower(static_cast<unsigned char>(read[sign])) > 'f';
+      if (fmt == std::chars_format::hex && !special) read.insert(sign, "0x");
+      const __float128 want = strtoflt128(read.c_str(), nullptr);
+      if (isnanq(want)) {
+        EXPECT_TRUE(isnanq(q)) << text;
+        continue;
+      }
+      EXPECT_EQ(std::memcmp(&q, &want, 16), 0) << text << " format " << int(fmt);
+    }
+  }
+}
+
+// The C entry: an end pointer and an error code, the value in the kind's
+// storage; a bad kind or format is refused.
+TEST(FromChars, CEntryReportsEndAndErrorAndRefusesBadKinds) {
+  const char text[] = "-2.5e1x";
+  double d = 0;
+  const char *end = nullptr;
+  EXPECT_EQ(quadlist_from_chars(text, text + 7, &d, 8, QUADLIST_CHARS_GENERAL, &end), 0);
+  EXPECT_EQ(end, text + 6);
+  EXPECT_EQ(d, -25.0);
+  EXPECT_EQ(quadlist_from_chars(text, text + 7, &d, 8, QUADLIST_CHARS_FIXED, &end), 0);
+  EXPECT_EQ(end, text + 4);
+  EXPECT_EQ(d, -2.5);
+  for (int kind : {0, 1, 2, 12, 32})
+    EXPECT_EQ(quadlist_from_chars(text, text + 7, &d, kind, QUADLIST_CHARS_GENERAL, &end), EINVAL);
+  for (int format : {0, 5, 7, -1})
+    EXPECT_EQ(quadlist_from_chars(text, text + 7, &d, 8, format, &end), EINVAL);
+  EXPECT_EQ(end, text);
+  EXPECT_EQ(d, -2.5);
+  EXPECT_EQ(quadlist_from_chars(text, text + 7, &d, 8, QUADLIST_CHARS_GENERAL, nullptr), 0);
+  const char big[] = "1e999999";
+  EXPECT_EQ(quadlist_from_chars(big, big + 8, &d, 8, QUADLIST_CHARS_GENERAL, &end), ERANGE);
+  EXPECT_EQ(end, big + 8);
+  EXPECT_EQ(d, -25.0);
+}
+
+}  // namespace
