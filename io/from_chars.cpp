@@ -251,10 +251,12 @@ int64_t leading_exponent(const char *s, const char *mantissa_end, const char *la
   int64_t e = 0;
   if (q != last && (*q | 0x20) == 'e') {
     ++q;
-    const bool negative = *q == '-';
-    if (*q == '+' || *q == '-') ++q;
+    const bool negative = q != last && *q == '-';
+    if (q != last && (*q == '+' || *q == '-')) ++q;
+    // Below cap / 10 the next digit cannot overflow; past it the exponent is
+    // far beyond every kind's range anyway.
     for (; q != last && is_digit(*q); ++q)
-      if (e < cap) e = e * 10 + (*q - '0');
+      if (e < cap / 10) e = e * 10 + (*q - '0');
     if (negative) e = -e;
   }
   return position + e;
@@ -331,7 +333,7 @@ const char *read_hex(const char *p, const char *last, const real_format &f, bool
     if (e != last && is_digit(*e)) {
       int64_t v = 0;
       for (; e != last && is_digit(*e); ++e)
-        if (v < cap) v = v * 10 + (*e - '0');
+        if (v < cap / 10) v = v * 10 + (*e - '0');
       exponent += minus ? -v : v;
       q = e;
     }
