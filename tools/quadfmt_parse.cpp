@@ -21,13 +21,31 @@ bool has_hex_prefix(const char *s, size_t len) {
   return len >= 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X');
 }
 
-// `n` bytes of v at out, least significant first: the value's memory layout.
-void put_le(unsigned char *out, uint64_t v, int n) {
-#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-  std::memcpy(out, &v, static_cast<size_t>(n));
-#else
-  for (int k = 0; k < n; ++k) out[k] = static_cast<unsigned char>(v >> (8 * k));
-#endif
+constexpr bool big_endian = __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__;
+
+// The low n bytes of v at out in the machine's byte order.
+void put_word(unsigned char *out, uint64_t v, int n) {
+  for (int k = 0; k < n; ++k) out[big_endian ? n - 1 - k : k] = static_cast<unsigned char>(v >> (8 * k));
+}
+
+// A real's bit pattern as the value API lays the kind out in memory (the
+// machine's own byte order): kind 10's is its significand (`low`) and the 16
+// bits of sign and exponent (`high`), which a little-endian machine keeps
+// behind the significand, as the x87 does, and a big-endian one before it;
+// kind 16's is bits 127..64 (`high`) and 63..0 (`low`).
+void store_pattern(unsigned char *out, int kind, uint64_t high, uint64_t low) {
+  switch (kind) {
+    case 4: put_word(out, low, 4); break;
+    case 8: put_word(out, low, 8); break;
+    case 10:
+      put_word(out + (big_endian ? 2 : 0), low, 8);
+      put_word(out + (big_endian ? 0 : 8), high, 2);
+      break;
+    default:
+      put_word(out + (big_endian ? 8 : 0), low, 8);
+      put_word(out + (big_endian ? 0 : 8), high, 8);
+      break;
+  }
 }
 
 // Eight digit values, one per byte lane (the first digit in the low lane),
@@ -112,10 +130,9 @@ int hex_value(char c) {
 }
 
 // "0x" and the bit pattern, most significant digit first, eight or sixteen
-// digits per step.  Kind 10's first four digits are the sign and exponent,
-// which land in bytes 9 and 8 behind the 64-bit significand: the x87 layout
-// in memory.  They are read as the top half of the first eight digits, the
-// other four being read again with the significand.
+// digits per step.  Kind 10's first four digits are the sign and exponent;
+// they are read as the top half of the first eight digits, the other four
+// being read again with the significand.
 inline __attribute__((always_inline)) parse_status parse_bits(const char *s, size_t len, int kind,
                                                               unsigned char *out) {
   const size_t digits = static_cast<size_t>(hex_digits(kind));
@@ -124,22 +141,20 @@ inline __attribute__((always_inline)) parse_status parse_bits(const char *s, siz
   if (kind == 4) {
     uint32_t g;
     if (!hex8(s, &g)) return PARSE_BAD_HEX;
-    put_le(out, g, 4);
+    store_pattern(out, 4, 0, g);
     return PARSE_OK;
   }
   if (kind == 10) {
     uint32_t top;
     uint64_t significand;
     if (!hex8(s, &top) || !hex16(s + 4, &significand)) return PARSE_BAD_HEX;
-    put_le(out, significand, 8);
-    put_le(out + 8, top >> 16, 2);
+    store_pattern(out, 10, top >> 16, significand);
     return PARSE_OK;
   }
   uint64_t high = 0, low;
   if (kind == 16 && !hex16(s, &high)) return PARSE_BAD_HEX;
   if (!hex16(s + digits - 16, &low)) return PARSE_BAD_HEX;
-  put_le(out, low, 8);
-  if (kind == 16) put_le(out + 8, high, 8);
+  store_pattern(out, kind, high, low);
   return PARSE_OK;
 }
 
@@ -201,25 +216,23 @@ bool parse_special(const char *s, size_t len, int kind, unsigned char *out) {
   switch (kind) {
     case 4: {
       const uint64_t quiet = nan ? 1u << 22 | (payload & ((1u << 22) - 1)) : 0;
-      put_le(out, sign << 31 | 0xFFull << 23 | quiet, 4);
+      store_pattern(out, 4, 0, sign << 31 | 0xFFull << 23 | quiet);
       break;
     }
     case 8: {
       const uint64_t fraction = (1ull << 51) - 1;
       const uint64_t quiet = nan ? 1ull << 51 | (payload & fraction) : 0;
-      put_le(out, sign << 63 | 0x7FFull << 52 | quiet, 8);
+      store_pattern(out, 8, 0, sign << 63 | 0x7FFull << 52 | quiet);
       break;
     }
     case 10: {
       const uint64_t quiet = nan ? 1ull << 62 | (payload & ((1ull << 62) - 1)) : 0;
-      put_le(out, 1ull << 63 | quiet, 8);
-      put_le(out + 8, sign << 15 | 0x7FFF, 2);
+      store_pattern(out, 10, sign << 15 | 0x7FFF, 1ull << 63 | quiet);
       break;
     }
     default:
-      put_le(out, payload, 8);
-      put_le(out + 8, sign << 63 | 0x7FFFull << 48 | (nan ? 1ull << 47 : 0), 8);
-      if (!nan) put_le(out, 0, 8);
+      store_pattern(out, 16, sign << 63 | 0x7FFFull << 48 | (nan ? 1ull << 47 : 0),
+                    nan ? payload : 0);
       break;
   }
   return true;
