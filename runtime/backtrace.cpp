@@ -101,6 +101,12 @@ backtrace_state *saved_state(backtrace_error_callback on_error) {
   return lbstate;
 }
 
+// The name of the symbol at a frame's address, for a frame that the debug
+// information does not cover; null where the symbol table has none.
+void take_symbol_name(void *data, uintptr_t, const char *symname, uintptr_t, uintptr_t) {
+  *static_cast<const char **>(data) = symname;
+}
+
 // Stops a walk after its first frame.
 int stop_after_first_frame(void *, uintptr_t) { return 1; }
 void ignore_error(void *, const char *, int) {}
@@ -166,6 +172,20 @@ __attribute__((noinline)) void show_backtrace(bool in_signal_handler) {
     mystate survey = {0, false, false};
     survey.survey = true;
     backtrace_full(lbstate, 0, full_callback, error_callback, &survey);
+    if (!survey.try_simple && !survey.reached_main) {
+      // The debug information of some objects (the run-time's, the C
+      // library's) without the program's: libbacktrace then names none of
+      // the program's frames.  Where the symbol table finds main on the
+      // stack, the walk lists by its names.
+      mystate named = {0, false, false};
+      named.survey = true;
+      named.symbols = lbstate;
+      backtrace_full(lbstate, 0, full_callback, error_callback, &named);
+      if (named.reached_main) {
+        survey = named;
+        state.symbols = lbstate;
+      }
+    }
     bool addresses_only = false;
     if (!survey.try_simple && !survey.symbolic) {
       addresses_only = true;
@@ -240,6 +260,8 @@ int full_callback(void *data, uintptr_t pc, const char *filename, int lineno,
                   const char *function) {
   mystate *state = static_cast<mystate *>(data);
   if (is_stack_end(pc)) return 0;
+  if (function == nullptr && filename == nullptr && lineno == 0 && state->symbols != nullptr)
+    backtrace_syminfo(state->symbols, pc, take_symbol_name, ignore_error, &function);
   if (function != nullptr || filename != nullptr) state->symbolic = true;
   const int32_t entry = state->entries++;
   if ((function != nullptr && is_runtime_symbol(function)) || is_runtime_file(filename)) {

@@ -32,6 +32,10 @@ struct mystate {
   int32_t entries = 0;
   int32_t last_runtime_entry = -1;
   int32_t hide_through = -1;          // listing: hide position-less frames before this entry
+  // Where set, a frame that the debug information neither names nor places
+  // takes its name from the symbol table: the frames of a program without
+  // debug information that calls a run-time with it (a shared library).
+  struct backtrace_state *symbols = nullptr;
   static constexpr int32_t every_frame = -2;
 };
 

@@ -38,6 +38,19 @@ constexpr size_t strerror_buffer = 256;
 
 str_piece piece(const char *s) { return {s, strlen(s)}; }
 
+// The decimal text of n, written backwards from `end` (room for 11 characters
+// before it); the piece that holds it.
+str_piece decimal(int32_t n, char *end) {
+  char *p = end;
+  uint32_t magnitude = n < 0 ? 0u - static_cast<uint32_t>(n) : static_cast<uint32_t>(n);
+  do {
+    *--p = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  if (n < 0) *--p = '-';
+  return {p, static_cast<size_t>(end - p)};
+}
+
 // The backtrace block follows a report when the environment asks for it, or
 // leaves the choice to the compiled-in options and those ask for it.
 bool backtrace_wanted() {
@@ -178,19 +191,34 @@ const char *translate_error(int code) {
   return text != nullptr ? text : unknown_error;
 }
 
+// "At line %d of file %s", then " (unit = %d, file = '%s')" or " (unit =
+// %d)" for a positive unit, and a line end: written in pieces rather than
+// through st_printf's buffer, so that a long source path or file name is
+// written whole and the line still ends.
 void show_locus(st_parameter_common *cmp) {
   if (!options.locus || cmp == nullptr || cmp->filename == nullptr) return;
+  char line_digits[12], unit_digits[12];
+  str_piece locus[9];
+  int n = 0;
+  locus[n++] = piece("At line ");
+  locus[n++] = decimal(cmp->line, line_digits + sizeof line_digits);
+  locus[n++] = piece(" of file ");
+  locus[n++] = piece(cmp->filename);
   if (cmp->unit > 0) {
     const char *name = unit_name_of != nullptr ? unit_name_of(cmp->unit) : nullptr;
+    locus[n++] = piece(" (unit = ");
+    locus[n++] = decimal(cmp->unit, unit_digits + sizeof unit_digits);
     if (name != nullptr) {
-      st_printf("At line %d of file %s (unit = %d, file = '%s')\n", cmp->line, cmp->filename,
-                cmp->unit, name);
+      locus[n++] = piece(", file = '");
+      locus[n++] = piece(name);
+      locus[n++] = piece("')\n");
     } else {
-      st_printf("At line %d of file %s (unit = %d)\n", cmp->line, cmp->filename, cmp->unit);
+      locus[n++] = piece(")\n");
     }
-    return;
+  } else {
+    locus[n++] = piece("\n");
   }
-  st_printf("At line %d of file %s\n", cmp->line, cmp->filename);
+  estr_writev(locus, n);
 }
 
 void recursion_check() {

@@ -1,4 +1,4 @@
-// Stack walking on Windows, behind libbacktrace's three calls.
+// Stack walking on Windows, behind libbacktrace's calls.
 //
 // The addresses come from the system's own stack capture, which follows the
 // chain of frame pointers (the Windows build keeps them).  No symbolic
@@ -28,6 +28,13 @@ backtrace_state *backtrace_create_state(const char *, int, backtrace_error_callb
 int backtrace_full(backtrace_state *, int, backtrace_full_callback, backtrace_error_callback
                    error_callback, void *data) {
   error_callback(data, "no symbolic information on this platform", -1);
+  return 0;
+}
+
+// No symbol table is read either.
+int backtrace_syminfo(backtrace_state *, uintptr_t, backtrace_syminfo_callback,
+                      backtrace_error_callback error_callback, void *data) {
+  error_callback(data, "no symbol table on this platform", -1);
   return 0;
 }
 

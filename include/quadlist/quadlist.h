@@ -119,10 +119,13 @@ int quadlist_from_chars(const char *first, const char *last, void *value, int ki
 /* The message of a status code that an output statement stores in its
    status variable: the run-time's own codes (5000 and up, and 0, -1, -2)
    and the system's error numbers (errno values) that an operating-system
-   failure stores, exactly as the statement's message variable would get it.
-   A code that is neither gives "Unknown error code".  The text is static,
-   or, for a system error number, in a buffer of the calling thread that the
-   next call on that thread reuses; it is never a null pointer.  */
+   failure stores.  It is the code's own message, which the statement's
+   message variable holds unless the failure had a more particular one.
+   Any other code from 1 to 4999 gives the system's text for that number
+   (glibc's "Unknown error 4999"), any other code "Unknown error code".
+   The text is static, or, for a system error number, in a buffer of the
+   calling thread that the next call on that thread reuses; it is never a
+   null pointer.  */
 const char *quadlist_strerror(int iostat) QUADLIST_API;
 
 #ifdef __cplusplus

@@ -62,9 +62,12 @@ enum { RETURN_OK = 0, RETURN_ERROR = 1, RETURN_END = 2, RETURN_EOR = 3 };
    is set (for an operating-system failure, LIBERROR_OS, the system's error
    number), and its message into iomsg (blank-padded to iomsg_len) when
    HAS_IOMSG is set; iostat is written only on failure, so set it to 0 first.
-   quadlist_strerror(code) gives the same message afterwards.  Every transfer call after a failure does nothing.  Without a status
-   variable (and without HAS_ERR) the program ends with an error report on
-   standard error naming filename and line, and exit status 2.  */
+   quadlist_strerror(code) gives the code's message afterwards (the
+   message variable may hold a more particular one: "Cannot write to file
+   opened for READ" for code 5007).  Every transfer call after a failure
+   does nothing.  Without a status variable (and without HAS_ERR) the
+   program ends with an error report on standard error naming filename and
+   line, and exit status 2.  */
 typedef struct st_parameter_common {
   int32_t flags;
   int32_t unit;

@@ -143,7 +143,8 @@ TEST(Strerror, GivesTheMessageOfEveryStatusCode) {
       {1 << 30, "Unknown error code"},
   };
   for (const auto &c : own) EXPECT_STREQ(quadlist_strerror(c.code), c.text) << c.code;
-  for (int errnum : {EPERM, ENOENT, EIO, EBADF, EACCES, ENOSPC, EPIPE, EFBIG})
+  // Below the run-time's codes every number is the system's, known or not.
+  for (int errnum : {EPERM, ENOENT, EIO, EBADF, EACCES, ENOSPC, EPIPE, EFBIG, 4999})
     EXPECT_STREQ(quadlist_strerror(errnum), std::strerror(errnum)) << errnum;
 }
 

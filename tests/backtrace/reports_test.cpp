@@ -686,6 +686,33 @@ TEST(FullBacktrace, NoRunTimeFrames) {
   rmdir(dir.c_str());
 }
 
+// A dynamic program on the shared run-time: the library has debug
+// information, the program with or without it.  Either way the walk lists
+// the program's frames down to main (named by the symbol table where there
+// is no debug information) and nothing of the C library below main.
+TEST(FullBacktrace, DynamicProgramOnTheSharedLibrary) {
+  const std::string shared = BT_CHILD_SHARED_NODEBUG;
+  if (shared.empty()) GTEST_SKIP() << "no shared library in this build";
+  const std::string program = shared.substr(0, shared.size() - std::string("_nodebug").size());
+  const std::string error_head = "Internal Error: bad real kind\n\nError termination. Backtrace:\n";
+  for (const std::string &p : {program, shared}) {
+    SCOPED_TRACE(p);
+    Outcome full = run(p, {"full"});
+    EXPECT_EQ(how(full.status), "exit 0");
+    EXPECT_EQ(full_frames(full.err),
+              (std::vector<std::string>{"bt_shared_child::helper(int)", "MAIN__", "main"}))
+        << full.err;
+
+    Outcome bad = run(p, {"bad-statement"});
+    EXPECT_EQ(how(bad.status), "exit 3");
+    size_t at = bad.err.find(error_head);
+    ASSERT_NE(at, std::string::npos) << bad.err;
+    EXPECT_EQ(full_frames(bad.err.substr(at + error_head.size())),
+              (std::vector<std::string>{"bt_shared_child::bad_statement()", "main"}))
+        << bad.err;
+  }
+}
+
 // The write-out at process end fails (a file-size limit): after main has
 // returned, the stack holds nothing of the program, and the report lists no
 // frame of it (nor a nameless one or the end-of-stack marker: with the C

@@ -204,24 +204,32 @@ TEST(GenerateError, BacktraceBlockFollowsWhenAskedFor) {
 
 // The three forms of the locus line, and when there is none.  Unit 6 is the
 // preconnected standard output, named "stdout"; unit 4711 does not exist.
+// A source file name of any length is written whole, and the line ends.
 TEST(ShowLocus, Forms) {
+  const std::string deep = "build/" + std::string(600, 'd') + "/x.f90";
+  const char *const demo = "demo/quaddemo.cpp";
   struct {
     int unit;
     const char *file;
+    int line_number;
     int locus;
     std::string line;
   } cases[] = {
-      {6, "demo/quaddemo.cpp", 1, "At line 8 of file demo/quaddemo.cpp (unit = 6, file = 'stdout')\n"},
-      {4711, "demo/quaddemo.cpp", 1, "At line 8 of file demo/quaddemo.cpp (unit = 4711)\n"},
-      {0, "demo/quaddemo.cpp", 1, "At line 8 of file demo/quaddemo.cpp\n"},
-      {-10, "demo/quaddemo.cpp", 1, "At line 8 of file demo/quaddemo.cpp\n"},
-      {6, nullptr, 1, ""},
-      {6, "demo/quaddemo.cpp", 0, ""},
-      {0, "demo/quaddemo.cpp", 0, ""},
+      {6, demo, 8, 1, "At line 8 of file demo/quaddemo.cpp (unit = 6, file = 'stdout')\n"},
+      {4711, demo, 8, 1, "At line 8 of file demo/quaddemo.cpp (unit = 4711)\n"},
+      {0, demo, 8, 1, "At line 8 of file demo/quaddemo.cpp\n"},
+      {-10, demo, 8, 1, "At line 8 of file demo/quaddemo.cpp\n"},
+      {6, nullptr, 8, 1, ""},
+      {6, demo, 8, 0, ""},
+      {0, demo, 8, 0, ""},
+      {6, deep.c_str(), 8, 1, "At line 8 of file " + deep + " (unit = 6, file = 'stdout')\n"},
+      {2147483647, deep.c_str(), -2147483647 - 1, 1,
+       "At line -2147483648 of file " + deep + " (unit = 2147483647)\n"},
+      {0, deep.c_str(), 2147483647, 1, "At line 2147483647 of file " + deep + "\n"},
   };
   int saved = options.locus;
   for (const auto &c : cases) {
-    auto cmp = block(LIST_FORMAT, c.unit, c.file, 8);
+    auto cmp = block(LIST_FORMAT, c.unit, c.file, c.line_number);
     options.locus = c.locus;
     EXPECT_EQ(capture_stderr([&] { show_locus(&cmp); }), c.line) << c.unit;
   }
