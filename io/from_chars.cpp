@@ -83,7 +83,10 @@ void store(const real_format &f, const binary_bits &b, void *value) {
 // ---- special values ---------------------------------------------------------
 
 // strtoull's reading of a NaN's chars in base 0: true with the number when
-// they are one as a whole; *overflow when it does not fit in 64 bits.
+// they are one as a whole; *overflow when the digits it reads (the longest
+// number they begin with, as strtoull stops at the first other character)
+// do not fit in 64 bits, which the C library reports even when the chars
+// then go on and the payload is not taken.
 bool nan_payload(const char *s, const char *e, uint64_t *out, bool *overflow) {
   unsigned base = 10;
   if (e - s >= 3 && s[0] == '0' && (s[1] | 0x20) == 'x' && hex_value(s[2]) >= 0)
@@ -125,11 +128,12 @@ const char *read_special(const char *p, const char *last, const real_format &f, 
     return end;
   }
   bool overflow = false;
-  if (end != p + 3 && nan_payload(chars, close, &payload, &overflow) && overflow) {
+  const bool whole = end != p + 3 && nan_payload(chars, close, &payload, &overflow);
+  if (overflow) {
     *error = ERANGE;
     return end;
   }
-  if (end == p + 3) payload = 0;
+  if (!whole) payload = 0;
   *out = quiet_nan_bits(f, negative, payload);
   return end;
 }
