@@ -1,11 +1,16 @@
-# `make fuzz`: the libFuzzer targets of tests/fuzz (CI runs them 5 s each),
+# `make fuzz`: the libFuzzer targets of tests/fuzz,
 # built by clang in $(FUZZ_BUILD) with the run-time instrumented for coverage,
 # AddressSanitizer and UndefinedBehaviorSanitizer, each run for a bounded time
 # from its committed seeds.  New inputs go to $(FUZZ_BUILD)/corpus, crashes to
 # $(FUZZ_BUILD)/artifacts; any crash fails the target.
 #   make fuzz FUZZ_SECONDS=600     a longer run (seconds per target)
+#   make fuzz FUZZ_RUNS=20000      a fixed number of inputs per target from a
+#                                  fixed seed, whatever the machine's speed:
+#                                  the same inputs every time (what CI runs)
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 20
+FUZZ_RUNS ?=
+FUZZ_LIMIT := $(if $(FUZZ_RUNS),-runs=$(FUZZ_RUNS) -seed=1,-max_total_time=$(FUZZ_SECONDS))
 FUZZ_CC ?= clang-14
 FUZZ_CXX ?= clang++-14
 FUZZ_SAN := -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer
@@ -31,8 +36,8 @@ fuzz: fuzz-build
 	@mkdir -p $(FUZZ_BUILD)/artifacts
 	@set -e; for t in $(FUZZ_TARGETS); do \
 	  mkdir -p $(FUZZ_BUILD)/corpus/$$t; \
-	  echo "== fuzz_$$t: $(FUZZ_SECONDS) s"; \
-	  env $(FUZZ_ENV) $(FUZZ_BUILD)/bin/fuzz_$$t -max_total_time=$(FUZZ_SECONDS) -timeout=10 \
+	  echo "== fuzz_$$t: $(if $(FUZZ_RUNS),$(FUZZ_RUNS) runs,$(FUZZ_SECONDS) s)"; \
+	  env $(FUZZ_ENV) $(FUZZ_BUILD)/bin/fuzz_$$t $(FUZZ_LIMIT) -timeout=10 \
 	    -print_final_stats=1 -artifact_prefix=$(FUZZ_BUILD)/artifacts/$$t- \
 	    $(FUZZ_BUILD)/corpus/$$t tests/fuzz/corpus/$$t 2>$(FUZZ_BUILD)/fuzz_$$t.log \
 	    || { tail -40 $(FUZZ_BUILD)/fuzz_$$t.log; exit 1; }; \
