@@ -75,7 +75,7 @@ CONDITIONS = """\
   binary exponent of 10^k, random significands; "min" the smallest
   subnormal) once each with the digit count list editing asks for (d
   significant digits, d - k after the point in F layout); instructions per
-  conversion of the per-format function by callgrind, time per conversion
+  conversion of real_to_decimal (unpacking and digits) by callgrind, time per conversion
   the best of seven runs of twenty passes.  to_chars: the same binary64
   values through std::to_chars(..., chars_format::scientific, 16).
 - Decimal input: bench/decimal_input.cpp, 4096 texts of 36 random significant
@@ -389,6 +389,8 @@ def callgrind_per_call(exe, args, function, calls, env):
     m = re.search(rb"Collected : (\d+)", proc.stderr)
     if not m:
         sys.exit(f"callgrind failed on {exe} {args}: {proc.stderr.decode(errors='replace')[-500:]}")
+    if int(m.group(1)) == 0:  # the function was never entered: its name is wrong
+        sys.exit(f"callgrind collected nothing in {function} on {exe} {args}")
     return int(m.group(1)) / calls
 
 
@@ -398,11 +400,11 @@ def bench_digits(bindir, env):
         print("conversion_cost or valgrind missing: digit rows skipped")
         return None
     result = {}
-    for kind, (name, _) in DIGIT_KINDS.items():
+    for kind in DIGIT_KINDS:
         for m in MAGNITUDES:
             if reaches(kind, m):
                 result[(kind, m)] = callgrind_per_call(
-                    exe, [kind, m], f"quadlisti_{name}_to_decimal", 1000, env)
+                    exe, [kind, m], "quadlisti_real_to_decimal", 1000, env)
     for m in MAGNITUDES:
         if reaches("8", m):
             result[("to_chars", m)] = callgrind_per_call(exe, ["8", m, "to_chars"],

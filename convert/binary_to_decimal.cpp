@@ -195,7 +195,9 @@ struct scaled {
 // words when wide.
 template <bool wide>
 __attribute__((always_inline)) inline scaled scale(const binary_value &m, int p) {
-  const pow10_192 power = pow10_significand(p);
+  // Two-word significands come with binary128's exponent range, whose table
+  // lookups spread over the whole table.
+  const pow10_192 power = pow10_significand<wide>(p);
   // M x P in words z[0] (least significant) to z[4]; z[4] = 0 unless wide
   // (M x P < 2^(64 + 192)).
   uint64_t z[5];

@@ -268,32 +268,32 @@ bool scan(const char *s, size_t len, scan_t *d) {
   return true;
 }
 
-// A 192-bit number, most significant word first.
+// A 192-bit number, least significant word first, as the table's powers.
 struct u192 {
   uint64_t w[3];
 };
 
 
 // Bit `pos` of x, and whether any bit below it is set.
-bool bit_at(const u192 &x, int pos) { return (x.w[2 - pos / 64] >> (pos % 64)) & 1; }
+bool bit_at(const u192 &x, int pos) { return (x.w[pos / 64] >> (pos % 64)) & 1; }
 bool any_below(const u192 &x, int pos) {
   const int word = pos / 64;
-  if (x.w[2 - word] & ((uint64_t(1) << (pos % 64)) - 1)) return true;
+  if (x.w[word] & ((uint64_t(1) << (pos % 64)) - 1)) return true;
   for (int k = word - 1; k >= 0; --k)
-    if (x.w[2 - k]) return true;
+    if (x.w[k]) return true;
   return false;
 }
 
 // Bits [lo, lo + 128) of x, zeros below bit 0.
 template <int lo>
 u128 bits_at(const u192 &x) {
-  const u128 bottom = u128(x.w[1]) << 64 | x.w[2];
+  const u128 bottom = u128(x.w[1]) << 64 | x.w[0];
   if constexpr (lo <= 0) {
     return bottom << -lo;
   } else if constexpr (lo < 64) {
-    return bottom >> lo | u128(x.w[0]) << (128 - lo);
+    return bottom >> lo | u128(x.w[2]) << (128 - lo);
   } else {
-    return (u128(x.w[0]) << 64 | x.w[1]) >> (lo - 64);
+    return (u128(x.w[2]) << 64 | x.w[1]) >> (lo - 64);
   }
 }
 
@@ -314,7 +314,7 @@ rounded_t round_to(const u192 &x, int E) {
   if (drop > 192) return {0, unit};    // under half the smallest subnormal
   u128 keep = 0;
   if (drop < 192) {
-    const u128 top = u128(x.w[0]) << 64 | x.w[1];
+    const u128 top = u128(x.w[2]) << 64 | x.w[1];
     keep = top >> (drop - 64);
   }
   const bool half = bit_at(x, drop - 1);
@@ -460,16 +460,15 @@ struct product_192 {
 product_192 multiply_192(const scan_t &d, const pow10_192 &P, int pb, int s) {
   // W = w << s, 128 bits with the top one set; the product W x P has 320.
   const u128 W = d.w << s;
-  // Most significant word z[0] first.
-  uint64_t z[5], column[5];
-  multiply_by_192<true>(high64(W), static_cast<uint64_t>(W), P.w, column);
-  for (int i = 0; i < 5; ++i) z[i] = column[4 - i];
+  // Least significant word z[0] first.
+  uint64_t z[5];
+  multiply_by_192<true>(high64(W), static_cast<uint64_t>(W), P.w, z);
   product_192 r;
   int k = 128;
-  if (z[0] >> 63) {
-    r.X = {{z[0], z[1], z[2]}};
+  if (z[4] >> 63) {
+    r.X = {{z[2], z[3], z[4]}};
   } else {
-    r.X = {{z[0] << 1 | z[1] >> 63, z[1] << 1 | z[2] >> 63, z[2] << 1 | z[3] >> 63}};
+    r.X = {{z[2] << 1 | z[1] >> 63, z[3] << 1 | z[2] >> 63, z[4] << 1 | z[3] >> 63}};
     k = 127;
   }
   r.E = 191 + k - s + pb;
@@ -504,18 +503,18 @@ bool decide_192(const scan_t &d, const product_192 &v, rounded_t *r_low, binary_
     else
       D = (v.delta >> (drop - 128)) + 1;
     const u128 half = u128(1) << 127;
-    const u128 keep = (u128(X.w[0]) << 64 | X.w[1]) >> (drop - 64);
+    const u128 keep = (u128(X.w[2]) << 64 | X.w[1]) >> (drop - 64);
     const int unit = v.E - (f.p - 1);
     if (R > half) return *out = encode<kind>({keep + 1, unit}, d.negative), true;
     if (R + D < half) return *out = encode<kind>({keep, unit}, d.negative), true;
   }
   // Both ends of the interval rounded: the same value, or a boundary between.
-  const u128 low = u128(X.w[1]) << 64 | X.w[2];
+  const u128 low = u128(X.w[1]) << 64 | X.w[0];
   const u128 sum = low + v.delta;
-  const uint64_t top = X.w[0] + (sum < low ? 1 : 0);
+  const uint64_t top = X.w[2] + (sum < low ? 1 : 0);
   *r_low = canonical<kind>(round_to<kind>(X, v.E));
-  if (top >= X.w[0]) {  // no carry out of 192 bits
-    const u192 Xh = {{top, high64(sum), static_cast<uint64_t>(sum)}};
+  if (top >= X.w[2]) {  // no carry out of 192 bits
+    const u192 Xh = {{static_cast<uint64_t>(sum), high64(sum), top}};
     const rounded_t r_high = canonical<kind>(round_to<kind>(Xh, v.E));
     if (r_high.m == r_low->m && r_high.e == r_low->e) return *out = encode<kind>(*r_low, d.negative), true;
   }

@@ -84,10 +84,22 @@ struct pow10_192 {
 // P for 10^p, pow10_min <= p <= pow10_max, with the bound stated at
 // pow10_error_units: the entry times 5^j (at most 255 bits, as 5^j < 2^63),
 // shifted right by the bits of its top word.
+//
+// With `neighbours`, the cache lines on either side of the entry are fetched
+// too.  Random values over the whole binary128 range reach every line of the
+// table in random order, and with one line per lookup a first pass waits for
+// each line in turn; fetching three lines per lookup warms the table in a
+// third of the waits.  A prefetch never faults, even past the table's ends.
+template <bool neighbours = false>
 __attribute__((always_inline)) inline pow10_192 pow10_significand(int p) {
   const unsigned offset = unsigned(p - pow10_first);
   const uint64_t *t = pow10_sparse[offset / pow10_step];
   const uint64_t f = pow5_64.v[offset % pow10_step];
+  if (neighbours) {
+    const uintptr_t at = reinterpret_cast<uintptr_t>(t);
+    __builtin_prefetch(reinterpret_cast<const void *>(at + 64));
+    __builtin_prefetch(reinterpret_cast<const void *>(at - 64));
+  }
   uint64_t r[5];
   multiply_by_192<false>(0, f, t, r);
   const uint64_t r0 = r[0], r1 = r[1], r2 = r[2], r3 = r[3];

@@ -1,5 +1,6 @@
-// The write calls of the platform layer: the ordinary one, and the bounded
-// one that fatal-signal reports use.
+// The ordinary write call of the platform layer (the bounded one that
+// fatal-signal reports use is in platform_posix_write_bounded.cpp, so that a
+// program may link its own plat_write in place of this file's).
 //
 // In a process with threads the write runs under the cancellation cleanup
 // of plat_cancellable, as the thread may hold a unit while it waits here.
@@ -12,7 +13,6 @@
 #include "runtime/platform.h"
 
 #include <cerrno>
-#include <climits>
 #include <poll.h>
 #include <unistd.h>
 
@@ -67,23 +67,4 @@ __attribute__((noinline)) ptrdiff_t write_cancellable(int fd, const void *buf, s
 ptrdiff_t plat_write(int fd, const void *buf, size_t n) {
   if (__builtin_expect(!plat_single_threaded(), 0)) return write_cancellable(fd, buf, n);
   return write_now(fd, buf, n);
-}
-
-// The wait is poll's: the descriptor's own flags cannot be touched (setting
-// O_NONBLOCK on it, or on a duplicate, which shares them, would change every
-// other process's writes to the same pipe).  A pipe said to be writable has
-// room for at least PIPE_BUF bytes, which a write of no more than that takes
-// whole without blocking; a longer piece is written PIPE_BUF bytes at a time
-// by the caller's loop.
-ptrdiff_t plat_write_bounded(int fd, const void *buf, size_t n, int timeout_ms) {
-  if (n > PIPE_BUF) n = PIPE_BUF;
-  pollfd p{fd, POLLOUT, 0};
-  int r = poll(&p, 1, timeout_ms);
-  if (r == 0) {
-    errno = EAGAIN;
-    return -1;
-  }
-  if (r < 0) return -1;
-  // An error or a hang-up counts as writable: the write then says which.
-  return ::write(fd, buf, n);
 }
