@@ -450,6 +450,20 @@ bool try_128_bits(const scan_t &d, const pow10_192 &power, int pb, int s, binary
 
 // ---- One product of 64 bits, for binary32 and binary64. ----
 
+// The pattern of a normal value (E >= emin) of a kind whose pattern is one
+// word: keep x 2^(E - (p - 1)), keep of p bits, or 2^p when rounding carried
+// out of them.  The exponent field lies right above the fraction, so that
+// such a carry moves into it by the addition itself, up to infinity's field.
+template <int kind>
+binary_bits encode_normal_word(uint64_t keep, int E, bool negative) {
+  constexpr format_t f = format_of(kind);
+  constexpr int fraction = f.p - 1;
+  const uint64_t sign = uint64_t(negative) << (fraction + f.traits->exponent_bits);
+  const int biased = E + f.traits->bias();  // at least 1
+  if (biased >= f.max_biased) return {uint64_t(f.max_biased) << fraction | sign, 0};
+  return {((uint64_t(biased) << fraction) + (keep - (uint64_t(1) << fraction))) | sign, 0};
+}
+
 // A text of at most 19 significant digits (w < 10^19 < 2^64, nothing cut
 // off) times the power's top word alone: W = w << s, 2^63 <= W < 2^64, and
 // P64 = the recovered power's top 64 bits, 10^q = (P64 + e) x 2^(pb + 128)
@@ -480,14 +494,13 @@ bool try_64_bits(const scan_t &d, const pow10_192 &power, int pb, binary_bits *o
   const u128 R = X << f.p;  // the bits below the significand, at the top
   const u128 D = delta << f.p;
   const u128 half = u128(1) << 127;
-  const u128 keep = X >> (128 - f.p);
-  const int unit = E - (f.p - 1);
+  const uint64_t keep = high64(X) >> (64 - f.p);
   if (R > half) {
-    *out = encode<kind>({keep + 1, unit}, d.negative);
+    *out = encode_normal_word<kind>(keep + 1, E, d.negative);
     return true;
   }
   if (R + D < half) {  // R <= half here: no overflow
-    *out = encode<kind>({keep, unit}, d.negative);
+    *out = encode_normal_word<kind>(keep, E, d.negative);
     return true;
   }
   return false;
