@@ -2,10 +2,11 @@
 // whether any later one is nonzero) and a decimal exponent q; w x 10^q is
 // computed with the lower bound of 10^q that convert/pow10_table.h recovers,
 // whose error it bounds (pow10_error_units), first on 128 bits, then, if
-// that interval holds a rounding boundary, on 192.  When the interval still
-// cannot decide, the value lies next to the midpoint between two neighbours,
-// and exact integer arithmetic on all the digits that can matter decides on
-// which side of it it lies.
+// that interval holds a rounding boundary, on 192 (binary32 and binary64
+// texts of up to 19 digits try one 64-bit product before both).  When the
+// interval still cannot decide, the value lies next to the midpoint between
+// two neighbours, and exact integer arithmetic on all the digits that can
+// matter decides on which side of it it lies.
 #include "convert/decimal_to_binary.h"
 
 #include "convert/big_natural.h"
