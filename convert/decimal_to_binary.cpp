@@ -2,10 +2,11 @@
 // whether any later one is nonzero) and a decimal exponent q; w x 10^q is
 // computed with the lower bound of 10^q that convert/pow10_table.h recovers,
 // whose error it bounds (pow10_error_units), first on 128 bits, then, if
-// that interval holds a rounding boundary, on 192.  When the interval still
-// cannot decide, the value lies next to the midpoint between two neighbours,
-// and exact integer arithmetic on all the digits that can matter decides on
-// which side of it it lies.
+// that interval holds a rounding boundary, on 192 (binary32 and binary64
+// texts of up to 19 digits try one 64-bit product before both).  When the
+// interval still cannot decide, the value lies next to the midpoint between
+// two neighbours, and exact integer arithmetic on all the digits that can
+// matter decides on which side of it it lies.
 #include "convert/decimal_to_binary.h"
 
 #include "convert/big_natural.h"
@@ -448,6 +449,64 @@ bool try_128_bits(const scan_t &d, const pow10_192 &power, int pb, int s, binary
   return false;
 }
 
+// ---- One product of 64 bits, for binary32 and binary64. ----
+
+// The pattern of a normal value (E >= emin) of a kind whose pattern is one
+// word: keep x 2^(E - (p - 1)), keep of p bits, or 2^p when rounding carried
+// out of them.  The exponent field lies right above the fraction, so that
+// such a carry moves into it by the addition itself, up to infinity's field.
+template <int kind>
+binary_bits encode_normal_word(uint64_t keep, int E, bool negative) {
+  constexpr format_t f = format_of(kind);
+  constexpr int fraction = f.p - 1;
+  const uint64_t sign = uint64_t(negative) << (fraction + f.traits->exponent_bits);
+  const int biased = E + f.traits->bias();  // at least 1
+  if (biased >= f.max_biased) return {uint64_t(f.max_biased) << fraction | sign, 0};
+  return {((uint64_t(biased) << fraction) + (keep - (uint64_t(1) << fraction))) | sign, 0};
+}
+
+// A text of at most 19 significant digits (w < 10^19 < 2^64, nothing cut
+// off) times the power's top word alone: W = w << s, 2^63 <= W < 2^64, and
+// P64 = the recovered power's top 64 bits, 10^q = (P64 + e) x 2^(pb + 128)
+// with 0 <= e < 2 (the lower 128 bits of the power and its own error below
+// pow10_error_units units of 2^-128).  Z = W x P64 is exact in 128 bits, the
+// true W x (P64 + e) lies in [Z, Z + 2^65), in units of X = Z normalized
+// (shifted one bit up when its top bit is clear) in [X, X + 2^66).  The 75
+// or more bits below the significand decide when that interval holds no
+// midpoint; true with *out set then, false for the steps above to decide.
+template <int kind>
+bool try_64_bits(const scan_t &d, const pow10_192 &power, int pb, binary_bits *out) {
+  constexpr format_t f = format_of(kind);
+  static_assert(f.p <= 53, "the interval's width below, shifted by p, must fit 128 bits");
+  const uint64_t w = low64(d.w);
+  const int s = __builtin_clzll(w);
+  uint64_t z0;
+  const uint64_t z1 = multiply_high_low(w << s, power.w[2], &z0);
+  u128 X = make_uint128(z1, z0);
+  int k = 128;
+  if (!(z1 >> 63)) {
+    X = X << 1;
+    k = 127;
+  }
+  // Z's top bit is bit k - 1 of W x P64 x 2^(pb + 128 - s).
+  const int E = k - 1 + pb + 128 - s;
+  if (E < f.emin) return false;
+  const u128 delta = u128(1) << 66;
+  const u128 R = X << f.p;  // the bits below the significand, at the top
+  const u128 D = delta << f.p;
+  const u128 half = u128(1) << 127;
+  const uint64_t keep = high64(X) >> (64 - f.p);
+  if (R > half) {
+    *out = encode_normal_word<kind>(keep + 1, E, d.negative);
+    return true;
+  }
+  if (R + D < half) {  // R <= half here: no overflow
+    *out = encode_normal_word<kind>(keep, E, d.negative);
+    return true;
+  }
+  return false;
+}
+
 // W x P on 192 bits: X, its top 192 bits normalized, X x 2^(E - 191) the
 // value, and delta, the bound on how far the true value lies above X in
 // units of X's last bit.
@@ -530,8 +589,10 @@ binary_bits convert(const scan_t &d) {
   const int q = static_cast<int>(d.dexp) - d.nw;
   const pow10_192 power = pow10_significand(q);
   const int pb = floor_log2_pow10(q) - 191;
-  const int s = leading_zeros128(d.w);
   binary_bits result;
+  if constexpr (f.p <= 53)
+    if (d.nw <= 19 && !d.truncated && try_64_bits<kind>(d, power, pb, &result)) return result;
+  const int s = leading_zeros128(d.w);
   if (try_128_bits<kind>(d, power, pb, s, &result)) return result;
   rounded_t r;
   if (decide_192<kind>(d, multiply_192(d, power, pb, s), &r, &result)) return result;

@@ -73,6 +73,12 @@ bool is_zero(const real_format &f, const binary_bits &b) {
 // The value's bytes as the run-time stores a real of the kind: the encoding,
 // and zeros in the rest of kind 10's storage.
 void store(const real_format &f, const binary_bits &b, void *value) {
+  // The kinds whose storage is their encoding, with their widths as
+  // constants: plain stores.
+  static_assert(real_storage(4) == 4 && real_storage(8) == 8 && real_storage(16) == 16);
+  if (f.kind == 8) return store_real(binary64_format, b, value);
+  if (f.kind == 16) return store_real(binary128_format, b, value);
+  if (f.kind == 4) return store_real(binary32_format, b, value);
   const size_t storage = real_storage(f.kind);
   if (storage > size_t(f.encoding_bytes))
     std::memset(static_cast<unsigned char *>(value) + f.encoding_bytes, 0,

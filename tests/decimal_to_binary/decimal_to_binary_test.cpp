@@ -216,6 +216,50 @@ TEST(DecimalToBinary, ExtremeTexts) {
   EXPECT_EQ(hex(convert("0.1", 10)), hex({0xCCCCCCCCCCCCCCCD, 0x3FFB}));
 }
 
+// Texts of at most 19 significant digits, which binary32 and binary64 decide
+// from one 64-bit product where it can: midpoints cut to n digits and one
+// unit in the last of them either side (within 10^-n of the midpoint, so
+// that the product's interval often holds it and must hand the text on),
+// the midpoints that have at most 19 digits themselves (exact ties), and
+// the smallest and largest values of each kind, where the step gives up or
+// the result overflows.
+TEST(DecimalToBinary, ShortTextsAroundMidpoints) {
+  std::mt19937_64 rng(13);
+  auto check = [&](const std::string &t, int kind) {
+    reference::bits want;
+    ASSERT_TRUE(reference::decimal_to_binary(t, kind, &want)) << t;
+    ASSERT_EQ(hex(convert(t, kind)), hex(want)) << "kind " << kind << ": " << t;
+  };
+  for (int kind : kinds) {
+    const int p = reference::precision(kind);
+    for (int i = 0; i < 100; ++i) {
+      const reference::bits a = i == 0 ? convert("1", kind) : random_value(kind, rng);
+      const reference::value v = reference::decode(kind, a);
+      const reference::decimal mid = reference::exact_decimal(2 * v.m + 1, v.e - 1);
+      const size_t len = mid.digits.size();
+      for (size_t n = 1; n <= 19 && n <= len; ++n) {
+        const uint64_t lead = std::stoull(mid.digits.substr(0, n));
+        const std::string e = "e" + std::to_string(mid.exponent + int64_t(len - n));
+        for (uint64_t d : {lead - 1, lead, lead + 1})
+          if (d != 0) check((v.negative ? "-" : "") + std::to_string(d) + e, kind);
+      }
+    }
+    // Exact ties of normal values with few digits: (2m + 1) x 2^(e - 1).
+    for (int i = 0; i < 200; ++i) {
+      const u128 m = (u128(1) << (p - 1)) | (u128(rng()) << 64 | rng()) & ((u128(1) << (p - 1)) - 1);
+      const int f = static_cast<int>(rng() % 61) - 20;
+      const reference::decimal mid = reference::exact_decimal(2 * m + 1, f);
+      if (mid.digits.size() <= 19) check(reference::text(mid, 1, false), kind);
+    }
+  }
+  for (const char *t : {"1e-45", "1.4e-45", "7e-46", "1.1754942e-38", "1.17549435e-38",
+                        "3.4028235e38", "3.4028236e38", "5e-324", "2.4703282292062328e-324",
+                        "2.2250738585072011e-308", "2.2250738585072014e-308",
+                        "1.7976931348623157e308", "1.7976931348623159e308", "9007199254740993",
+                        "9007199254740995", "9999999999999999999e-19", "1e23", "8.98846567431158e307"})
+    for (int kind : kinds) check(t, kind);
+}
+
 // Random texts (1 to 60 digits, the point anywhere, exponents near 1 or over
 // the whole range) and random midpoints, shared by the threads.
 TEST(DecimalToBinary, RandomTextsAndMidpoints) {

@@ -77,6 +77,8 @@ struct injected_fault {
   int power_p = 1 << 30;     // this power 4 units above its value
   int estimate_e = 1 << 30;  // the estimate one higher at this exponent
   int allowance_cut = 0;     // the 192-bit allowance this much smaller
+  int top_word_high = 0;     // the one-product step's power this many units high
+  int allowance_64_cut = 0;  // the one-product allowance this many bits smaller
 };
 injected_fault fault;
 bool quiet = false;  // the self-test prints only its own lines
@@ -107,6 +109,11 @@ constexpr int64_t log10_2_q32 = 1292913986;
 // shifted by at least min_truncated_shift bits.
 constexpr int min_truncated_shift = 122;
 constexpr int allowance_128 = 11, allowance_192 = 7;
+// convert/decimal_to_binary.cpp, try_64_bits(): at most 19 digits, so that
+// w < 10^19 < 2^64, times the power's top word; the true product lies below
+// X + 2^allowance_64_bits in units of X, and that allowance, shifted up by
+// the significand's bits (at most 53), stays within 128 bits.
+constexpr int one_product_digits = 19, allowance_64_bits = 66, one_product_max_p = 53;
 
 // The code each constant above is read from, as it stands in the sources:
 // the program fails when the code says otherwise, so that the proof never
@@ -122,9 +129,13 @@ const constant_in_code constants_in_code[] = {
     {"convert/binary_to_decimal.cpp", "int64_t(top << 1 >> 48)"},               // 16 bits of t
     {"convert/decimal_to_binary.cpp", "u128 delta = 11;"},                      // allowance_128
     {"convert/decimal_to_binary.cpp", "r.delta = 7;"},                          // allowance_192
+    {"convert/decimal_to_binary.cpp", "const u128 delta = u128(1) << 66;"},     // allowance_64_bits
+    {"convert/decimal_to_binary.cpp", "d.nw <= 19 && !d.truncated"},            // one_product_digits
+    {"convert/decimal_to_binary.cpp", "static_assert(f.p <= 53"},               // one_product_max_p
 };
 static_assert(near_band == 4 && grid_bits == 56 && log10_2_q32 == 1292913986 &&
-              allowance_128 == 11 && allowance_192 == 7);
+              allowance_128 == 11 && allowance_192 == 7 && allowance_64_bits == 66 &&
+              one_product_digits == 19 && one_product_max_p == 53);
 
 bool constants_match_the_code(const char *source_dir) {
   bool ok = true;
@@ -582,6 +593,75 @@ d2b_bounds prove_d2b_powers() {
   return r;
 }
 
+// The one-product step for binary32 and binary64: W = w << s < 2^64 times
+// P64, the top word of the same 192-bit power, 10^q = (P64 + e) x 2^(b + 128)
+// with e = (P's low 128 bits + its own error e192) / 2^128.  The product
+// W x P64 = Z is exact; the true W x (P64 + e) lies in [Z, Z + W x e), and
+// in units of X (Z, or Z shifted one bit up) in [X, X + 2 x 2^64 x e).  So
+// it needs e >= 0 and 2 x 2^64 x e <= 2^allowance_64_bits for every q.
+struct one_product_bound {
+  bool ok = true;
+  std::string why;
+  double worst = 0;  // the largest 2 x 2^64 x e, in units of 2^64 (report only)
+};
+
+one_product_bound prove_one_product() {
+  one_product_bound r;
+  static_assert(one_product_max_p + allowance_64_bits < 128);
+  // 10^19 < 2^64: every w of at most 19 digits fills one word.
+  if (!(ten(one_product_digits).bits() <= 64)) {
+    r.ok = false;
+    r.why = "10^19 does not fit 64 bits";
+    return r;
+  }
+  const u128 word = u128(1) << 64;
+  for (int q = pow10_min; q <= pow10_max; ++q) {
+    const power_error &pe = error_of(q);
+    const table_power t = power_of_ten(q);
+    const uint64_t w0 = t.P.w.size() > 0 ? t.P.w[0] : 0, w1 = t.P.w.size() > 1 ? t.P.w[1] : 0;
+    char at[32];
+    std::snprintf(at, sizeof at, "10^%d", q);
+    // e x 2^64 = w1 + (w0 x 2^64 + e192 x 2^64) / 2^128, e192 x 2^64 within
+    // [-high64, -low64] (measure_power), the quotient rounded outwards.
+    auto part = [&](i128 e192_x64, bool up) {
+      const u128 hi = u128(w0) + u128(e192_x64 >> 64), lo = u128(uint64_t(e192_x64));
+      const i128 whole = i128(hi >> 64);
+      const bool rest = (hi & (word - 1)) != 0 || lo != 0;
+      return i128(w1) + whole + (up && rest ? 1 : 0) - i128(fault.top_word_high) * i128(word);
+    };
+    const i128 e192_low = -pe.high64, e192_high = -pe.low64;
+    if (e192_low < 0) {
+      r.ok = false;
+      r.why = std::string(at) + ": 192-bit power not a lower bound";
+      return r;
+    }
+    const i128 e_low = part(e192_low, false), e_high = part(e192_high, true);
+    if (e_low < 0) {
+      r.ok = false;
+      r.why = std::string(at) + ": top word of the power not a lower bound";
+      return r;
+    }
+    if (2 * e_high > i128(1) << (allowance_64_bits - fault.allowance_64_cut)) {
+      r.ok = false;
+      r.why = std::string(at) + ": one-product error above the allowance";
+      return r;
+    }
+    const double b = std::ldexp(double(2 * e_high), -64);
+    r.worst = b > r.worst ? b : r.worst;
+  }
+  return r;
+}
+
+bool report_one_product(const format &f, const one_product_bound &b) {
+  say("decimal to %s, one product: %s for 10^%d..10^%d: up to %d digits times the power's top "
+      "word within X + 2^64 x %.6f (allowance 2^%d, %d bits below the %d-bit significand): "
+      "every text rounded right or sent to the steps above\n",
+      f.name, b.ok ? "PROVED" : "NOT PROVED", pow10_min, pow10_max, one_product_digits, b.worst,
+      allowance_64_bits, 128 - f.precision, f.precision);
+  if (!b.ok) say("FAILED %s\n", b.why.c_str());
+  return b.ok;
+}
+
 bool report_decimal_to_binary(const format &f, const d2b_bounds &b) {
   say("decimal to %s: %s for 10^%d..10^%d: the %d-bit result of the 128-bit step within "
       "X + %.3g (allowance %d), of the 192-bit step within X + %.3g (allowance %d), truncated "
@@ -627,6 +707,9 @@ bool prove_all(int threads) {
       if (f.precision <= 53) report_reach(f);
   d2b_bounds b = prove_d2b_powers();
   for (const format &f : formats) ok &= report_decimal_to_binary(f, b);
+  const one_product_bound one = prove_one_product();
+  for (const format &f : formats)
+    if (f.precision <= one_product_max_p) ok &= report_one_product(f, one);
 
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   say("%s in %.1f s on %d threads\n", ok ? "all proved" : "NOT ALL PROVED", seconds, threads);
@@ -639,13 +722,17 @@ bool self_test(int threads) {
     const char *what;
     injected_fault f;
   };
-  trial trials[3];
+  trial trials[5];
   trials[0].what = "10^300 4 units too large";
   trials[0].f.power_p = 300;
   trials[1].what = "the estimate one too high at exponent -1000";
   trials[1].f.estimate_e = -1000;
   trials[2].what = "decimal input's 192-bit allowance 6";
   trials[2].f.allowance_cut = 1;
+  trials[3].what = "the one-product step's power one unit high";
+  trials[3].f.top_word_high = 1;
+  trials[4].what = "the one-product allowance 2^64";
+  trials[4].f.allowance_64_cut = 2;
   bool ok = true;
   quiet = true;
   for (const trial &t : trials) {
