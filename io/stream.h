@@ -40,11 +40,11 @@ struct unix_stream {
   // Where pending whole records end in buffer, in order: a write-out that
   // fails inside them is cut back to one.  When more records are pending
   // than there is room for, every other end is forgotten and from then on
-  // only every 2^end_shift-th record's end is noted (end_skipped counts the
-  // records since the last noted one), so the ends stay spread evenly.
+  // only every 2^end_shift-th record's end is noted (end_countdown counts
+  // down the records to the next noted one), so the ends stay spread evenly.
   int nends;
   int end_shift;
-  int end_skipped;
+  int end_countdown;
   int64_t record_ends[64];
   int unbuffered;
   bool fixed;  // the record is the caller's static storage: close keeps it
