@@ -587,9 +587,15 @@ class SmallFileSystem(Case):
             self.assertEqual(data, b"".join(ok))
         else:
             # statements succeed while their records wait in the buffer; the
-            # records still pending at the end cannot be written out
+            # records still pending at the end cannot be written out.  The
+            # cut goes back to a noted record end: of the 8 KiB buffer's
+            # some 250 records every fourth at least is noted, so at most
+            # three that fitted are cut with the failed one.
             self.assertEqual((p.returncode, p.stderr), (1, at_exit))
-            self.assertEqual(data, b"".join(ok[:fit]))
+            whole = len(data) // len(records[0])
+            self.assertEqual(data, b"".join(ok[:whole]))
+            self.assertGreaterEqual(whole, fit - 3)
+            self.assertLessEqual(whole, fit)
 
 
 class StartUp(Case):
