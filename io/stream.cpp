@@ -159,10 +159,33 @@ const stream_vtable raw_vtable = {no_read,   raw_write, raw_seek,  raw_tell,   r
 
 // ---- buffered stream ------------------------------------------------------
 
+constexpr int max_record_ends = sizeof(unix_stream::record_ends) / sizeof(int64_t);
+
+// Notes the end of the record just completed, which the countdown chose;
+// where no room is left, keeps every other noted end first and notes only
+// every 2^end_shift-th record from then on.  A cut inside the pending bytes
+// then loses at most a few records that did fit, wherever it falls.
+inline void note_chosen_record_end(unix_stream *s) {
+  if (__builtin_expect(s->nends == max_record_ends, 0)) {
+    int kept = 0;
+    for (int i = 1; i < s->nends; i += 2) s->record_ends[kept++] = s->record_ends[i];
+    s->nends = kept;
+    ++s->end_shift;
+  }
+  s->record_ends[s->nends++] = s->ndirty;
+  s->end_countdown = 1 << s->end_shift;
+}
+
 // Notes that a whole record ends at the end of the pending bytes.
 inline void note_record_end(unix_stream *s) {
-  if (s->nends < static_cast<int>(sizeof s->record_ends / sizeof s->record_ends[0]))
-    s->record_ends[s->nends++] = s->ndirty;
+  if (--s->end_countdown <= 0) note_chosen_record_end(s);
+}
+
+// Forgets every noted record end: nothing is pending.
+inline void clear_record_ends(unix_stream *s) {
+  s->nends = 0;
+  s->end_shift = 0;
+  s->end_countdown = 0;
 }
 
 // The last end of a whole pending record at or before `at` (0: none known).
@@ -215,7 +238,7 @@ int buf_writeout(unix_stream *s) {
   s->buffer_offset += s->ndirty;
   s->ndirty = 0;
   s->unsettled = 0;
-  s->nends = 0;
+  clear_record_ends(s);
   return 0;
 }
 
@@ -438,7 +461,7 @@ void stream_drop_pending(stream *st) {
   s->logical_offset -= s->ndirty;
   s->ndirty = 0;
   s->unsettled = 0;
-  s->nends = 0;
+  clear_record_ends(s);
 }
 
 void stream_set_unbuffered(stream *s) { as_unix(s)->unbuffered = 1; }

@@ -37,9 +37,14 @@ struct unix_stream {
   // Bytes of that record that reached the descriptor already (the parts of
   // a long record): taken back out of a regular file if the record fails.
   int64_t record_out;
-  // Where the first pending whole records end in buffer (as many as there
-  // is room for): a write-out that fails inside them is cut back to one.
+  // Where pending whole records end in buffer, in order: a write-out that
+  // fails inside them is cut back to one.  When more records are pending
+  // than there is room for, every other end is forgotten and from then on
+  // only every 2^end_shift-th record's end is noted (end_countdown counts
+  // down the records to the next noted one), so the ends stay spread evenly.
   int nends;
+  int end_shift;
+  int end_countdown;
   int64_t record_ends[64];
   int unbuffered;
   bool fixed;  // the record is the caller's static storage: close keeps it

@@ -23,9 +23,14 @@ bool has_hex_prefix(const char *s, size_t len) {
 
 constexpr bool big_endian = __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__;
 
-// The low n bytes of v at out in the machine's byte order.
-void put_word(unsigned char *out, uint64_t v, int n) {
-  for (int k = 0; k < n; ++k) out[big_endian ? n - 1 - k : k] = static_cast<unsigned char>(v >> (8 * k));
+// The low n bytes (2, 4 or 8) of v at out in the machine's byte order: the
+// n-byte integer's own representation, stored in one move.
+inline void put_word(unsigned char *out, uint64_t v, int n) {
+  const uint16_t v2 = static_cast<uint16_t>(v);
+  const uint32_t v4 = static_cast<uint32_t>(v);
+  if (n == 8) std::memcpy(out, &v, 8);
+  else if (n == 4) std::memcpy(out, &v4, 4);
+  else std::memcpy(out, &v2, 2);
 }
 
 // A real's bit pattern as the value API lays the kind out in memory (the

@@ -513,6 +513,91 @@ class FailedStatement(Case):
                 self.assertEqual(data, out)
 
 
+class SmallFileSystem(Case):
+    """A file system that fills up under the records: on a regular file the
+    failed record is taken back out, so the file ends after the last whole
+    record, and the statement gets the failure or the program its report."""
+
+    STATEMENTS = 2100  # of 33 bytes each: more than 64 KiB
+    NOSPACE = os.strerror(errno.ENOSPC)
+
+    def text(self, i):
+        return ("%029d," % i).encode()
+
+    def run_on(self, mount, unit, env, with_status):
+        """Runs the statements into `mount`, unit 6 redirected into a file
+        there or unit 10 on its file fort.10 there; returns (process, file
+        bytes, iostat of each statement's end)."""
+        per = (["iostat"] if with_status else []) + (["unit:10"] if unit == 10 else [])
+        args = []
+        for i in range(1, self.STATEMENTS + 1):
+            args += per + ["a:" + self.text(i).decode(), "/"]
+        path = os.path.join(mount, "out" if unit == 6 else "fort.10")
+        with tempfile.TemporaryDirectory() as tmp:
+            log = os.path.join(tmp, "log")
+            with open(os.path.join(mount, "out"), "wb") as out:
+                p = run(args, stdout=out, env=dict(env, QL_SEAM_LOG=log, **QUIET), cwd=mount)
+            with open(path, "rb") as f:
+                data = f.read()
+            _, marks = qltest.read_seam_log(log)
+        return p, data, [m.split(" ")[3] for m in marks if m.startswith("end ")]
+
+    def test_full_file_system_leaves_whole_records(self):
+        size = 64 * 1024
+        for unit, name in ((6, "stdout"), (10, "fort.10")):
+            for buffering, env in (("unbuffered", {"GFORTRAN_UNBUFFERED_ALL": "y"}),
+                                   ("buffered", {})):
+                for with_status in (True, False):
+                    with self.subTest(unit=unit, stream=buffering, status=with_status), \
+                            qltest.small_file_system(size) as mount:
+                        fs = os.statvfs(mount)
+                        fit = fs.f_blocks * fs.f_frsize // len(record(self.text(1)))
+                        p, data, ends = self.run_on(mount, unit, env, with_status)
+                        self.check(p, data, ends, unit, name, buffering, with_status, fit)
+
+    def check(self, p, data, ends, unit, name, buffering, with_status, fit):
+        records = [record(self.text(i)) for i in range(1, self.STATEMENTS + 1)]
+        at_exit = ("Operating system error: %s\nCannot write the output of unit %d (file '%s')"
+                   " at process end\n" % (self.NOSPACE, unit, name)).encode()
+        if not with_status:
+            # The first failed statement ends the program; what reached the
+            # file is the whole records of the statements before it.
+            first = b"At line "
+            self.assertTrue(p.stderr.startswith(first), p.stderr)
+            line = int(p.stderr[len(first):].split(b" ")[0])
+            self.assertEqual(p.stderr, b"At line %d of file io_child.cpp (unit = %d, file = '%s')"
+                             b"\nFortran runtime error: %s\n"
+                             % (line, unit, name.encode(), self.NOSPACE.encode()))
+            self.assertEqual(p.returncode, 2)
+            self.assertEqual(len(ends), line - 1)
+            whole = len(data) // len(records[0])
+            self.assertEqual(data, b"".join(records[:whole]))
+            self.assertLessEqual(whole, line - 1)
+            if buffering == "unbuffered":
+                self.assertEqual(line, fit + 1)
+            return
+        self.assertEqual(len(ends), self.STATEMENTS)
+        self.assertEqual(set(ends), {"0", str(errno.ENOSPC)})
+        ok = [r for r, e in zip(records, ends) if e == "0"]
+        if buffering == "unbuffered":
+            # each statement's record goes out at its end: every one that
+            # fits succeeds, every later one fails, and the program ends 0
+            self.assertEqual(ends, ["0"] * fit + [str(errno.ENOSPC)] * (self.STATEMENTS - fit))
+            self.assertEqual((p.returncode, p.stderr), (0, b""))
+            self.assertEqual(data, b"".join(ok))
+        else:
+            # statements succeed while their records wait in the buffer; the
+            # records still pending at the end cannot be written out.  The
+            # cut goes back to a noted record end: of the 8 KiB buffer's
+            # some 250 records every fourth at least is noted, so at most
+            # three that fitted are cut with the failed one.
+            self.assertEqual((p.returncode, p.stderr), (1, at_exit))
+            whole = len(data) // len(records[0])
+            self.assertEqual(data, b"".join(ok[:whole]))
+            self.assertGreaterEqual(whole, fit - 3)
+            self.assertLessEqual(whole, fit)
+
+
 class StartUp(Case):
     def test_two_standard_units_with_one_number(self):
         for env in ({"GFORTRAN_STDOUT_UNIT": "0"}, {"GFORTRAN_STDOUT_UNIT": ""},

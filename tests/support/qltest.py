@@ -1,15 +1,18 @@
 """What the Python drivers of the tests share: the table of real kinds, the
 exact encoder of values into bit patterns, the environment a child runs in,
-child runs, and the log of the write seam (write_seam.h).
+child runs, the log of the write seam (write_seam.h), and a small file
+system of its own for a test.
 
 A driver imports it with
     sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "support"))
     import qltest
 """
 
+import contextlib
 import os
 import subprocess
 import tempfile
+import unittest
 from fractions import Fraction
 
 # The run-time's settings variables: a child starts without any of them.
@@ -133,3 +136,24 @@ def read_seam_log(path):
             assert len(data) == requested, line[:80]
             writes.append(Write(fd, data, result, error, len(marks)))
     return writes, marks
+
+
+@contextlib.contextmanager
+def small_file_system(size):
+    """A fresh tmpfs of `size` bytes mounted on a temporary directory, for the
+    body of the with statement; unmounted however the body ends.  Skips the
+    test when this process may not mount one (it needs root, or a user
+    namespace that allows it)."""
+    with tempfile.TemporaryDirectory() as where:
+        try:
+            p = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=%d" % size, "tmpfs", where],
+                               stdin=subprocess.DEVNULL, capture_output=True, text=True)
+            why = (p.stderr.strip().split("\n")[0] or "status %d" % p.returncode) if p.returncode else None
+        except OSError as e:
+            why = str(e)
+        if why:
+            raise unittest.SkipTest("cannot mount a tmpfs here (%s)" % why)
+        try:
+            yield where
+        finally:
+            subprocess.run(["umount", where], check=True)
