@@ -18,6 +18,7 @@ import qltest  # noqa: E402
 CHILD = None
 THREADS = 8
 RECORD = re.compile(rb" T(\d) (\d+)\r")
+PARENT_MARKER = b"--- the parent's count"
 TORN = re.compile(rb" (T(\d( \d*)?)?)?")  # the start of a record
 
 
@@ -37,18 +38,20 @@ def exit_run(scenario, stdout_to_file):
                 with open(os.path.join(tmp, name), "rb") as f:
                     files[name] = f.read()
     assert p.returncode == 0, p.stderr
-    # The parent's lines come after whatever the scenario wrote to unit 6.
-    lines = report.split(b"\n")
+    # The parent's lines come after whatever the scenario wrote to unit 6,
+    # behind a line of their own (the scenario's output may end in a torn
+    # record without a line end).
+    records, marker, parent = report.rpartition(b"\n" + PARENT_MARKER + b"\n")
+    assert marker, "the parent's count is missing"
     completed = {}
     status = None
-    for line in lines:
+    for line in parent.split(b"\n"):
         m = re.fullmatch(rb"completed (\d) (\d+)", line)
         if m:
             completed[int(m.group(1))] = int(m.group(2))
         m = re.fullmatch(rb"status (\d+)", line)
         if m:
             status = int(m.group(1))
-    records = b"\n".join(l for l in lines if not re.fullmatch(rb"(completed|status) .*", l))
     return status, completed, files, records
 
 

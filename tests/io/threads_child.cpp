@@ -22,8 +22,9 @@
 //
 // In the exit scenarios each thread counts its completed statements in
 // memory shared with the parent process, which waits for the scenario's
-// process and prints "completed <i> <count>" for each thread: the driver
-// checks that at least these records arrived, whole and in order.
+// process and prints, after a marker line, "completed <i> <count>" for each
+// thread: the driver checks that at least these records arrived, whole and
+// in order.
 #include <quadlist/runtime.h>
 
 #include <dlfcn.h>
@@ -74,6 +75,7 @@ void record_real(int unit, double x) {
 
 constexpr int exit_threads = 8;
 std::atomic<long> *completed;  // per thread, in memory shared with the parent
+const char parent_marker[] = "--- the parent's count";
 
 struct writer {
   int index;
@@ -113,6 +115,9 @@ int exit_scenario(bool own_units) {
   }
   int status;
   if (waitpid(pid, &status, 0) != pid) return 92;
+  // After a line of its own: the scenario's output may end in the first
+  // bytes of a record that never completed, with no line end.
+  printf("\n%s\n", parent_marker);
   for (int i = 0; i < exit_threads; ++i) printf("completed %d %ld\n", i, completed[i].load());
   printf("status %d\n", WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
   return 0;
