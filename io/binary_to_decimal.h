@@ -7,6 +7,7 @@
 // the floating-point environment says: no floating-point operation is used.
 #pragma once
 
+#include "io/uint128.h"
 #include "runtime/libquadlist.h"
 
 #include <cstdint>
@@ -61,3 +62,19 @@ struct decimal_result {
 // bounds.
 decimal_result binary_to_decimal(uint64_t high, uint64_t low, int exponent, decimal_format format,
                                  int count, char *digits) QL_INTERNAL(binary_to_decimal);
+
+// V = m x 10^p as fixed point, for the layouts built on the same table: the
+// integer part and the first 64 bits of the fraction, never below the exact
+// V and above it by less than 2^-64.  Requires V < 2^127, a significand
+// below 2^128 and pow10_min <= p <= pow10_max.
+struct scaled_fixed {
+  uint128 integer;
+  uint64_t fraction;
+};
+scaled_fixed binary_times_pow10(const binary_value &m, int p) QL_INTERNAL(binary_times_pow10);
+
+// Writes v < 10^n as exactly n <= 37 digits.
+void decimal_digits_write(uint128 v, int n, char *out) QL_INTERNAL(decimal_digits_write);
+
+// Number of decimal digits of v < 10^38, 0 for 0.
+int decimal_digit_count(uint128 v) QL_INTERNAL(decimal_digit_count);

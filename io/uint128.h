@@ -116,3 +116,39 @@ inline uint64_t multiply_high_low(uint64_t a, uint64_t b, uint64_t *low) {
   return high64(p);
 #endif
 }
+
+// (u1 x 2^64 + u0) / d for a divisor d with its top bit set and u1 < d, the
+// remainder into *r: division by an invariant integer (Moeller and Granlund,
+// 2011) with v = floor((2^128 - 1) / d) - 2^64.
+inline uint64_t divide_normalized(uint64_t u1, uint64_t u0, uint64_t d, uint64_t v, uint64_t *r) {
+  uint128 q = multiply_64(v, u1);
+  uint64_t q0 = low64(q) + u0;
+  uint64_t q1 = high64(q) + u1 + (q0 < u0) + 1;
+  uint64_t rem = u0 - q1 * d;
+  if (rem > q0) {
+    --q1;
+    rem += d;
+  }
+  if (rem >= d) {
+    ++q1;
+    rem -= d;
+  }
+  *r = rem;
+  return q1;
+}
+
+// v / 10 and v % 10 in 64-bit steps: 2^64 = 10 x 1844674407370955161 + 6.
+inline uint128 divide_10(uint128 v, unsigned *remainder) {
+  constexpr uint64_t tenth = 1844674407370955161ull;
+  uint64_t hi = high64(v), lo = low64(v);
+  uint64_t qh = hi / 10, rh = hi % 10;
+  uint64_t t = lo + 6 * rh;
+  uint64_t ql = rh * tenth;
+  if (t < lo) {  // the sum carried 2^64 out
+    ql += tenth;
+    t += 6;
+  }
+  ql += t / 10;
+  *remainder = unsigned(t % 10);
+  return make_uint128(qh, ql);
+}

@@ -90,6 +90,33 @@ int quadlist_format_real(char *buf, size_t size, const void *value, int kind, un
 int quadlist_format_complex(char *buf, size_t size, const void *value, int kind, unsigned flags)
     QUADLIST_API;
 
+/* ---- Standard layouts of one real value --------------------------------- */
+
+/* Layouts of quadlist_to_chars, the values of C++'s std::chars_format.  */
+#define QUADLIST_CHARS_SHORTEST 0   /* fixed or scientific, whichever is shorter */
+#define QUADLIST_CHARS_SCIENTIFIC 1 /* d.ddde+XX */
+#define QUADLIST_CHARS_FIXED 2      /* ddd.ddd */
+#define QUADLIST_CHARS_GENERAL 3    /* as printf's %g */
+#define QUADLIST_CHARS_HEX 4        /* h.hhhp+X, as printf's %a without "0x" */
+
+/* Where the text ends, and 0 or an error number: EOVERFLOW when the range
+   is too short (ptr is then `last` and the range's contents unspecified),
+   EINVAL for an unknown kind or layout, or a precision with
+   QUADLIST_CHARS_SHORTEST.  */
+typedef struct quadlist_to_chars_result {
+  char *ptr;
+  int ec;
+} quadlist_to_chars_result;
+
+/* The real value of kind 4, 8, 10 or 16 at `value` as text in
+   [first, last), without a terminating NUL, exactly as C++'s
+   std::to_chars(first, last, x, format, precision) writes it: precision -1
+   gives the shortest digits that read back as the same value (nearest of
+   those), any other precision rounds the exact value to nearest, ties to
+   even, for any number of digits.  Thread-safe, no allocation, no locale.  */
+quadlist_to_chars_result quadlist_to_chars(char *first, char *last, const void *value, int kind,
+                                           int format, int precision) QUADLIST_API;
+
 /* ---- Output statements -------------------------------------------------- */
 
 /* Bits of st_parameter_common.flags.  */

@@ -2,7 +2,8 @@
 // output statements whose items carry their kind in their type.
 //
 //   char buf[QUADLIST_BUFFER_SIZE];
-//   auto [end, ec] = quadlist::to_chars(buf, buf + sizeof buf, x);
+//   auto [end, ec] = quadlist::to_list_chars(buf, buf + sizeof buf, x);
+//   auto [end, ec] = quadlist::to_chars(first, last, x, std::chars_format::fixed, 40);
 //   std::string s = quadlist::format(x, quadlist::flags::trim);
 //   std::cout << quadlist::list(x);
 //   { quadlist::record(6) << "x =" << x; }       one record on unit 6
@@ -16,6 +17,7 @@
 
 #include <quadlist/quadlist.h>
 
+#include <cerrno>
 #include <charconv>
 #include <complex>
 #include <cstring>
@@ -99,7 +101,7 @@ struct list_item {
 // {last of the field, errc()}, or {last, errc::value_too_large} when the
 // range is too short (its contents are then unspecified).
 template <detail::value T>
-std::to_chars_result to_chars(char *first, char *last, T value, flags f = flags::none) noexcept {
+std::to_chars_result to_list_chars(char *first, char *last, T value, flags f = flags::none) noexcept {
   size_t room = size_t(last - first);
   if (room >= QUADLIST_BUFFER_SIZE) {
     int n = detail::edit(first, room, value, f);
@@ -135,6 +137,56 @@ std::ostream &operator<<(std::ostream &os, const list_item<T> &item) {
   return os.write(buf, n);
 }
 }  // namespace detail
+
+// ---- Standard layouts: std::to_chars for every real kind ----------------
+//
+// quadlist::to_chars(first, last, x), (..., fmt) and (..., fmt, precision)
+// for float, double, long double and __float128, with std::to_chars'
+// contract and text: shortest digits that read back as x, or x rounded
+// exactly to any precision; {ptr, errc::value_too_large} with ptr == last
+// when the range is too short.
+
+namespace detail {
+
+inline int chars_layout(std::chars_format fmt) noexcept {
+  switch (fmt) {
+    case std::chars_format::scientific: return QUADLIST_CHARS_SCIENTIFIC;
+    case std::chars_format::fixed: return QUADLIST_CHARS_FIXED;
+    case std::chars_format::hex: return QUADLIST_CHARS_HEX;
+    case std::chars_format::general: return QUADLIST_CHARS_GENERAL;
+    default: return -1;
+  }
+}
+
+template <class T>
+inline constexpr bool is_real_v = kind_of<T>::kind != 0 && !kind_of<T>::complex;
+
+template <class T>
+std::to_chars_result real_to_chars(char *first, char *last, const T &value, int layout,
+                                   int precision) noexcept {
+  quadlist_to_chars_result r =
+      quadlist_to_chars(first, last, &value, kind_of<T>::kind, layout, precision);
+  return {r.ptr, r.ec == 0 ? std::errc() : r.ec == EOVERFLOW ? std::errc::value_too_large
+                                                             : std::errc::invalid_argument};
+}
+
+}  // namespace detail
+
+template <class T, std::enable_if_t<detail::is_real_v<T>, int> = 0>
+std::to_chars_result to_chars(char *first, char *last, T value) noexcept {
+  return detail::real_to_chars(first, last, value, QUADLIST_CHARS_SHORTEST, -1);
+}
+template <class T, std::enable_if_t<detail::is_real_v<T>, int> = 0>
+std::to_chars_result to_chars(char *first, char *last, T value, std::chars_format fmt) noexcept {
+  return detail::real_to_chars(first, last, value, detail::chars_layout(fmt), -1);
+}
+template <class T, std::enable_if_t<detail::is_real_v<T>, int> = 0>
+std::to_chars_result to_chars(char *first, char *last, T value, std::chars_format fmt,
+                              int precision) noexcept {
+  // A negative precision means none, as std::to_chars has it for printf.
+  return detail::real_to_chars(first, last, value, detail::chars_layout(fmt),
+                               precision < 0 ? 6 : precision);
+}
 
 // One output statement: begins when constructed, takes one item per <<, and
 // ends, writing its record, when it goes out of scope.  Items are character

@@ -87,7 +87,7 @@ int use() {
   char buf[QUADLIST_BUFFER_SIZE];
   std::complex<double> z(1, 2);
   quadlist::complex128 zq = 1;
-  auto r = quadlist::to_chars(buf, buf + sizeof buf, 1.0f);
+  auto r = quadlist::to_list_chars(buf, buf + sizeof buf, 1.0f);
   n += int(r.ptr - buf);
   n += int(quadlist::format(z, quadlist::flags::plus | quadlist::flags::trim).size());
   n += int(quadlist::format(zq).size() + quadlist::format(__float128(1)).size());
@@ -122,8 +122,8 @@ for what, expr in [("an int", "1"), ("a char", "'c'"), ("a bool", "true"), ("a l
     CASES += [
         ("C++: record << %s" % what, "c++",
          "#include <quadlist/quadlist.hpp>\nvoid f() { quadlist::record(6) << %s; }\n" % expr, False),
-        ("C++: to_chars of %s" % what, "c++",
-         "#include <quadlist/quadlist.hpp>\nvoid f(char *b) { quadlist::to_chars(b, b + 9, %s); }\n" % expr,
+        ("C++: to_list_chars of %s" % what, "c++",
+         "#include <quadlist/quadlist.hpp>\nvoid f(char *b) { quadlist::to_list_chars(b, b + 9, %s); }\n" % expr,
          False),
         ("C++: format of %s" % what, "c++",
          "#include <quadlist/quadlist.hpp>\nvoid f() { quadlist::format(%s); }\n" % expr, False),
