@@ -48,6 +48,7 @@
 #define QUADLIST_QUADLIST_H
 
 #include <float.h>
+#include <stdarg.h>
 #include <stddef.h>
 #include <stdint.h>
 
@@ -116,6 +117,20 @@ typedef struct quadlist_to_chars_result {
    even, for any number of digits.  Thread-safe, no allocation, no locale.  */
 quadlist_to_chars_result quadlist_to_chars(char *first, char *last, const void *value, int kind,
                                            int format, int precision) QUADLIST_API;
+
+/* ---- printf with every real kind ---------------------------------------- */
+
+/* The C library's snprintf and vsnprintf, with %e %E %f %F %g %G %a %A of
+   double, long double ("L") and __float128 ("Q", where it is a type of its
+   own) written exactly, every digit correctly rounded, with all flags,
+   widths and precisions ("*" included); %n and %% here, and every other
+   conversion by the C library, one at a time.  Positional arguments
+   ("%1$d") are not supported.  As with quadmath_snprintf, a negative "*"
+   width of a "Q" conversion counts as no width.  Returns the length of the whole text (at
+   most size - 1 characters and a NUL are written), or -1 for a conversion
+   it does not know.  Thread-safe; no locale: the decimal point is '.'.  */
+int quadlist_snprintf(char *buf, size_t size, const char *format, ...) QUADLIST_API;
+int quadlist_vsnprintf(char *buf, size_t size, const char *format, va_list ap) QUADLIST_API;
 
 /* ---- Output statements -------------------------------------------------- */
 
