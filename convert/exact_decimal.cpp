@@ -8,6 +8,7 @@
 
 #include "convert/exact_decimal.h"
 
+#include "convert/digit_pairs.h"
 #include "io/uint128.h"
 
 #include <cstring>
@@ -16,17 +17,6 @@ namespace {
 
 constexpr uint64_t ten19 = 10000000000000000000ull;  // has its top bit set
 constexpr uint64_t ten19_reciprocal = 0xD83C94FB6D2AC34Aull;
-
-constexpr auto digit_pairs = [] {
-  struct table {
-    char text[200];
-  } t{};
-  for (int i = 0; i < 100; ++i) {
-    t.text[2 * i] = char('0' + i / 10);
-    t.text[2 * i + 1] = char('0' + i % 10);
-  }
-  return t;
-}();
 
 // p < 10^9 as exactly 9 digits.
 void put_9(uint32_t p, char *out) {

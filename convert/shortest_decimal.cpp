@@ -37,20 +37,86 @@ struct bound {
   bool integer;
 };
 
-bound ceiling(const binary_value &b, int k) {
-  scaled_fixed s = binary_times_pow10(b, k);
+bound ceiling(const binary_value &b, int k, scaled_fixed s) {
   if (s.fraction > near_units) return {s.integer + 1, false};
   int c = compare_scaled_exactly(b, k, s.integer << 1);
   if (c > 0) return {s.integer + 1, false};
   return {s.integer, c == 0};
 }
 
-bound floor_of(const binary_value &b, int k) {
-  scaled_fixed s = binary_times_pow10(b, k);
+bound floor_of(const binary_value &b, int k, scaled_fixed s) {
   if (s.fraction > near_units) return {s.integer, false};
   int c = compare_scaled_exactly(b, k, s.integer << 1);
   if (c < 0) return {s.integer - 1, false};
   return {s.integer, c == 0};
+}
+
+// 5-word numbers, least significant word first.
+struct wide5 {
+  uint64_t w[5];
+};
+
+// a + b x f for f = 1 or 2 (shifted), or a - b x f.
+wide5 add_scaled(const wide5 &a, const uint64_t *p, int f, bool subtract) {
+  uint64_t b[4] = {p[0], p[1], p[2], 0};
+  if (f == 2) {
+    b[3] = p[2] >> 63;
+    b[2] = p[2] << 1 | p[1] >> 63;
+    b[1] = p[1] << 1 | p[0] >> 63;
+    b[0] = p[0] << 1;
+  }
+  wide5 r;
+  unsigned char carry = 0;
+  if (!subtract) {
+    for (int i = 0; i < 4; ++i) r.w[i] = add_carry(a.w[i], b[i], &carry);
+    r.w[4] = a.w[4] + carry;
+  } else {
+    for (int i = 0; i < 4; ++i) {  // a - b: a + ~b + 1
+      uint64_t nb = ~b[i];
+      r.w[i] = add_carry(a.w[i], nb, &carry);
+      if (i == 0) {
+        unsigned char one = 0;
+        r.w[0] = add_carry(r.w[0], 1, &one);
+        carry = static_cast<unsigned char>(carry | one);
+      }
+    }
+    r.w[4] = a.w[4] + ~uint64_t(0) + carry;
+  }
+  return r;
+}
+
+// The integer part (128 bits) and 64 fraction bits of z x 2^-(first + 64).
+scaled_fixed extract(const wide5 &z, int first) {
+  uint64_t w[6] = {z.w[0], z.w[1], z.w[2], z.w[3], z.w[4], 0};
+  int skip = first / 64, r = first % 64;
+  auto word = [&](int i) { return skip + i < 6 ? w[skip + i] : 0; };
+  auto at = [&](int i) { return shift_right_pair(word(i + 1), word(i), r); };
+  return {make_uint128(at(2), at(1)), at(0)};
+}
+
+// v- x 10^k, v x 10^k and v+ x 10^k from one product with the table's 10^k:
+// the bounds are (4M - c) x 2^(e - 2) and (4M + 2) x 2^(e - 2), so their
+// products are 4 M P - c P and 4 M P + 2 P, taken at two bits further up.
+// The results are those binary_times_pow10 gives for each.
+void scale_three(const binary_value &m, int k, int c, scaled_fixed *low, scaled_fixed *value,
+                 scaled_fixed *high) {
+  const uint64_t *p = pow10_table[k - pow10_min];
+  wide5 z{};
+  for (int i = 0; i < 3; ++i) {  // M x P, M in two words
+    uint128 a = multiply_64(m.low, p[i]) + z.w[i];
+    z.w[i] = low64(a);
+    uint128 b = multiply_64(m.high, p[i]) + z.w[i + 1] + high64(a);
+    z.w[i + 1] = low64(b);
+    z.w[i + 2] = high64(b);
+  }
+  int first = 191 - m.exponent - floor_log2_pow10(k) - 64;
+  *value = extract(z, first);
+  wide5 z4;  // 4 M P
+  z4.w[4] = z.w[4] << 2 | z.w[3] >> 62;
+  for (int i = 3; i > 0; --i) z4.w[i] = z.w[i] << 2 | z.w[i - 1] >> 62;
+  z4.w[0] = z.w[0] << 2;
+  *low = extract(add_scaled(z4, p, c, true), first + 2);
+  *high = extract(add_scaled(z4, p, 2, false), first + 2);
 }
 
 // Strips digits from [low, high] while a multiple of 10 lies in it; returns
@@ -80,16 +146,92 @@ int strip(uint128 &low, uint128 &high) {
   }
 }
 
+// The narrow case (binary32, binary64: 4M + 2 below 2^64, scaled values
+// below 2^64) in word arithmetic: x P taken at bit `first` + 64 on.
+struct narrow_scaled {
+  uint64_t integer, fraction;
+};
+
+inline narrow_scaled scale_narrow(uint64_t x, const uint64_t *p, int first) {
+  uint128 a = multiply_64(x, p[0]), b = multiply_64(x, p[1]), c = multiply_64(x, p[2]);
+  unsigned char carry = 0;
+  uint64_t w[4];
+  w[0] = low64(a);
+  w[1] = add_carry(high64(a), low64(b), &carry);
+  w[2] = add_carry(high64(b), low64(c), &carry);
+  w[3] = high64(c) + carry;
+  int skip = first >> 6, r = first & 63;
+  uint64_t lo = skip < 4 ? w[skip] : 0, mid = skip + 1 < 4 ? w[skip + 1] : 0,
+           hi = skip + 2 < 4 ? w[skip + 2] : 0;
+  return {shift_right_pair(hi, mid, r), shift_right_pair(mid, lo, r)};
+}
+
+shortest_result shortest_narrow(const binary_value &m, bool lower_closer, int max_digits,
+                                char *digits) {
+  uint64_t significand = m.low;
+  int k = max_digits - 1 - floor_log10_pow2(m.exponent + 63 - __builtin_clzll(significand));
+  const uint64_t *p = pow10_table[k - pow10_min];
+  int first = 191 - m.exponent - floor_log2_pow10(k) - 64;
+  uint64_t low_x = (significand << 2) - (lower_closer ? 1 : 2), high_x = (significand << 2) + 2;
+  narrow_scaled ls = scale_narrow(low_x, p, first + 2), vs = scale_narrow(significand, p, first),
+                hs = scale_narrow(high_x, p, first + 2);
+  binary_value low_bound{0, low_x, m.exponent - 2}, high_bound{0, high_x, m.exponent - 2};
+  bound low = ceiling(low_bound, k, {ls.integer, ls.fraction});
+  bound high = floor_of(high_bound, k, {hs.integer, hs.fraction});
+  if ((significand & 1) != 0) {
+    if (low.integer) low.value += 1;
+    if (high.integer) high.value -= 1;
+  }
+  uint64_t l = low64(low.value), h = low64(high.value);
+  int j = strip(l, h);
+  uint64_t n;
+  if (j > 0) {
+    uint64_t unit = pow10_u64[j];
+    uint64_t q = vs.integer / unit, r = vs.integer % unit;
+    bool up;
+    if (r != unit / 2) {
+      up = r > unit / 2;
+    } else if (vs.fraction > near_units) {
+      up = true;
+    } else {
+      int c = compare_scaled_exactly(m, k, uint128(vs.integer) << 1);
+      up = c > 0 || (c == 0 && (q & 1));
+    }
+    n = q + up;
+  } else {
+    constexpr uint64_t half = 1ull << 63;
+    bool up;
+    if (vs.fraction - half + near_units <= 2 * near_units) {
+      int c = compare_scaled_exactly(m, k, (uint128(vs.integer) << 1) + 1);
+      up = c > 0 || (c == 0 && (vs.integer & 1));
+    } else {
+      up = vs.fraction > half;
+    }
+    n = vs.integer + up;
+  }
+  if (n < l) n = l;
+  if (n > h) n = h;
+  int count = decimal_digit_count(n);
+  decimal_digits_write(n, count, digits);
+  return {count, count - 1 - (k - j)};
+}
+
 }  // namespace
 
 shortest_result shortest_decimal(const binary_value &m, bool lower_closer, int max_digits,
                                  char *digits) {
+  if (m.high == 0 && m.low < 1ull << 60 && max_digits <= 17)
+    return shortest_narrow(m, lower_closer, max_digits, digits);
   uint128 significand = make_uint128(m.high, m.low);
   int bits = bit_length(significand);
   int k = max_digits - 1 - floor_log10_pow2(m.exponent + bits - 1);
 
-  bound low = ceiling(from_uint128((significand << 2) - (lower_closer ? 1 : 2), m.exponent - 2), k);
-  bound high = floor_of(from_uint128((significand << 2) + 2, m.exponent - 2), k);
+  binary_value low_bound = from_uint128((significand << 2) - (lower_closer ? 1 : 2), m.exponent - 2);
+  binary_value high_bound = from_uint128((significand << 2) + 2, m.exponent - 2);
+  scaled_fixed low_scaled, value_scaled, high_scaled;
+  scale_three(m, k, lower_closer ? 1 : 2, &low_scaled, &value_scaled, &high_scaled);
+  bound low = ceiling(low_bound, k, low_scaled);
+  bound high = floor_of(high_bound, k, high_scaled);
   if ((m.low & 1) != 0) {  // an odd significand: the bounds themselves read as the neighbours
     if (low.integer) low.value += 1;
     if (high.integer) high.value -= 1;
@@ -105,17 +247,34 @@ shortest_result shortest_decimal(const binary_value &m, bool lower_closer, int m
     j = strip(l, h);
   }
 
-  // v x 10^(k - j) rounded to nearest, ties to even.
-  scaled_fixed v = binary_times_pow10(m, k - j);
+  // v x 10^(k - j) rounded to nearest, ties to even: from v x 10^k when
+  // its integer part is one word, else from a product of its own.
   constexpr uint64_t half = 1ull << 63;
-  bool up;
-  if (v.fraction - half + near_units <= 2 * near_units) {
-    int c = compare_scaled_exactly(m, k - j, (v.integer << 1) + 1);
-    up = c > 0 || (c == 0 && (low64(v.integer) & 1));
+  uint128 n;
+  if (j > 0 && high64(value_scaled.integer) == 0) {
+    uint64_t unit = pow10_u64[j], vi = low64(value_scaled.integer);
+    uint64_t q = vi / unit, r = vi % unit;
+    bool up;
+    if (r != unit / 2) {
+      up = r > unit / 2;
+    } else if (value_scaled.fraction > near_units) {
+      up = true;
+    } else {
+      int c = compare_scaled_exactly(m, k, value_scaled.integer << 1);
+      up = c > 0 || (c == 0 && (q & 1));
+    }
+    n = q + up;
   } else {
-    up = v.fraction > half;
+    scaled_fixed v = j == 0 ? value_scaled : binary_times_pow10(m, k - j);
+    bool up;
+    if (v.fraction - half + near_units <= 2 * near_units) {
+      int c = compare_scaled_exactly(m, k - j, (v.integer << 1) + 1);
+      up = c > 0 || (c == 0 && (low64(v.integer) & 1));
+    } else {
+      up = v.fraction > half;
+    }
+    n = v.integer + uint128(up);
   }
-  uint128 n = v.integer + uint128(up);
   if (n < l) n = l;
   if (n > h) n = h;
   int count = decimal_digit_count(n);

@@ -7,11 +7,13 @@
 
 #include "io/real_chars.h"
 
+#include "convert/digit_pairs.h"
 #include "convert/exact_decimal.h"
 #include "convert/shortest_decimal.h"
 #include "io/binary128_to_decimal.h"
 #include "io/binary32_to_decimal.h"
 #include "io/binary64_to_decimal.h"
+#include "io/copy_bytes.h"
 #include "io/extended_to_decimal.h"
 
 #include <cstring>
@@ -204,27 +206,37 @@ char *fixed(const real_parts &v, int fraction, bool point, char *out, char *last
   return p;
 }
 
-// n zeros or digits from d: digit i of a sequence of `available` digits
-// followed by zeros.
-void put_digits(char *out, const char *d, int available, int from, int n) {
-  int copied = from < available ? (available - from < n ? available - from : n) : 0;
-  if (copied > 0) std::memcpy(out, d + from, size_t(copied));
-  std::memset(out + (copied > 0 ? copied : 0), '0', size_t(n - (copied > 0 ? copied : 0)));
+// n bytes: short runs (the usual digits) without a call.
+void move_bytes(char *to, const char *from, int n) {
+  if (n <= 64) copy_bytes(to, from, size_t(n));
+  else std::memcpy(to, from, size_t(n));
 }
 
+// n digits of a sequence of `available` digits d followed by zeros, from
+// digit `from` on.
+void put_digits(char *out, const char *d, int available, int from, int n) {
+  int copied = from < available ? (available - from < n ? available - from : n) : 0;
+  if (copied > 0) move_bytes(out, d + from, copied);
+  if (n > copied) std::memset(out + copied, '0', size_t(n - copied));
+}
+
+// e, the sign and at least min_digits digits of the exponent (below 10^5).
 char *put_exponent(char *out, char *last, int exponent, char e, int min_digits) {
-  char text[8];
   unsigned a = unsigned(exponent < 0 ? -exponent : exponent);
-  int n = 0;
-  do {
-    text[n++] = char('0' + a % 10);
-    a /= 10;
-  } while (a != 0 || n < min_digits);
+  int n = a >= 10000 ? 5 : a >= 1000 ? 4 : a >= 100 ? 3 : a >= 10 || min_digits == 2 ? 2 : 1;
   if (!room(out, last, n + 2)) return nullptr;
-  *out++ = e;
-  *out++ = exponent < 0 ? '-' : '+';
-  while (n > 0) *out++ = text[--n];
-  return out;
+  out[0] = e;
+  out[1] = exponent < 0 ? '-' : '+';
+  char *p = out + 2 + n;
+  if (n >= 2) {
+    std::memcpy(p - 2, digit_pairs.text + 2 * (a % 100), 2);
+    if (n >= 4) std::memcpy(p - 4, digit_pairs.text + 2 * (a / 100 % 100), 2);
+    if (n == 3) p[-3] = char('0' + a / 100);
+    if (n == 5) p[-5] = char('0' + a / 10000);
+  } else {
+    p[-1] = char('0' + a);
+  }
+  return p;
 }
 
 // Digits d (the first `available` of `total`, the rest zeros) of
@@ -266,7 +278,7 @@ char *fixed_from(const char *d, int available, int total, int exponent, const ch
     out += integer;
   }
   if (point) *out++ = '.';
-  std::memset(out, '0', size_t(zeros));
+  if (zeros > 0) std::memset(out, '0', size_t(zeros));
   out += zeros;
   put_digits(out, d, available, integer, total - integer);
   return out + (total - integer);
