@@ -7,6 +7,7 @@
 // so far.  Output follows snprintf's contract: at most size - 1 characters
 // and a NUL, and the length of the whole text returned.
 
+#include "io/format_printf.h"
 #include "io/real_chars.h"
 
 #include "runtime/real_formats.h"
@@ -166,6 +167,7 @@ const char *parse(const char *p, conversion &c, va_list *ap) {
     else break;
   }
   if (*p == '*') {
+    if (ap == nullptr) return p;  // no arguments to take it from: not a letter
     int w = va_arg(*ap, int);
     if (w < 0) {
       c.minus = true;
@@ -180,6 +182,7 @@ const char *parse(const char *p, conversion &c, va_list *ap) {
   if (*p == '.') {
     ++p;
     if (*p == '*') {
+      if (ap == nullptr) return p;
       int q = va_arg(*ap, int);
       c.precision = q < 0 ? -1 : q;
       ++p;
@@ -285,6 +288,18 @@ void emit_real_argument(sink &out, const conversion &c, va_list *ap) {
 }
 
 }  // namespace
+
+int format_real_conversion(char *buf, size_t size, const char *spec, const void *value, int kind) {
+  conversion c;
+  const char *letter = parse(spec + 1, c, nullptr);
+  if (spec[0] != '%' || c.length[0] != 0 || letter[0] == 0 || letter[1] != 0 ||
+      std::strchr("eEfFgGaA", letter[0]) == nullptr)
+    return -1;
+  sink out{buf, size, 0};
+  emit_real(out, c, value, kind);
+  if (size > 0) buf[out.total < size ? out.total : size - 1] = 0;
+  return out.total > size_t(INT_MAX) ? -1 : int(out.total);
+}
 
 extern "C" {
 
