@@ -65,6 +65,10 @@ struct body {
 
 // The real in printf's layout: sign, "0x", padding and the body.
 void emit_body(sink &out, const conversion &c, const body &b) {
+  if (c.width == 0 && !c.plus && !c.space && b.zeros == 0) {  // the usual: the text alone
+    out.put(b.text, b.n);
+    return;
+  }
   const char *text = b.text;
   size_t n = b.n;
   char sign = 0;
@@ -133,12 +137,7 @@ __attribute__((noinline, cold)) void emit_long(sink &out, const conversion &c, c
 
 void emit_real(sink &out, const conversion &c, const void *value, int kind) {
   chars_spec s = spec_of(c);
-  char text[320];
-  char *end = real_to_chars(text, text + sizeof text, value, kind, s);
-  if (end != nullptr) {
-    emit_body(out, c, {text, size_t(end - text), size_t(end - text), 0});
-    return;
-  }
+  char *end;
   if (c.width == 0 && !c.plus && !c.space) {
     // No padding and no sign to add: straight into the caller's buffer when it fits.
     char *first = out.at();
@@ -147,6 +146,12 @@ void emit_real(sink &out, const conversion &c, const void *value, int kind) {
       out.total += size_t(end - first);
       return;
     }
+  }
+  char text[320];
+  end = real_to_chars(text, text + sizeof text, value, kind, s);
+  if (end != nullptr) {
+    emit_body(out, c, {text, size_t(end - text), size_t(end - text), 0});
+    return;
   }
   emit_long(out, c, value, kind);
 }
@@ -192,10 +197,15 @@ const char *parse(const char *p, conversion &c, va_list *ap) {
         c.precision = c.precision > (INT_MAX - 9) / 10 ? INT_MAX : c.precision * 10 + (*p - '0');
     }
   }
-  int n = 0;
-  while (n < 2 && *p != 0 && std::strchr("hlLqjztQ", *p) != nullptr) {
-    if (n == 1 && !(c.length[0] == *p && (*p == 'h' || *p == 'l'))) break;
-    c.length[n++] = *p++;
+  auto is_length = [](char l) {
+    switch (l) {
+      case 'h': case 'l': case 'L': case 'q': case 'j': case 'z': case 't': case 'Q': return true;
+      default: return false;
+    }
+  };
+  if (is_length(*p)) {
+    c.length[0] = *p++;
+    if ((c.length[0] == 'h' || c.length[0] == 'l') && *p == c.length[0]) c.length[1] = *p++;
   }
   c.letter = *p;
   return p;
