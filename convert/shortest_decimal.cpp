@@ -56,7 +56,7 @@ struct wide5 {
   uint64_t w[5];
 };
 
-// a + b x f for f = 1 or 2 (shifted), or a - b x f.
+// a + b x f for f = 1 or 2 (shifted), or a - b x f (a + ~(b x f) + 1).
 wide5 add_scaled(const wide5 &a, const uint64_t *p, int f, bool subtract) {
   uint64_t b[4] = {p[0], p[1], p[2], 0};
   if (f == 2) {
@@ -65,33 +65,21 @@ wide5 add_scaled(const wide5 &a, const uint64_t *p, int f, bool subtract) {
     b[1] = p[1] << 1 | p[0] >> 63;
     b[0] = p[0] << 1;
   }
+  uint64_t flip = subtract ? ~uint64_t(0) : 0;
   wide5 r;
-  unsigned char carry = 0;
-  if (!subtract) {
-    for (int i = 0; i < 4; ++i) r.w[i] = add_carry(a.w[i], b[i], &carry);
-    r.w[4] = a.w[4] + carry;
-  } else {
-    for (int i = 0; i < 4; ++i) {  // a - b: a + ~b + 1
-      uint64_t nb = ~b[i];
-      r.w[i] = add_carry(a.w[i], nb, &carry);
-      if (i == 0) {
-        unsigned char one = 0;
-        r.w[0] = add_carry(r.w[0], 1, &one);
-        carry = static_cast<unsigned char>(carry | one);
-      }
-    }
-    r.w[4] = a.w[4] + ~uint64_t(0) + carry;
-  }
+  unsigned char carry = subtract;
+  for (int i = 0; i < 4; ++i) r.w[i] = add_carry(a.w[i], b[i] ^ flip, &carry);
+  r.w[4] = a.w[4] + flip + carry;
   return r;
 }
 
 // The integer part (128 bits) and 64 fraction bits of z x 2^-(first + 64).
-scaled_fixed extract(const wide5 &z, int first) {
-  uint64_t w[6] = {z.w[0], z.w[1], z.w[2], z.w[3], z.w[4], 0};
-  int skip = first / 64, r = first % 64;
-  auto word = [&](int i) { return skip + i < 6 ? w[skip + i] : 0; };
-  auto at = [&](int i) { return shift_right_pair(word(i + 1), word(i), r); };
-  return {make_uint128(at(2), at(1)), at(0)};
+inline scaled_fixed extract(const wide5 &z, int first) {
+  int skip = first >> 6, r = first & 63;
+  uint64_t w0 = skip < 5 ? z.w[skip] : 0, w1 = skip + 1 < 5 ? z.w[skip + 1] : 0,
+           w2 = skip + 2 < 5 ? z.w[skip + 2] : 0, w3 = skip + 3 < 5 ? z.w[skip + 3] : 0;
+  return {make_uint128(shift_right_pair(w3, w2, r), shift_right_pair(w2, w1, r)),
+          shift_right_pair(w1, w0, r)};
 }
 
 // v- x 10^k, v x 10^k and v+ x 10^k from one product with the table's 10^k:
@@ -251,9 +239,21 @@ shortest_result shortest_decimal(const binary_value &m, bool lower_closer, int m
   // its integer part is one word, else from a product of its own.
   constexpr uint64_t half = 1ull << 63;
   uint128 n;
-  if (j > 0 && high64(value_scaled.integer) == 0) {
-    uint64_t unit = pow10_u64[j], vi = low64(value_scaled.integer);
-    uint64_t q = vi / unit, r = vi % unit;
+  if (j > 0 && j < 20) {
+    uint64_t unit = pow10_u64[j];
+    uint128 q = value_scaled.integer;
+    uint64_t r = 0;
+    if (high64(q) == 0) {
+      r = low64(q) % unit;
+      q = low64(q) / unit;
+    } else {
+      uint64_t weight = 1;
+      for (int i = 0; i < j; ++i, weight *= 10) {
+        unsigned d;
+        q = divide_10(q, &d);
+        r += d * weight;
+      }
+    }
     bool up;
     if (r != unit / 2) {
       up = r > unit / 2;
@@ -261,9 +261,9 @@ shortest_result shortest_decimal(const binary_value &m, bool lower_closer, int m
       up = true;
     } else {
       int c = compare_scaled_exactly(m, k, value_scaled.integer << 1);
-      up = c > 0 || (c == 0 && (q & 1));
+      up = c > 0 || (c == 0 && (low64(q) & 1));
     }
-    n = q + up;
+    n = q + uint128(up);
   } else {
     scaled_fixed v = j == 0 ? value_scaled : binary_times_pow10(m, k - j);
     bool up;
