@@ -120,13 +120,47 @@ int strip(uint64_t &low, uint64_t &high) {
   }
 }
 
+// v / d and v % d for d below 2^64: the upper word's quotient, then the
+// 128-by-64-bit division whose quotient fits a word.
+inline uint128 divide_by(uint128 v, uint64_t d, uint64_t *r) {
+  uint64_t hi = high64(v), lo = low64(v);
+  uint64_t qh = hi / d, rh = hi % d;
+#if defined(__GNUC__) && defined(__x86_64__)
+  uint64_t ql;
+  __asm__("divq %4" : "=a"(ql), "=d"(*r) : "a"(lo), "d"(rh), "rm"(d) : "cc");
+  return make_uint128(qh, ql);
+#else
+  // Long division by bits: only for targets without the instruction.
+  uint64_t q = 0;
+  for (int i = 63; i >= 0; --i) {
+    bool top = (rh >> 63) != 0;
+    rh = rh << 1 | (lo >> i & 1);
+    q <<= 1;
+    if (top || rh >= d) {
+      rh -= d;
+      q |= 1;
+    }
+  }
+  *r = rh;
+  return make_uint128(qh, q);
+#endif
+}
+
 int strip(uint128 &low, uint128 &high) {
-  int j = 0;
+  // An interval of 10^t integers or more holds a multiple of 10^t: those
+  // digits go in one step, the rest one by one.
+  int j = decimal_digit_count(high - low + 1) - 1;
+  if (j > 19) j = 19;
+  uint64_t r;
+  if (j > 0) {
+    uint128 l = divide_by(low, pow10_u64[j], &r);
+    low = l + uint128(r != 0);
+    high = divide_by(high, pow10_u64[j], &r);
+  }
   for (;;) {
-    unsigned r;
-    uint128 l = divide_10(low, &r);
+    uint128 l = divide_by(low, 10, &r);
     l += uint128(r != 0);
-    uint128 h = divide_10(high, &r);
+    uint128 h = divide_by(high, 10, &r);
     if (l > h) return j;
     low = l;
     high = h;
@@ -247,12 +281,7 @@ shortest_result shortest_decimal(const binary_value &m, bool lower_closer, int m
       r = low64(q) % unit;
       q = low64(q) / unit;
     } else {
-      uint64_t weight = 1;
-      for (int i = 0; i < j; ++i, weight *= 10) {
-        unsigned d;
-        q = divide_10(q, &d);
-        r += d * weight;
-      }
+      q = divide_by(q, unit, &r);
     }
     bool up;
     if (r != unit / 2) {
