@@ -134,8 +134,18 @@ if have_fmt:
          "#include <quadlist/fmt.h>\nstd::string f() { return fmt::format(\"{} {}\", "
          "quadlist::list(1.0), quadlist::list(std::complex<float>(1), quadlist::flags::trim)); }\n",
          True),
-        ("{fmt}: a format specification is refused", "c++",
-         "#include <quadlist/fmt.h>\nstd::string f() { return fmt::format(\"{:>9}\", quadlist::list(1.0)); }\n",
+        ("{fmt}: fill, align and width of a list field", "c++",
+         "#include <quadlist/fmt.h>\nstd::string f() { return fmt::format(\"{:*>50}\", quadlist::list(1.0)); }\n",
+         True),
+        ("{fmt}: a precision of a list field is refused", "c++",
+         "#include <quadlist/fmt.h>\nstd::string f() { return fmt::format(\"{:.3}\", quadlist::list(1.0)); }\n",
+         False),
+        ("{fmt}: a plain value and binary128 with a floating-point specification", "c++",
+         "#include <quadlist/fmt.h>\nstd::string f() { return fmt::format(\"{:+.3e} {:a}\", "
+         "quadlist::value(1.0L), (__float128)1); }\n",
+         True),
+        ("{fmt}: a type a real value has not is refused", "c++",
+         "#include <quadlist/fmt.h>\nstd::string f() { return fmt::format(\"{:d}\", quadlist::value(1.0)); }\n",
          False),
     ]
 
