@@ -25,13 +25,16 @@ namespace {
 // fewer than 11,530).
 constexpr int all_significant_digits = 11600;
 
-// A value taken apart for the layouts: its class, sign and magnitude, what
-// shortest digits need, and its hexadecimal form lead.hex x 2^hex_exponent
-// with hex_digits digits after the point.
+// A value taken apart for the decimal layouts: its class, sign and
+// magnitude, and what shortest digits need.
 struct real_parts {
   unpacked_real u;
   int max_digits;
   bool lower_closer;
+};
+
+// Its hexadecimal form lead.hex x 2^exponent, hex_digits digits after the point.
+struct hex_parts {
   unsigned lead;
   uint128 hex;
   int hex_digits;
@@ -47,31 +50,48 @@ uint64_t load_64(const char *p) {
 // Values are stored little-endian: the low word first; x87 extended values
 // as the significand, then sign and exponent.
 real_parts decode(const char *source, int kind) {
-  real_parts v{};
+  switch (kind) {
+    case 4: {
+      uint32_t bits;
+      std::memcpy(&bits, source, sizeof bits);
+      return {unpack_binary32(bits), 9, (bits & 0x7FFFFF) == 0 && (bits >> 23 & 0xFF) > 1};
+    }
+    case 8: {
+      uint64_t bits = load_64(source);
+      return {unpack_binary64(bits), 17, (bits & 0xFFFFFFFFFFFFFull) == 0 && (bits >> 52 & 0x7FF) > 1};
+    }
+    case 10: {
+      uint64_t significand = load_64(source);
+      uint16_t sign_exponent;
+      std::memcpy(&sign_exponent, source + 8, sizeof sign_exponent);
+      return {unpack_extended(significand, sign_exponent), 21,
+              significand == 1ull << 63 && (sign_exponent & 0x7FFF) > 1};
+    }
+    default: {  // 16
+      uint64_t high = load_64(source + 8), low = load_64(source);
+      return {unpack_binary128(high, low), 36,
+              (high & 0xFFFFFFFFFFFFull) == 0 && low == 0 && (high >> 48 & 0x7FFF) > 1};
+    }
+  }
+}
+
+hex_parts decode_hex(const char *source, int kind) {
+  hex_parts v{};
+  bool zero;
   switch (kind) {
     case 4: {
       uint32_t bits;
       std::memcpy(&bits, source, sizeof bits);
       int biased = int(bits >> 23) & 0xFF;
-      v.u = unpack_binary32(bits);
-      v.max_digits = 9;
-      v.lower_closer = (bits & 0x7FFFFF) == 0 && biased > 1;
-      v.lead = biased != 0;
-      v.hex = uint128((bits & 0x7FFFFF) << 1);
-      v.hex_digits = 6;
-      v.hex_exponent = biased != 0 ? biased - 127 : -126;
+      v = {unsigned(biased != 0), uint128((bits & 0x7FFFFF) << 1), 6, biased != 0 ? biased - 127 : -126};
+      zero = (bits & 0x7FFFFFFF) == 0;
       break;
     }
     case 8: {
       uint64_t bits = load_64(source);
       int biased = int(bits >> 52) & 0x7FF;
-      v.u = unpack_binary64(bits);
-      v.max_digits = 17;
-      v.lower_closer = (bits & 0xFFFFFFFFFFFFFull) == 0 && biased > 1;
-      v.lead = biased != 0;
-      v.hex = uint128(bits & 0xFFFFFFFFFFFFFull);
-      v.hex_digits = 13;
-      v.hex_exponent = biased != 0 ? biased - 1023 : -1022;
+      v = {unsigned(biased != 0), uint128(bits & 0xFFFFFFFFFFFFFull), 13, biased != 0 ? biased - 1023 : -1022};
+      zero = (bits << 1) == 0;
       break;
     }
     case 10: {
@@ -79,31 +99,22 @@ real_parts decode(const char *source, int kind) {
       uint16_t sign_exponent;
       std::memcpy(&sign_exponent, source + 8, sizeof sign_exponent);
       int biased = sign_exponent & 0x7FFF;
-      v.u = unpack_extended(significand, sign_exponent);
-      v.max_digits = 21;
-      v.lower_closer = significand == 1ull << 63 && biased > 1;
       // The explicit integer bit and the three after it make the first hex digit.
-      v.lead = unsigned(significand >> 60);
-      v.hex = uint128(significand & 0xFFFFFFFFFFFFFFFull);
-      v.hex_digits = 15;
-      v.hex_exponent = (biased != 0 ? biased : 1) - 16383 - 3;
+      v = {unsigned(significand >> 60), uint128(significand & 0xFFFFFFFFFFFFFFFull), 15,
+           (biased != 0 ? biased : 1) - 16383 - 3};
+      zero = significand == 0;
       break;
     }
     default: {  // 16
       uint64_t high = load_64(source + 8), low = load_64(source);
       int biased = int(high >> 48) & 0x7FFF;
-      v.u = unpack_binary128(high, low);
-      v.max_digits = 36;
       uint64_t top = high & 0xFFFFFFFFFFFFull;
-      v.lower_closer = top == 0 && low == 0 && biased > 1;
-      v.lead = biased != 0;
-      v.hex = make_uint128(top, low);
-      v.hex_digits = 28;
-      v.hex_exponent = biased != 0 ? biased - 16383 : -16382;
+      v = {unsigned(biased != 0), make_uint128(top, low), 28, biased != 0 ? biased - 16383 : -16382};
+      zero = biased == 0 && top == 0 && low == 0;
       break;
     }
   }
-  if (v.u.category == REAL_ZERO) v.hex_exponent = 0;
+  if (zero) v.hex_exponent = 0;
   return v;
 }
 
@@ -341,7 +352,7 @@ char *general(const real_parts &v, const chars_spec &s, char *out, char *last) {
 
 const char *hex_digit_text(bool upper) { return upper ? "0123456789ABCDEF" : "0123456789abcdef"; }
 
-char *hex(const real_parts &v, const chars_spec &s, char *out, char *last) {
+char *hex(const hex_parts &v, const chars_spec &s, char *out, char *last) {
   const char *text = hex_digit_text(s.upper);
   unsigned lead = v.lead;
   int exponent = v.hex_exponent;
@@ -406,7 +417,7 @@ char *real_to_chars(char *first, char *last, const void *value, int kind, const 
     std::memcpy(out, word, 3);
     return out + 3;
   }
-  if (spec.layout == CHARS_HEX) return hex(v, spec, out, last);
+  if (spec.layout == CHARS_HEX) return hex(decode_hex(static_cast<const char *>(value), kind), spec, out, last);
   if (spec.precision < 0) return shortest(v, spec, out, last);
   switch (spec.layout) {
     case CHARS_FIXED: return fixed(v, spec.precision, spec.precision > 0 || spec.alternate, out, last);
