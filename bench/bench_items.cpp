@@ -10,7 +10,7 @@
 // in a sink defined here, which counts the bytes for descriptor 1 and drops
 // them, so no system call is timed; the count is checked after each run.
 #include <benchmark/benchmark.h>
-#include <quadlist/quadlist.h>
+#include <quadlist/runtime.h>
 
 #include "list_fields.h"
 #include "xorshift.h"

@@ -7,7 +7,7 @@
 // output, a regular file in the benchmark).  The values are generated before
 // the first statement, cycled through a fixed table, so the count of two runs
 // that differ only in RECORDS differs by the statements alone.
-#include <quadlist/quadlist.h>
+#include <quadlist/runtime.h>
 
 #include <cstdlib>
 

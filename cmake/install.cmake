@@ -18,6 +18,7 @@ install(TARGETS ${QUADLIST_INSTALL_TARGETS} EXPORT quadlist-targets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} NAMELINK_COMPONENT Unspecified)
 install(FILES
   ${PROJECT_SOURCE_DIR}/include/quadlist/quadlist.h
+  ${PROJECT_SOURCE_DIR}/include/quadlist/runtime.h
   ${PROJECT_SOURCE_DIR}/include/quadlist/quadlist.hpp
   ${PROJECT_SOURCE_DIR}/include/quadlist/fmt.h
   ${PROJECT_BINARY_DIR}/include/quadlist/version.h

@@ -2,7 +2,7 @@
 // compiled-in run-time options, run the sequence, end with status 0.  The
 // run-time's initialiser has already run; close_units runs from the exit hooks.
 
-#include <quadlist/quadlist.h>
+#include <quadlist/runtime.h>
 
 extern "C" void MAIN__();
 

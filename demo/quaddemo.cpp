@@ -9,7 +9,7 @@
 // intermediates (see the top CMakeLists.txt), and the inputs of the run-time
 // steps go through at_run_time() so the compiler cannot fold them away.
 
-#include <quadlist/quadlist.h>
+#include <quadlist/runtime.h>
 
 #include "complex128.h"
 

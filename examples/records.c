@@ -5,7 +5,7 @@
        target_link_libraries(records PRIVATE quadlist::quadlist)
    or with pkg-config
        cc records.c $(pkg-config --cflags --libs quadlist) -o records  */
-#include <quadlist/quadlist.h>
+#include <quadlist/runtime.h>
 
 #include <string.h>
 

@@ -36,6 +36,12 @@ void begin_edit(st_parameter_dt *dt, unsigned flags) {
   priv.sign_status = flags & QUADLIST_PLUS ? SIGN_PLUS : SIGN_SUPPRESS;
 }
 
+// A kind without a field: -1, and an empty string where there is room.
+int no_kind(char *buf, size_t size) {
+  if (size > 0) buf[0] = '\0';
+  return -1;
+}
+
 // snprintf's contract for a finished text of n characters.
 int deliver(char *buf, size_t size, const char *text, size_t n, unsigned flags) {
   if (flags & QUADLIST_TRIM) {
@@ -56,7 +62,7 @@ extern "C" {
 
 int quadlist_format_real(char *buf, size_t size, const void *value, int kind, unsigned flags) {
   fnode f;
-  if (!list_edit_params(kind, &f)) return -1;
+  if (!list_edit_params(kind, &f)) return no_kind(buf, size);
   st_parameter_dt dt;
   begin_edit(&dt, flags);
   char buffer[edit_buffer_size];
@@ -79,7 +85,7 @@ int quadlist_format_real(char *buf, size_t size, const void *value, int kind, un
 // "(re,im)" right-aligned in 2w + 3 characters.
 int quadlist_format_complex(char *buf, size_t size, const void *value, int kind, unsigned flags) {
   fnode f;
-  if (!list_edit_params(kind, &f)) return -1;
+  if (!list_edit_params(kind, &f)) return no_kind(buf, size);
   st_parameter_dt dt;
   begin_edit(&dt, flags);
   dt_priv(&dt).g0_no_blanks = true;

@@ -1,5 +1,5 @@
 // Output statements (io/transfer.cpp): the entry points themselves are
-// public (<quadlist/quadlist.h>); these are the statement's own steps.
+// public (<quadlist/runtime.h>); these are the statement's own steps.
 #pragma once
 
 #include "io/io.h"

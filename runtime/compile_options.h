@@ -1,5 +1,5 @@
 // The compiled-in run-time options (runtime/compile_options.cpp); set_options,
-// which registers them, is public (<quadlist/quadlist.h>).
+// which registers them, is public (<quadlist/runtime.h>).
 #pragma once
 
 #include "runtime/options.h"

@@ -43,6 +43,47 @@ bool backtrace_wanted() {
   return options.backtrace == 1 || (options.backtrace == -1 && compile_options.backtrace == 1);
 }
 
+// The message of each of the run-time's own error codes.
+// LIBERROR_ALLOCATION and LIBERROR_NO_MEMORY have no text of their own; the
+// range markers are no codes at all.
+struct error_message {
+  int code;
+  const char *text;
+};
+constexpr error_message error_messages[] = {
+    {LIBERROR_EOR, "End of record"},
+    {LIBERROR_END, "End of file"},
+    {LIBERROR_OK, "Successful return"},
+    {LIBERROR_OS, "Operating system error"},
+    {LIBERROR_OPTION_CONFLICT, "Conflicting statement options"},
+    {LIBERROR_BAD_OPTION, "Bad statement option"},
+    {LIBERROR_MISSING_OPTION, "Missing statement option"},
+    {LIBERROR_ALREADY_OPEN, "File already opened in another unit"},
+    {LIBERROR_BAD_UNIT, "Unattached unit"},
+    {LIBERROR_FORMAT, "FORMAT error"},
+    {LIBERROR_BAD_ACTION, "Incorrect ACTION specified"},
+    {LIBERROR_ENDFILE, "Read past ENDFILE record"},
+    {LIBERROR_BAD_US, "Corrupt unformatted sequential file"},
+    {LIBERROR_READ_VALUE, "Bad value during read"},
+    {LIBERROR_READ_OVERFLOW, "Numeric overflow on read"},
+    {LIBERROR_INTERNAL, "Internal error in run-time library"},
+    {LIBERROR_INTERNAL_UNIT, "Internal unit I/O error"},
+    {LIBERROR_DIRECT_EOR, "Write exceeds length of DIRECT access record"},
+    {LIBERROR_SHORT_RECORD, "I/O past end of record on unformatted file"},
+    {LIBERROR_CORRUPT_FILE, "Unformatted file structure has been corrupted"},
+    {LIBERROR_INQUIRE_INTERNAL_UNIT, "Inquire statement identifies an internal file"},
+    {LIBERROR_BAD_WAIT_ID, "Bad ID in WAIT statement"},
+    {LIBERROR_RECURSIVE_IO, "Recursive I/O not allowed"},
+};
+constexpr const char *unknown_error = "Unknown error code";
+
+// The text of one of the run-time's codes, or null.
+const char *error_text(int code) {
+  for (const error_message &m : error_messages)
+    if (m.code == code) return m.text;
+  return nullptr;
+}
+
 // The unit layer's name lookup, registered at start-up; null before that.
 unit_name_lookup unit_name_of = nullptr;
 
@@ -105,34 +146,8 @@ int st_printf(const char *format, ...) {
 }
 
 const char *translate_error(int code) {
-  switch (code) {
-    case LIBERROR_EOR: return "End of record";
-    case LIBERROR_END: return "End of file";
-    case LIBERROR_OK: return "Successful return";
-    case LIBERROR_OS: return "Operating system error";
-    case LIBERROR_OPTION_CONFLICT: return "Conflicting statement options";
-    case LIBERROR_BAD_OPTION: return "Bad statement option";
-    case LIBERROR_MISSING_OPTION: return "Missing statement option";
-    case LIBERROR_ALREADY_OPEN: return "File already opened in another unit";
-    case LIBERROR_BAD_UNIT: return "Unattached unit";
-    case LIBERROR_FORMAT: return "FORMAT error";
-    case LIBERROR_BAD_ACTION: return "Incorrect ACTION specified";
-    case LIBERROR_ENDFILE: return "Read past ENDFILE record";
-    case LIBERROR_BAD_US: return "Corrupt unformatted sequential file";
-    case LIBERROR_READ_VALUE: return "Bad value during read";
-    case LIBERROR_READ_OVERFLOW: return "Numeric overflow on read";
-    case LIBERROR_INTERNAL: return "Internal error in run-time library";
-    case LIBERROR_INTERNAL_UNIT: return "Internal unit I/O error";
-    case LIBERROR_DIRECT_EOR: return "Write exceeds length of DIRECT access record";
-    case LIBERROR_SHORT_RECORD: return "I/O past end of record on unformatted file";
-    case LIBERROR_CORRUPT_FILE: return "Unformatted file structure has been corrupted";
-    case LIBERROR_INQUIRE_INTERNAL_UNIT: return "Inquire statement identifies an internal file";
-    case LIBERROR_BAD_WAIT_ID: return "Bad ID in WAIT statement";
-    case LIBERROR_RECURSIVE_IO: return "Recursive I/O not allowed";
-    // LIBERROR_ALLOCATION and LIBERROR_NO_MEMORY have no text of their own;
-    // the range markers are no codes at all.
-    default: return "Unknown error code";
-  }
+  const char *text = error_text(code);
+  return text != nullptr ? text : unknown_error;
 }
 
 void show_locus(st_parameter_common *cmp) {
@@ -317,6 +332,22 @@ void internal_error(st_parameter_common *cmp, const char *message) {
   recursion_check();
   write_report(cmp, nullptr, "Internal Error: ", message);
   exit_error(3);
+}
+
+}  // extern "C"
+
+extern "C" {
+
+// A status variable holds one of the run-time's codes or, after an
+// operating-system failure, the system's error number (generate_error):
+// the same two sources give the text here.  System error numbers are
+// positive and stay below the run-time's codes.
+const char *quadlist_strerror(int iostat) {
+  const char *text = error_text(iostat);
+  if (text != nullptr) return text;
+  if (iostat <= 0 || iostat >= LIBERROR_OS) return unknown_error;
+  static thread_local char system_text[strerror_buffer];
+  return plat_strerror(iostat, system_text, sizeof system_text);
 }
 
 }  // extern "C"

@@ -2,14 +2,14 @@
 //
 // Every function of the run-time that can stand on the stack while a backtrace
 // is printed carries a symbol under the run-time's prefix: "quadlist_" for the
-// public entry points (declared in <quadlist/quadlist.h>), "quadlisti_" for the
-// internal ones.  The full backtrace leaves such frames out by that prefix, so
-// internal functions that may reach an error report must have external linkage
-// and be declared with QL_INTERNAL; file-local helpers are fine only where they
-// never report.
+// public entry points (declared in <quadlist/quadlist.h> and
+// <quadlist/runtime.h>), "quadlisti_" for the internal ones.  The full
+// backtrace leaves such frames out by that prefix, so internal functions that
+// may reach an error report must have external linkage and be declared with
+// QL_INTERNAL; file-local helpers are fine only where they never report.
 #pragma once
 
-#include <quadlist/quadlist.h>
+#include <quadlist/runtime.h>
 
 #include <cstddef>
 #include <cstdint>

@@ -15,8 +15,9 @@ command -v dpkg-query >/dev/null 2>&1 || exit 0
 # g++ brings gcc, libstdc++, libquadmath and libgcc-*-dev with libbacktrace;
 # the C library's static archive comes with libc6-dev.
 pkgs="g++ make cmake libc6-dev"
+# clang-14: the public headers are compiled by clang as well as g++.
 if [ "$mode" = test ]; then
-    pkgs="$pkgs pkg-config python3 libgtest-dev libfmt-dev valgrind"
+    pkgs="$pkgs pkg-config python3 libgtest-dev libfmt-dev valgrind clang-14"
 fi
 
 missing=""

@@ -23,7 +23,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <quadlist/quadlist.h>
+#include <quadlist/runtime.h>
 
 // The run-time's settings hooks.
 #include "io/unit.h"

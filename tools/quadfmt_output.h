@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include <quadlist/quadlist.h>
+#include <quadlist/runtime.h>
 
 #include "tools/quadfmt_parse.h"
 

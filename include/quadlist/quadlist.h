@@ -1,39 +1,21 @@
 /* quadlist: list-formatted output of binary32, binary64, x87 extended and
-   binary128 reals and complex values.
-
-   Two ways in.
+   binary128 reals and complex values: the value API.
 
    One value at a time, into a buffer of the caller (thread-safe, no
    allocation, no locale, no environment, no unit):
 
        char field[QUADLIST_BUFFER_SIZE];
-       quadlist_format(field, sizeof field, x);          kind from the type
+       quadlist_format(field, sizeof field, x);          kind from the type (C11)
        quadlist_format_real(field, sizeof field, &x, 8, QUADLIST_TRIM);
 
-   One record per output statement, on a unit (unit 6 is standard output):
+   This header declares only names that begin with quadlist_ or QUADLIST_,
+   so it fits beside any program's own names.  Output statements (records on
+   units, with the statement block and its entry points) are declared by
+   <quadlist/runtime.h>, which includes this header; C++ programs have
+   <quadlist/quadlist.hpp> (C++17 or later), which ties every value's kind
+   to its type.
 
-       st_parameter_dt dt = {0};
-       dt.common.flags = LIST_FORMAT;
-       dt.common.unit = 6;
-       dt.common.filename = "prog.c";
-       dt.common.line = 12;
-       st_write(&dt);
-       transfer_character_write(&dt, "x =", 3);
-       transfer_real_write(&dt, &x, 8);
-       st_write_done(&dt);
-
-   A program's `main` first calls set_args() and set_options(); the run-time
-   connects the standard units before `main` and flushes them at exit: unit 6
-   is standard output, unit 0 standard error, unit 5 standard input (which
-   cannot be written).  Any other unit number n >= 0 writes to the file
-   "fort.n" in the working directory; a negative one is an error.  C++
-   programs have <quadlist/quadlist.hpp>, which ties every item's kind to its
-   type.
-
-   Every entry point is exported under the symbol prefix "quadlist_"; the
-   short names below are bound to those symbols by assembler labels.
-
-   What an item of each real kind points at, little-endian throughout:
+   What a value of each real kind is, little-endian throughout:
 
      kind  x86-64 and i686                    aarch64
      4     float                              float
@@ -42,15 +24,13 @@
            bytes on x86-64, 12 on i686)       16 bytes, the last 6 ignored
      16    __float128                         long double
 
-   A complex item is two reals of its kind, real part first.  */
+   A complex value is two reals of its kind, real part first.  */
 
 #ifndef QUADLIST_QUADLIST_H
 #define QUADLIST_QUADLIST_H
 
 #include <float.h>
-#include <stdarg.h>
 #include <stddef.h>
-#include <stdint.h>
 
 #include <quadlist/version.h>
 
@@ -63,8 +43,6 @@
 #ifdef __cplusplus
 extern "C" {
 #endif
-
-#define QUADLIST_SYMBOL(name) __asm__("quadlist_" #name)
 
 /* ---- One value at a time ------------------------------------------------ */
 
@@ -81,13 +59,16 @@ extern "C" {
    a list-formatted record holds it (without the record's leading blank or a
    separator): 16, 25, 30 or 45 characters, or without padding blanks under
    QUADLIST_TRIM.  Like snprintf: writes at most size - 1 characters and a
-   terminating NUL when size > 0, and returns the length of the whole field,
-   or -1 for any other kind.  A negative zero keeps its sign unless the
-   program switched sign_zero off through set_options.  */
+   terminating NUL when size > 0, and returns the length of the whole field.
+   For any other kind it returns -1 and leaves an empty string (a NUL at
+   buf[0] when size > 0); `value` is then not read.  A negative zero keeps
+   its sign unless the program switched sign_zero off (set_options in
+   <quadlist/runtime.h>).  */
 int quadlist_format_real(char *buf, size_t size, const void *value, int kind, unsigned flags)
     QUADLIST_API;
 /* The same for a complex value (real part first) of kind 4, 8, 10 or 16:
-   "(re,im)" right-aligned in 2w + 3 characters (35, 53, 63 or 93).  */
+   "(re,im)" right-aligned in 2w + 3 characters (35, 53, 63 or 93); -1 and
+   an empty string for any other kind.  */
 int quadlist_format_complex(char *buf, size_t size, const void *value, int kind, unsigned flags)
     QUADLIST_API;
 
@@ -130,131 +111,21 @@ quadlist_to_chars_result quadlist_to_chars(char *first, char *last, const void *
    most size - 1 characters and a NUL are written), or -1 for a conversion
    it does not know.  Thread-safe; no locale: the decimal point is '.'.  */
 int quadlist_snprintf(char *buf, size_t size, const char *format, ...) QUADLIST_API;
-int quadlist_vsnprintf(char *buf, size_t size, const char *format, va_list ap) QUADLIST_API;
+/* `ap` is a va_list (<stdarg.h>), named here by the compiler's own type so
+   that this header defines no names of <stdarg.h>.  */
+int quadlist_vsnprintf(char *buf, size_t size, const char *format, __builtin_va_list ap)
+    QUADLIST_API;
 
-/* ---- Output statements -------------------------------------------------- */
+/* ---- Status codes ------------------------------------------------------ */
 
-/* Bits of st_parameter_common.flags.  */
-enum {
-  RETURN_MASK = 3, /* outcome so far: RETURN_OK .. RETURN_EOR */
-  HAS_ERR = 4,
-  HAS_END = 8,
-  HAS_EOR = 16,
-  HAS_IOSTAT = 32,
-  HAS_IOMSG = 64,
-  LIST_FORMAT = 128
-};
-
-enum { RETURN_OK = 0, RETURN_ERROR = 1, RETURN_END = 2, RETURN_EOR = 3 };
-
-/* The head of a statement's parameter block.
-
-   Errors.  A statement that fails (a unit that cannot be opened, a record
-   that cannot be written) writes its error code to *iostat when HAS_IOSTAT
-   is set (for an operating-system failure, LIBERROR_OS, the system's error
-   number), and its message into iomsg (blank-padded to iomsg_len) when
-   HAS_IOMSG is set; iostat is written only on failure, so set it to 0 first.
-   Every transfer call after a failure does nothing.  Without a status
-   variable (and without HAS_ERR) the program ends with an error report on
-   standard error naming filename and line, and exit status 2.  */
-typedef struct st_parameter_common {
-  int32_t flags;
-  int32_t unit;
-  const char *filename;
-  int32_t line;
-  uint32_t iomsg_len;
-  char *iomsg;
-  int32_t *iostat;
-} st_parameter_common;
-
-/* The parameter block of one output statement.  The caller fills `common`.
-   The fields from `rec` to `sign_len` are placeholders: they select
-   specifiers that list output never reads, keep the block's layout and stay
-   zero.  `u` is the run-time's working area, cleared by st_write.  */
-typedef struct st_parameter_dt {
-  st_parameter_common common;
-  int64_t rec;
-  int32_t *size, *iolength;
-  void *internal_unit_desc;
-  const char *format;
-  uint32_t format_len, advance_len;
-  const char *advance;
-  char *internal_unit;
-  uint32_t internal_unit_len, namelist_name_len;
-  const char *namelist_name;
-  int32_t *id;
-  int64_t pos;
-  const char *asynchronous;
-  uint32_t asynchronous_len, blank_len;
-  const char *blank, *decimal;
-  uint32_t decimal_len, delim_len;
-  const char *delim, *pad;
-  uint32_t pad_len, round_len;
-  const char *round, *sign;
-  uint32_t sign_len;
-  union {
-    char opaque[192];
-    void *align_pointer;
-    int64_t align_integer;
-  } u;
-} st_parameter_dt;
-
-/* One output statement: st_write, one transfer call per item, st_write_done.
-   A record that cannot be written (full device, closed descriptor, ...)
-   fails the statement with LIBERROR_OS (5000) and the system's text: with
-   HAS_IOSTAT the status variable receives the error number, the result bits
-   RETURN_ERROR, and the statement returns (HAS_IOMSG: the text); without
-   it the program ends with a report on standard error and status 2.  The
-   failed statement's record is dropped whole; a descriptor that is not
-   ready is waited for.  */
-void st_write(st_parameter_dt *dtp) QUADLIST_SYMBOL(st_write) QUADLIST_API;
-void st_write_done(st_parameter_dt *dtp) QUADLIST_SYMBOL(st_write_done) QUADLIST_API;
-
-void transfer_character_write(st_parameter_dt *dtp, const void *p, size_t len)
-    QUADLIST_SYMBOL(transfer_character_write) QUADLIST_API;
-/* kind 4 (binary32), 8 (binary64) or 10 (x87 extended; see the table above) */
-void transfer_real_write(st_parameter_dt *dtp, const void *p, int kind)
-    QUADLIST_SYMBOL(transfer_real_write) QUADLIST_API;
-/* kind 16 */
-void transfer_real128_write(st_parameter_dt *dtp, const void *p, int kind)
-    QUADLIST_SYMBOL(transfer_real128_write) QUADLIST_API;
-/* kind 4, 8 or 10; real part followed by imaginary part */
-void transfer_complex_write(st_parameter_dt *dtp, const void *p, int kind)
-    QUADLIST_SYMBOL(transfer_complex_write) QUADLIST_API;
-/* kind 16 */
-void transfer_complex128_write(st_parameter_dt *dtp, const void *p, int kind)
-    QUADLIST_SYMBOL(transfer_complex128_write) QUADLIST_API;
-/* Any other kind ends the program with the internal error "bad real kind"
-   (exit status 3): nothing ties `kind` to the type at `p` here, which is
-   what quadlist.hpp's statement object adds.  */
-
-/* ---- Program entry ------------------------------------------------------ */
-
-/* Positions in the options array of set_options.  */
-enum {
-  QUADLIST_OPTION_WARN_STD,
-  QUADLIST_OPTION_ALLOW_STD,
-  QUADLIST_OPTION_PEDANTIC,
-  QUADLIST_OPTION_BACKTRACE,  /* 1: backtraces in error reports, signal reports */
-  QUADLIST_OPTION_SIGN_ZERO,  /* 1: a negative zero is written with its sign */
-  QUADLIST_OPTION_BOUNDS_CHECK,
-  QUADLIST_OPTION_FPE_SUMMARY,
-  QUADLIST_OPTION_COUNT
-};
-
-/* The options the demonstration and quadfmt are compiled with, as an
-   initialiser:
-       static const int32_t opts[QUADLIST_OPTION_COUNT] = QUADLIST_DEFAULT_OPTIONS;
-       set_options(QUADLIST_OPTION_COUNT, opts);  */
-#define QUADLIST_DEFAULT_OPTIONS {10308, 16383, 0, 1, 1, 0, 31}
-
-/* Register the argument vector and the compiled-in options (by position, as
-   above; `num` may be smaller than QUADLIST_OPTION_COUNT).  */
-void set_args(int argc, char **argv) QUADLIST_SYMBOL(set_args) QUADLIST_API;
-void set_options(int num, const int32_t options[]) QUADLIST_SYMBOL(set_options) QUADLIST_API;
-
-/* Print a backtrace of the calling thread on standard error.  */
-void quadlist_backtrace(void) QUADLIST_API;
+/* The message of a status code that an output statement stores in its
+   status variable: the run-time's own codes (5000 and up, and 0, -1, -2)
+   and the system's error numbers (errno values) that an operating-system
+   failure stores, exactly as the statement's message variable would get it.
+   A code that is neither gives "Unknown error code".  The text is static,
+   or, for a system error number, in a buffer of the calling thread that the
+   next call on that thread reuses; it is never a null pointer.  */
+const char *quadlist_strerror(int iostat) QUADLIST_API;
 
 #ifdef __cplusplus
 }

@@ -12,10 +12,18 @@
 // binary128), __float128 (16), std::complex of float, double and long
 // double, and the compiler's complex binary128 (quadlist::complex128, GNU
 // _Complex with mode TC).  Any other type does not compile.
+//
+// C++17 or later, with g++ or clang++.  quadlist::record issues output
+// statements, so this header brings <quadlist/runtime.h> along.
 #ifndef QUADLIST_QUADLIST_HPP
 #define QUADLIST_QUADLIST_HPP
 
+#if __cplusplus < 201703L
+#error "<quadlist/quadlist.hpp> needs C++17 or later (-std=c++17)"
+#endif
+
 #include <quadlist/quadlist.h>
+#include <quadlist/runtime.h>
 
 #include <cerrno>
 #include <charconv>
@@ -41,7 +49,13 @@ constexpr flags operator|(flags a, flags b) noexcept {
 }
 
 #if QUADLIST_HAS_FLOAT128
-using complex128 = _Complex float __attribute__((mode(TC)));
+// The compiler's complex binary128, two __float128 parts.  A typedef, not an
+// alias declaration: clang applies the mode attribute only to a typedef (an
+// alias would be an 8-byte complex float).  _Complex is a C extension to
+// C++, hence __extension__.
+__extension__ typedef _Complex float __attribute__((mode(TC))) complex128;
+static_assert(sizeof(complex128) == 2 * sizeof(__float128),
+              "quadlist::complex128 must be the complex binary128 type");
 #endif
 
 namespace detail {
@@ -70,10 +84,13 @@ template <> struct kind_of<__float128> : kind_is<16, false> {};
 template <> struct kind_of<complex128> : kind_is<16, true> {};
 #endif
 
+// Whether T has a kind, and the constraint of the function templates below.
 template <class T>
-concept value = kind_of<T>::kind != 0;
+inline constexpr bool is_value = kind_of<T>::kind != 0;
+template <class T>
+using if_value = std::enable_if_t<is_value<T>, int>;
 
-template <value T>
+template <class T, if_value<T> = 0>
 int edit(char *buf, size_t size, const T &v, flags f) noexcept {
   return (kind_of<T>::complex ? quadlist_format_complex : quadlist_format_real)(
       buf, size, &v, kind_of<T>::kind, unsigned(f));
@@ -89,7 +106,7 @@ struct statement_site {
 };
 
 // A value and its flags, for operator<< and {fmt}.
-template <value T>
+template <class T>
 struct list_item {
   T value;
   quadlist::flags flags;
@@ -99,14 +116,13 @@ struct list_item {
 
 // The value's list field into [first, last), without a terminating NUL:
 // {last of the field, errc()}, or {last, errc::value_too_large} when the
-// range is too short (its contents are then unspecified).
-template <detail::value T>
+// range is too short (its contents are then unspecified).  Nothing is
+// written at or past the returned end.
+template <class T, detail::if_value<T> = 0>
 std::to_chars_result to_list_chars(char *first, char *last, T value, flags f = flags::none) noexcept {
   size_t room = size_t(last - first);
-  if (room >= QUADLIST_BUFFER_SIZE) {
-    int n = detail::edit(first, room, value, f);
-    return {first + n, std::errc()};
-  }
+  // Edited aside: the C function ends its text with a NUL, which the range
+  // must not receive.
   char buf[QUADLIST_BUFFER_SIZE];
   size_t n = size_t(detail::edit(buf, sizeof buf, value, f));
   if (n > room) return {last, std::errc::value_too_large};
@@ -115,16 +131,17 @@ std::to_chars_result to_list_chars(char *first, char *last, T value, flags f = f
 }
 
 // The value's list field as a string.
-template <detail::value T>
+template <class T, detail::if_value<T> = 0>
 std::string format(T value, flags f = flags::none) {
   char buf[QUADLIST_BUFFER_SIZE];
   int n = detail::edit(buf, sizeof buf, value, f);
   return std::string(buf, size_t(n));
 }
 
-// `os << quadlist::list(x)` writes x's list field; so does {fmt} with
-// <quadlist/fmt.h>.
-template <detail::value T>
+// `os << quadlist::list(x)` writes x's list field, as a formatted output of
+// its text: the stream's width, fill and adjustment apply (the width is then
+// reset to 0), as for a string.  {fmt} takes it too, with <quadlist/fmt.h>.
+template <class T, detail::if_value<T> = 0>
 detail::list_item<T> list(T value, flags f = flags::none) noexcept {
   return {value, f};
 }
@@ -134,7 +151,7 @@ template <class T>
 std::ostream &operator<<(std::ostream &os, const list_item<T> &item) {
   char buf[QUADLIST_BUFFER_SIZE];
   int n = edit(buf, sizeof buf, item.value, item.flags);
-  return os.write(buf, n);
+  return os << std::string_view(buf, size_t(n));
 }
 }  // namespace detail
 
@@ -299,7 +316,7 @@ class record {
       std::string_view text = item;
       transfer_character_write(&dt_, text.data(), text.size());
     } else {
-      static_assert(detail::value<T>,
+      static_assert(detail::is_value<T>,
                     "quadlist::record takes character strings and real or complex values of "
                     "kind 4, 8, 10 or 16 (float, double, long double, __float128 and their "
                     "complex types)");

@@ -20,7 +20,7 @@
 // Before a signal it writes the addresses of show_backtrace and
 // backtrace_handler on standard output, so the driver can place the first
 // frames of the simple backtrace.
-#include <quadlist/quadlist.h>
+#include <quadlist/runtime.h>
 
 #include "runtime/backtrace.h"
 

@@ -151,7 +151,8 @@ TEST(StdToChars, LongDoubleThousandsOfDigits) {
 }
 
 // A range too short by any amount gives value_too_large with ptr == last
-// and writes nothing outside it; one long enough gives the whole text.
+// and writes nothing outside it; one long enough gives the whole text and
+// nothing past its end.
 TEST(ToChars, RangeTooShort) {
   struct item {
     double v;
@@ -167,7 +168,7 @@ TEST(ToChars, RangeTooShort) {
       return quadlist::to_chars(a, b, it.v, std::chars_format(it.layout), it.precision);
     };
     std::string whole = call(write);
-    for (size_t room = 0; room <= whole.size(); ++room) {
+    for (size_t room = 0; room <= whole.size() + 8; ++room) {
       std::vector<char> buf(room + 16, '#');
       char *first = buf.data() + 8, *last = first + room;
       std::to_chars_result r = write(first, last);
@@ -178,6 +179,7 @@ TEST(ToChars, RangeTooShort) {
       } else {
         EXPECT_EQ(r.ec, std::errc());
         EXPECT_EQ(std::string(first, r.ptr), whole);
+        EXPECT_EQ(std::string(r.ptr, last), std::string(size_t(last - r.ptr), '#'));  // untouched
       }
       EXPECT_EQ(std::string(buf.data(), 8), std::string(8, '#'));
       EXPECT_EQ(std::string(last, 8), std::string(8, '#'));

@@ -2,7 +2,7 @@
 // of operator new is replaced in this program by a counting one, and the
 // count is taken around the items of statements of every kind.
 
-#include <quadlist/quadlist.h>
+#include <quadlist/runtime.h>
 
 #include "child.h"
 #include "runtime/real_formats.h"

@@ -9,7 +9,7 @@
 // compile_options.sign_zero for the line.  Used by the exactness checks, which
 // feed thousands of lines through one process.
 
-#include <quadlist/quadlist.h>
+#include <quadlist/runtime.h>
 
 #include "runtime/options.h"
 

@@ -93,6 +93,10 @@ TEST(GenerateError, HandledErrorsAreRecordedSilently) {
         EXPECT_EQ(iomsg, padded(c.iomsg, len) + "!");
       else
         EXPECT_EQ(iomsg, std::string(len, '#') + "!");
+      // Where the message is the code's own, the public lookup of the status
+      // gives it too.
+      if ((c.flags & HAS_IOSTAT) && (c.flags & HAS_IOMSG) && c.message == nullptr)
+        EXPECT_EQ(quadlist_strerror(iostat), c.iomsg);
     }
   }
 }

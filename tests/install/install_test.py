@@ -126,7 +126,8 @@ with tempfile.TemporaryDirectory(prefix="quadlist-install-") as tmp:
         elif os.path.exists(manifest):
             os.remove(manifest)
 
-    for rel in ["include/quadlist/quadlist.h", "include/quadlist/quadlist.hpp",
+    for rel in ["include/quadlist/quadlist.h", "include/quadlist/runtime.h",
+                "include/quadlist/quadlist.hpp",
                 "include/quadlist/fmt.h", "include/quadlist/version.h",
                 f"{libdir}/libquadlist.a", f"{libdir}/libquadlist.so", f"{libdir}/libquadlist.so.0",
                 "bin/quadfmt", "bin/quaddemo", "share/man/man1/quadfmt.1",

@@ -1,6 +1,6 @@
 /* A shared object with quadlist's static library linked in: one record on
    unit 6 through a statement, and one field through the value API.  */
-#include <quadlist/quadlist.h>
+#include <quadlist/runtime.h>
 
 int plugin_run(char *field, size_t size) {
   const double third = 1.0 / 3.0;

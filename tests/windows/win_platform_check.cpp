@@ -9,7 +9,7 @@
 #include "runtime/platform.h"
 
 #include <backtrace.h>
-#include <quadlist/quadlist.h>
+#include <quadlist/runtime.h>
 
 #include <windows.h>
 
