@@ -200,9 +200,10 @@ std::to_chars_result to_chars(char *first, char *last, T value, std::chars_forma
 template <class T, std::enable_if_t<detail::is_real_v<T>, int> = 0>
 std::to_chars_result to_chars(char *first, char *last, T value, std::chars_format fmt,
                               int precision) noexcept {
-  // A negative precision means none, as std::to_chars has it for printf.
-  return detail::real_to_chars(first, last, value, detail::chars_layout(fmt),
-                               precision < 0 ? 6 : precision);
+  // A negative precision means none, as for printf: 6 digits, or all hex digits.
+  int layout = detail::chars_layout(fmt);
+  return detail::real_to_chars(first, last, value, layout,
+                               precision >= 0 ? precision : layout == QUADLIST_CHARS_HEX ? -1 : 6);
 }
 
 // ---- Plain values on streams: os << quadlist::value(x) ------------------

@@ -124,7 +124,7 @@ std::vector<T> edge_values() {
 
 template <class T>
 void edge_values_against_std() {
-  std::vector<int> precisions;
+  std::vector<int> precisions = {-1, -7};  // none, as for printf
   for (int p = 0; p <= 40; ++p) precisions.push_back(p);
   for (int p : {50, 100, 200, 400, 1100, 5000}) precisions.push_back(p);
   int reported = 0, differences = 0;
