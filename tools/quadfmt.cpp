@@ -58,6 +58,9 @@ const char usage[] =
     "      --separator=TEXT   TEXT between items instead of one blank\n"
     "      --decimal-comma    a decimal comma (and ';' between complex parts)\n"
     "      --lf               end records in LF alone instead of CR LF\n"
+    "      --format=SPEC      real items in the printf conversion SPEC (%.40e, %a,\n"
+    "                         %g, ...) or, for \"shortest\", in the shortest digits\n"
+    "                         that read back, instead of their list fields\n"
     "  -h, --help             show this help and exit\n"
     "      --version          show the version and exit\n"
     "      --                 end of options: every later argument is an item\n"
@@ -143,6 +146,7 @@ int run_inputs(std::vector<const char *> files) {
 struct settings {
   bool plus = false, decimal_comma = false, lf = false;
   const char *separator = nullptr;
+  const char *format = nullptr;
 };
 
 // The separator of --separator: printable characters and blanks, so that a
@@ -211,6 +215,9 @@ int main(int argc, char **argv) {
     } else if (is("--separator")) {
       set.separator = option_value(argv, argc, &i, inline_value);
       if (!good_separator(set.separator)) usage_error("invalid separator", set.separator);
+    } else if (is("--format")) {
+      set.format = option_value(argv, argc, &i, inline_value);
+      if (!set_real_format(set.format)) usage_error("invalid format", set.format);
     } else if (std::strcmp(arg, "--plus") == 0) {
       set.plus = true;
     } else if (std::strcmp(arg, "--decimal-comma") == 0) {

@@ -4,12 +4,15 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
+#include <vector>
 
 #include <unistd.h>
 
 // The run-time's FLUSH statement, its unit hooks and the error entry that
 // lets a statement fail.
 #include "io/flush.h"
+#include "io/format_printf.h"
+#include "io/io.h"
 #include "io/unit.h"
 #include "runtime/error.h"
 #include "runtime/options.h"
@@ -22,6 +25,17 @@ namespace {
 
 // Write-behind buffer of the output when it gathers records.
 constexpr int64_t gather_size = 64 * 1024;
+
+// --format: the conversion of real items, "shortest", or none (list fields).
+const char *real_format = nullptr;
+bool real_shortest = false;
+
+// The text of a real under --format: its length, -1 if it does not fit.
+int format_real(int kind, const unsigned char *value, char *buf, size_t size) {
+  if (!real_shortest) return format_real_conversion(buf, size, real_format, value, kind);
+  quadlist_to_chars_result r = quadlist_to_chars(buf, buf + size, value, kind, QUADLIST_CHARS_SHORTEST, -1);
+  return r.ec == 0 ? int(r.ptr - buf) : -1;
+}
 
 }  // namespace
 
@@ -98,12 +112,46 @@ void statement::item(const item_t &it) {
 }
 
 void statement::real(int kind, const unsigned char *value) {
+  if (real_format != nullptr) {
+    // The text goes out as a character item that is separated from the
+    // items around it as a number is.
+    char buf[512];
+    int n = format_real(kind, value, buf, sizeof buf);
+    if (n >= int(sizeof buf)) {
+      std::vector<char> big(size_t(n) + 1);
+      n = format_real(kind, value, big.data(), big.size());
+      real_text(big.data(), size_t(n));
+    } else {
+      real_text(buf, size_t(n));
+    }
+    return;
+  }
   given_ += bound(0);
   if (kind == 16)
     transfer_real128_write(&dt_, value, kind);
   else
     transfer_real_write(&dt_, value, kind);
   status_.check(dt_.common);
+}
+
+void statement::real_text(const char *p, size_t len) {
+  dt_private &priv = dt_priv(&dt_);
+  priv.char_flag = false;
+  characters(p, len);
+  priv.char_flag = false;
+}
+
+bool set_real_format(const char *spec) {
+  if (std::strcmp(spec, "shortest") == 0) {
+    real_format = spec;
+    real_shortest = true;
+    return true;
+  }
+  char buf[8];
+  double probe = 1;
+  if (format_real_conversion(buf, sizeof buf, spec, &probe, 8) < 0) return false;
+  real_format = spec;
+  return true;
 }
 
 void statement::abandon(int error) {
