@@ -277,6 +277,37 @@ bool emit_other(sink &out, const conversion &c, va_list *ap) {
   }
 }
 
+#if QUADLIST_HAS_FLOAT128
+// The next argument as a __float128.  clang before 16 reads a __float128
+// argument of a variadic function on x86-64 from the integer registers'
+// save area, where its callers (and the System V ABI) never put it: there it
+// is read as the ABI places it, in the next vector register's slot of the
+// save area, else 16-byte aligned in the stack's argument area.
+__float128 binary128_argument(va_list *ap) {
+#if defined(__clang__) && __clang_major__ < 16 && defined(__x86_64__) && !defined(_WIN32)
+  struct va_tag {
+    unsigned gp_offset, fp_offset;
+    void *overflow_arg_area;
+    void *reg_save_area;
+  };
+  va_tag *v = reinterpret_cast<va_tag *>(&(*ap)[0]);
+  constexpr unsigned fp_end = 6 * 8 + 8 * 16;  // 6 integer, 8 vector registers saved
+  __float128 r;
+  if (v->fp_offset + 16 <= fp_end) {
+    std::memcpy(&r, static_cast<char *>(v->reg_save_area) + v->fp_offset, sizeof r);
+    v->fp_offset += 16;
+  } else {
+    uintptr_t p = (reinterpret_cast<uintptr_t>(v->overflow_arg_area) + 15) & ~uintptr_t(15);
+    std::memcpy(&r, reinterpret_cast<void *>(p), sizeof r);
+    v->overflow_arg_area = reinterpret_cast<void *>(p + 16);
+  }
+  return r;
+#else
+  return va_arg(*ap, __float128);
+#endif
+}
+#endif
+
 // One real conversion: the argument's type from the length.
 void emit_real_argument(sink &out, const conversion &c, va_list *ap) {
   if (is(c, "L")) {
@@ -284,7 +315,7 @@ void emit_real_argument(sink &out, const conversion &c, va_list *ap) {
     emit_real(out, c, &v, QUADLIST_LDBL_KIND);
 #if QUADLIST_HAS_FLOAT128
   } else if (is(c, "Q")) {
-    __float128 v = va_arg(*ap, __float128);
+    __float128 v = binary128_argument(ap);
     // quadmath_snprintf takes a negative '*' width for none at all (and no
     // '-' flag); so does this, to print the same bytes.
     conversion q = c;
