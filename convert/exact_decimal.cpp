@@ -18,14 +18,21 @@ namespace {
 constexpr uint64_t ten19 = 10000000000000000000ull;  // has its top bit set
 constexpr uint64_t ten19_reciprocal = 0xD83C94FB6D2AC34Aull;
 
-// p < 10^9 as exactly 9 digits.
+// p < 10^9 as exactly 9 digits: y = p x ceil(2^57 / 10^8) is p / 10^8 in
+// fixed point with 57 fraction bits, its integer part the first digit; each
+// multiplication of the fraction by 100 brings up the next two.  The factor
+// exceeds 2^57 / 10^8 by less than 1, so y exceeds the exact value by less
+// than 10^9 units of 2^-57, which grows to less than 10^9 x 10^8 / 2^57 <
+// 0.7 of a unit of the last pair: the exact fractions, multiples of 10^-8,
+// are never pushed over an integer (checked for every p below 10^9).
 void put_9(uint32_t p, char *out) {
-  out[0] = char('0' + p / 100000000u);
-  p %= 100000000u;
+  constexpr uint64_t mask = (uint64_t(1) << 57) - 1;
+  uint64_t y = uint64_t(p) * 1441151881ull;
+  out[0] = char('0' + (y >> 57));
+#pragma GCC unroll 4
   for (int i = 0; i < 4; ++i) {
-    uint32_t pair = p / 1000000u;
-    __builtin_memcpy(out + 1 + 2 * i, digit_pairs.text + 2 * pair, 2);
-    p = (p % 1000000u) * 100u;
+    y = (y & mask) * 100;
+    __builtin_memcpy(out + 1 + 2 * i, digit_pairs.text + 2 * (y >> 57), 2);
   }
 }
 
@@ -45,9 +52,9 @@ void copy_long(char *to, const char *from, size_t n) {
 }
 
 void fill_zeros(char *to, size_t n) {
-  char zeros[32];
+  char zeros[64];
   for (char &c : zeros) c = '0';
-  for (; n > 32; n -= 32, to += 32) __builtin_memcpy(to, zeros, 32);
+  for (; n > 64; n -= 64, to += 64) __builtin_memcpy(to, zeros, 64);
   copy_bytes(to, zeros, n);
 }
 
@@ -63,8 +70,11 @@ void convert_integer(exact_decimal &x, big_natural<capacity> &n) {
   }
   char first[19];
   put_19(chunks[count - 1], first);
-  int lead = 0;
-  while (first[lead] == '0') ++lead;
+  // The top chunk is not zero: its digits from its bit length (floor(bits x
+  // log10 2), at most one short).
+  const uint64_t top = chunks[count - 1];
+  const int t = ((64 - __builtin_clzll(top)) * 1233) >> 12;
+  const int lead = 19 - (t + (top >= pow10_u64[t]));
   copy_bytes(x.integer, first + lead, size_t(19 - lead));
   char *out = x.integer + 19 - lead;
   for (int i = count - 2; i >= 0; --i, out += 19) put_19(chunks[i], out);

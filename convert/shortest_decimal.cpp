@@ -47,14 +47,19 @@ struct exact_integer {
   bool fraction_zero;
 };
 
-exact_integer integer_part(const binary_value &b, int k, scaled_fixed s) {
-  if (s.fraction != 0 && s.fraction <= ~uint64_t(0) - near_units + 1) return {s.integer, false};
+__attribute__((noinline)) exact_integer integer_part_exactly(const binary_value &b, int k,
+                                                            scaled_fixed s) {
   // The exact value lies in [I, I + 1 + near_units x 2^-64): n is I, or I + 1
   // when the fraction may have carried.
   const uint128 n = s.fraction == 0 ? s.integer : s.integer + 1;
   const int c = compare_scaled_exactly(b, k, n << 1);
   if (c < 0) return {n - 1, false};
   return {n, c == 0};
+}
+
+inline exact_integer integer_part(const binary_value &b, int k, scaled_fixed s) {
+  if (s.fraction != 0 && s.fraction <= ~uint64_t(0) - near_units + 1) return {s.integer, false};
+  return integer_part_exactly(b, k, s);
 }
 
 // The integers strictly above the scaled bound are wanted from `ceil`, from
@@ -103,7 +108,7 @@ inline uint128 divide_by(uint128 v, uint64_t d, uint64_t *r) {
 
 // The scaled v rounded to nearest, ties to even, at the unit 10^j (j >= 1),
 // from its exact integer part.
-uint128 round_at_unit(const binary_value &m, int k, scaled_fixed s, uint64_t unit) {
+inline uint128 round_at_unit(const binary_value &m, int k, scaled_fixed s, uint64_t unit) {
   const exact_integer e = integer_part(m, k, s);
   uint64_t r;
   uint128 q;

@@ -252,8 +252,36 @@ char *fixed_from(const char *d, int available, int total, int exponent, const ch
   return out + (total - integer);
 }
 
+// Shortest digits d1.d2...dn x 10^x in scientific layout when the range
+// surely holds them (n <= 37, |x| < 10^4: at most n + 7 bytes): the digits
+// in one short copy, the exponent from the pair table; else the general
+// placement.
+char *scientific_shortest(const char *d, int n, int x, const chars_spec &s, char *out, char *last) {
+  if (last - out < n + 7) return scientific_from(d, n, n, x, s, false, out, last);
+  const bool point = n > 1 || s.alternate;
+  out[0] = d[0];
+  out[1] = '.';
+  copy_bytes(out + 1 + point, d + 1, size_t(n - 1));
+  char *p = out + n + point;
+  unsigned a = unsigned(x < 0 ? -x : x);
+  p[0] = s.upper ? 'E' : 'e';
+  p[1] = x < 0 ? '-' : '+';
+  if (a < 100) {
+    __builtin_memcpy(p + 2, digit_pairs.text + 2 * a, 2);
+    return p + 4;
+  }
+  const unsigned high = a / 100;
+  __builtin_memcpy(p + 3 + (high >= 10), digit_pairs.text + 2 * (a % 100), 2);
+  if (high >= 10) {
+    __builtin_memcpy(p + 2, digit_pairs.text + 2 * high, 2);
+    return p + 6;
+  }
+  p[2] = char('0' + high);
+  return p + 5;
+}
+
 char *shortest(const real_parts &v, const chars_spec &s, char *out, char *last) {
-  char d[40];
+  char d[64];  // at most 37 digits; room for copy_bytes' whole size class
   int n = 1, x = 0;
   if (v.u.category == REAL_ZERO) {
     d[0] = '0';
@@ -272,7 +300,7 @@ char *shortest(const real_parts &v, const chars_spec &s, char *out, char *last) 
     layout = x >= -4 && x < 6 ? CHARS_GENERAL : CHARS_SCIENTIFIC;
   }
   switch (layout) {
-    case CHARS_SCIENTIFIC: return scientific_from(d, n, n, x, s, false, out, last);
+    case CHARS_SCIENTIFIC: return scientific_shortest(d, n, x, s, out, last);
     case CHARS_FIXED:
       // A value that needs no fraction digits is an integer, and in fixed
       // layout all of its digits count.
