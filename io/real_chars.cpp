@@ -252,19 +252,11 @@ char *fixed_from(const char *d, int available, int total, int exponent, const ch
   return out + (total - integer);
 }
 
-// Shortest digits d1.d2...dn x 10^x in scientific layout when the range
-// surely holds them (n <= 37, |x| < 10^4: at most n + 7 bytes): the digits
-// in one short copy, the exponent from the pair table; else the general
-// placement.
-char *scientific_shortest(const char *d, int n, int x, const chars_spec &s, char *out, char *last) {
-  if (last - out < n + 7) return scientific_from(d, n, n, x, s, false, out, last);
-  const bool point = n > 1 || s.alternate;
-  out[0] = d[0];
-  out[1] = '.';
-  copy_bytes(out + 1 + point, d + 1, size_t(n - 1));
-  char *p = out + n + point;
+// e, the sign and two to four digits of an exponent below 10^4 at p, which
+// has room for six bytes: the pair table, no room checks.
+char *put_exponent_short(char *p, int x, char e) {
   unsigned a = unsigned(x < 0 ? -x : x);
-  p[0] = s.upper ? 'E' : 'e';
+  p[0] = e;
   p[1] = x < 0 ? '-' : '+';
   if (a < 100) {
     __builtin_memcpy(p + 2, digit_pairs.text + 2 * a, 2);
@@ -278,6 +270,19 @@ char *scientific_shortest(const char *d, int n, int x, const chars_spec &s, char
   }
   p[2] = char('0' + high);
   return p + 5;
+}
+
+// Shortest digits d1.d2...dn x 10^x in scientific layout when the range
+// surely holds them (n <= 37, |x| < 10^4: at most n + 7 bytes): the digits
+// in one short copy, the exponent from the pair table; else the general
+// placement.
+char *scientific_shortest(const char *d, int n, int x, const chars_spec &s, char *out, char *last) {
+  if (last - out < n + 7) return scientific_from(d, n, n, x, s, false, out, last);
+  const bool point = n > 1 || s.alternate;
+  out[0] = d[0];
+  out[1] = '.';
+  copy_bytes(out + 1 + point, d + 1, size_t(n - 1));
+  return put_exponent_short(out + n + point, x, s.upper ? 'E' : 'e');
 }
 
 char *shortest(const real_parts &v, const chars_spec &s, char *out, char *last) {
@@ -419,7 +424,9 @@ char *format_to_chars(char *first, char *last, const void *value, const chars_sp
         out[0] = out[1];
         out[1] = '.';
       }
-      return put_exponent(out + count + point, last, x, spec.upper ? 'E' : 'e', 2);
+      char *e = out + count + point;
+      if (last - e >= 6) return put_exponent_short(e, x, spec.upper ? 'E' : 'e');
+      return put_exponent(e, last, x, spec.upper ? 'E' : 'e', 2);
     }
   }
 }
