@@ -139,6 +139,14 @@ void exact_decimal_take(exact_decimal &x, char *out, size_t n) {
         fill_zeros(out, n);
         return;
       }
+      if (n >= 19) {  // a whole chunk: straight into the caller's range
+        const uint64_t carry = x.fraction.multiply_fraction(ten19, x.low, x.words);
+        skip_low_zeros(x);
+        put_19(carry, out);
+        out += 19;
+        n -= 19;
+        continue;
+      }
       next_chunk(x);
     }
     size_t k = size_t(19 - x.chunk_next);
