@@ -267,7 +267,10 @@ shortest_result shortest_narrow(const binary_value &m, bool lower_closer, int ma
                                  : round_to_integer(m, k, v));
   if (n < l) n = l;
   if (n > h) n = h;
-  int count = decimal_digit_count(n);
+  // n >= 1: its digits from its bit length (floor(bits x log10 2), at most
+  // one short).
+  const int t = ((64 - __builtin_clzll(n)) * 1233) >> 12;
+  const int count = t + (n >= pow10_u64[t]);
   decimal_digits_write(n, count, digits);
   return {count, count - 1 - (k - j)};
 }
