@@ -437,6 +437,40 @@ def digits_table(digits):
     return "\n".join(rows)
 
 
+# The standard layouts (bench/layouts_cost.cpp): (case, what, reference, target ratio).
+LAYOUT_CASES = [
+    ("b64_shortest", "binary64 shortest: quadlist::to_chars", "std::to_chars", 1.0),
+    ("b64_sci16", "binary64 scientific 16: quadlist::to_chars", "std::to_chars", 0.5),
+    ("b128_e35_near1", "binary128 %.35Qe near 1: quadlist_snprintf", "quadmath_snprintf", 0.05),
+    ("b128_shortest_near1", "binary128 shortest near 1: quadlist::to_chars", "quadmath_snprintf %.35Qe", 0.05),
+    ("b128_e35_range", "binary128 %.35Qe, whole range: quadlist_snprintf", "quadmath_snprintf", 0.01),
+    ("b128_shortest_range", "binary128 shortest, whole range: quadlist::to_chars", "quadmath_snprintf %.35Qe", 0.01),
+    ("x87_e20", "x87 %.20Le, whole range: quadlist_snprintf", "snprintf", 0.05),
+    ("f100", "binary64 %.100f: quadlist_snprintf", "snprintf", 0.5),
+    ("f1000", "binary64 %.1000f: quadlist_snprintf", "snprintf", 0.5),
+    ("f10000", "binary64 %.10000f: quadlist_snprintf", "snprintf", 0.5),
+    ("fixed1000", "binary64 fixed 1000: quadlist::to_chars", "std::to_chars", 0.5),
+]
+
+
+def bench_layouts(bindir, env):
+    exe = os.path.join(bindir, "layouts_cost")
+    if not os.path.exists(exe) or not shutil.which("valgrind"):
+        print("layouts_cost or valgrind missing: layout rows skipped")
+        return None
+    return {(case, side): callgrind_per_call(exe, [case, side], "bench_layout", 1000, env)
+            for case, _, _, _ in LAYOUT_CASES for side in ("quadlist", "reference")}
+
+
+def layouts_table(costs):
+    rows = ["| standard layouts, instructions per value (callgrind) | quadlist | alternative | ratio | target |",
+            "|---|---|---|---|---|"]
+    for case, what, reference, target in LAYOUT_CASES:
+        q, r = costs[(case, "quadlist")], costs[(case, "reference")]
+        rows.append(f"| {what} / {reference} | {q:,.0f} | {r:,.0f} | {q / r:.3f} | {target} |")
+    return "\n".join(rows)
+
+
 def fmt_rate(r):
     return f"{r / 1e6:.2f} M/s"
 
@@ -529,7 +563,7 @@ def main():
     ap.add_argument("--runs", type=int, default=5, help="bulk runs per program")
     ap.add_argument("--min-time", default="0.1", help="seconds per item benchmark run")
     ap.add_argument("--only", help="run only these parts, comma-separated: items, "
-                    "instructions, bulk, startup, digits, decimal, from_chars")
+                    "instructions, bulk, startup, digits, decimal, from_chars, layouts")
     ap.add_argument("--results", help="also write the table with date and machine to this file")
     args = ap.parse_args()
 
@@ -552,10 +586,13 @@ def main():
     digits = bench_digits(bindir, env) if wanted("digits") else None
     decimal = bench_decimal_input(bindir, env) if wanted("decimal") else None
     from_chars = bench_from_chars(bindir, env) if wanted("from_chars") else None
+    layouts = bench_layouts(bindir, env) if wanted("layouts") else None
 
     result = table(items, item_ins, bulk, item_rss, startup, args.lines, decimal, from_chars)
     if digits:
         result += "\n\n" + digits_table(digits)
+    if layouts:
+        result += "\n\n" + layouts_table(layouts)
     stamp = f"{datetime.date.today().isoformat()}, {machine()}"
     print(stamp)
     print(result)

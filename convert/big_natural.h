@@ -14,7 +14,9 @@ struct big_natural {
   int n;  // words in use, least significant first, the top one not zero
   uint64_t word[capacity];
 
-  explicit big_natural(uint128 v = 0) {
+  explicit big_natural(uint128 v = 0) { set(v); }
+
+  void set(uint128 v) {
     word[0] = low64(v);
     word[1] = high64(v);
     n = word[1] != 0 ? 2 : word[0] != 0 ? 1 : 0;
@@ -38,6 +40,33 @@ struct big_natural {
     constexpr int step = pow10_step - 1;  // 5^27 < 2^63
     for (; k >= step; k -= step) multiply_add(pow5_64.v[step], 0);
     multiply_add(pow5_64.v[k], 0);
+  }
+
+  // this = floor(this / d), the remainder returned, for a divisor d with
+  // its top bit set and v its reciprocal as divide_normalized takes it.
+  uint64_t divide_normalized_word(uint64_t d, uint64_t v) {
+    uint64_t r = 0;
+    for (int k = n - 1; k >= 0; --k) word[k] = divide_normalized(r, word[k], d, v, &r);
+    while (n > 0 && word[n - 1] == 0) --n;
+    return r;
+  }
+
+  // For a fraction this / 2^(64 limit) (this below 2^(64 limit), its words
+  // below `from` zero): this = this x factor mod 2^(64 limit), the integer
+  // carried out of it returned.  The zero words below `from` are skipped.
+  uint64_t multiply_fraction(uint64_t factor, int from, int limit) {
+    uint64_t carry = 0;
+    for (int k = from; k < n; ++k) {
+      const uint128 t = multiply_64(word[k], factor) + carry;
+      word[k] = low64(t);
+      carry = high64(t);
+    }
+    if (n < limit) {
+      if (carry != 0) word[n++] = carry;
+      carry = 0;
+    }
+    while (n > 0 && word[n - 1] == 0) --n;
+    return carry;
   }
 
   void shift_left(int64_t bits) {

@@ -29,26 +29,6 @@
 
 namespace {
 
-// (u1 x 2^64 + u0) / d for a divisor d with its top bit set and u1 < d, the
-// remainder into *r: division by an invariant integer (Moeller and Granlund,
-// 2011) with v = floor((2^128 - 1) / d) - 2^64.
-inline uint64_t divide_normalized(uint64_t u1, uint64_t u0, uint64_t d, uint64_t v, uint64_t *r) {
-  uint128 q = multiply_64(v, u1);
-  uint64_t q0 = low64(q) + u0;
-  uint64_t q1 = high64(q) + u1 + (q0 < u0) + 1;
-  uint64_t rem = u0 - q1 * d;
-  if (rem > q0) {
-    --q1;
-    rem += d;
-  }
-  if (rem >= d) {
-    ++q1;
-    rem -= d;
-  }
-  *r = rem;
-  return q1;
-}
-
 // v / 10 and v % 10 in 64-bit steps: 2^64 = 10 x 1844674407370955161 + 6.
 inline uint128 divide_10(uint128 v, unsigned *remainder) {
   constexpr uint64_t tenth = 1844674407370955161ull;
@@ -349,3 +329,12 @@ bool real_to_decimal(int kind, binary_bits bits, decimal_format format, int coun
     default: return false;
   }
 }
+
+scaled_fixed binary_times_pow10(const binary_value &m, int p) {
+  scaled v = m.high != 0 ? scale<true>(m, p) : scale<false>(m, p);
+  return {v.integer, v.fraction};
+}
+
+void decimal_digits_write(uint128 v, int n, char *out) { put_digits(v, n, out); }
+
+int decimal_digit_count(uint128 v) { return decimal_length(v); }

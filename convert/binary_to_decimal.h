@@ -7,6 +7,7 @@
 
 #include "convert/formats.h"
 #include "convert/symbols.h"
+#include "convert/uint128.h"
 
 #include <cstdint>
 
@@ -49,3 +50,21 @@ decimal_result binary_to_decimal(uint64_t high, uint64_t low, int exponent, deci
 // other kinds and requests outside those bounds.
 bool real_to_decimal(int kind, binary_bits bits, decimal_format format, int count, char *digits,
                      int *exponent) QL_INTERNAL(real_to_decimal);
+
+// V = m x 10^p as fixed point, for the layouts built on the same table: the
+// integer part and the first 64 bits of the fraction, never above the exact
+// V and below it by less than (pow10_error_units + 1) x 2^-64 = 4 x 2^-64
+// (the recovered power's error, at most 3 units of 2^-64 for V < 2^127,
+// and the cut).  Requires V < 2^127, a significand below 2^113 and
+// pow10_min <= p <= pow10_max.
+struct scaled_fixed {
+  uint128 integer;
+  uint64_t fraction;
+};
+scaled_fixed binary_times_pow10(const binary_value &m, int p) QL_INTERNAL(binary_times_pow10);
+
+// Writes v < 10^n as exactly n <= 37 digits.
+void decimal_digits_write(uint128 v, int n, char *out) QL_INTERNAL(decimal_digits_write);
+
+// Number of decimal digits of v < 10^38, 0 for 0.
+int decimal_digit_count(uint128 v) QL_INTERNAL(decimal_digit_count);

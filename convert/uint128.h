@@ -146,3 +146,23 @@ __attribute__((always_inline)) inline void multiply_by_192(uint64_t high, uint64
     z[4] += carry;
   }
 }
+
+// (u1 x 2^64 + u0) / d for a divisor d with its top bit set and u1 < d, the
+// remainder into *r: division by an invariant integer (Moeller and Granlund,
+// 2011) with v = floor((2^128 - 1) / d) - 2^64.
+inline uint64_t divide_normalized(uint64_t u1, uint64_t u0, uint64_t d, uint64_t v, uint64_t *r) {
+  uint128 q = multiply_64(v, u1);
+  uint64_t q0 = low64(q) + u0;
+  uint64_t q1 = high64(q) + u1 + (q0 < u0) + 1;
+  uint64_t rem = u0 - q1 * d;
+  if (rem > q0) {
+    --q1;
+    rem += d;
+  }
+  if (rem >= d) {
+    ++q1;
+    rem -= d;
+  }
+  *r = rem;
+  return q1;
+}

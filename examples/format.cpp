@@ -1,4 +1,4 @@
-// The C++ forms: to_chars, format, operator<< and a statement object whose
+// The C++ forms: to_list_chars, format, operator<< and a statement object whose
 // items take their kinds from their types.
 #include <quadlist/quadlist.hpp>
 
@@ -6,7 +6,7 @@
 
 int main() {
   char buf[QUADLIST_BUFFER_SIZE];
-  auto [end, ec] = quadlist::to_chars(buf, buf + sizeof buf, 2.5f, quadlist::flags::trim);
+  auto [end, ec] = quadlist::to_list_chars(buf, buf + sizeof buf, 2.5f, quadlist::flags::trim);
   std::cout << '[' << std::string_view(buf, size_t(end - buf)) << "]\n";
   std::cout << '[' << quadlist::format(std::complex<double>(1, -2)) << "]\n";
   std::cout << '[' << quadlist::list(1.0L / 3, quadlist::flags::plus) << ']' << std::endl;

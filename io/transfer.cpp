@@ -182,6 +182,14 @@ void transfer_character_write(st_parameter_dt *dtp, const void *p, size_t len) {
   transfer_item(dtp, BT_CHARACTER, p, 1, len);
 }
 
+// A character item that neither touches a character item before it nor one
+// after it: the flag that makes them touch is clear on both sides.
+void quadlist_transfer_text_write(st_parameter_dt *dtp, const char *p, size_t len) {
+  dt_priv(dtp).char_flag = false;
+  transfer_character_write(dtp, p, len);
+  dt_priv(dtp).char_flag = false;
+}
+
 void transfer_real_write(st_parameter_dt *dtp, const void *p, int kind) {
   transfer_item(dtp, BT_REAL, p, kind, real_storage(kind));
 }

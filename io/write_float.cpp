@@ -21,6 +21,7 @@
 
 #include "convert/binary_to_decimal.h"
 #include "convert/copy_bytes.h"
+#include "convert/digit_pairs.h"
 #include "io/fbuf.h"
 #include "convert/pow10_table.h"
 #include "convert/uint128.h"
@@ -181,18 +182,6 @@ inline void move_down_one(char *to, size_t n) {
     to[n - 1] = c;
   }
 }
-
-// "00" to "99": an exponent is written two digits per step.
-constexpr auto digit_pairs = [] {
-  struct table {
-    char text[200];
-  } t{};
-  for (int i = 0; i < 100; ++i) {
-    t.text[2 * i] = char('0' + i / 10);
-    t.text[2 * i + 1] = char('0' + i % 10);
-  }
-  return t;
-}();
 
 // x < 10^width as exactly `width` digits, with leading zeros.  The list
 // kinds' exponents take 2 to 4 digits: one or two table moves.

@@ -61,6 +61,9 @@ const char usage[] =
     "      --separator=TEXT   TEXT between items instead of one blank\n"
     "      --decimal-comma    a decimal comma (and ';' between complex parts)\n"
     "      --lf               end records in LF alone instead of CR LF\n"
+    "      --format=SPEC      real items in the printf conversion SPEC (%.40e, %a,\n"
+    "                         %g, ...) or, for \"shortest\", in the shortest digits\n"
+    "                         that read back, instead of their list fields\n"
     "  -h, --help             show this help and exit\n"
     "      --version          show the version and exit\n"
     "      --                 end of options: every later argument is an item\n"
@@ -154,6 +157,7 @@ int run_inputs(std::vector<const char *> files) {
 struct settings {
   bool plus = false, decimal_comma = false, lf = false;
   const char *separator = nullptr;
+  const char *format = nullptr;
 };
 
 // The separator of --separator: printable characters and blanks, so that a
@@ -185,7 +189,7 @@ int show(const char *text) {
 }
 
 // The long options.  Room is left for more (each with its own case below).
-enum long_option { FILE_OPTION, PLUS, SEPARATOR, DECIMAL_COMMA, LF, HELP, VERSION };
+enum long_option { FILE_OPTION, PLUS, SEPARATOR, DECIMAL_COMMA, LF, FORMAT, HELP, VERSION };
 struct long_option_spec {
   const char *name;
   long_option id;
@@ -193,8 +197,8 @@ struct long_option_spec {
 };
 constexpr long_option_spec long_options[] = {
     {"file", FILE_OPTION, true},      {"plus", PLUS, false}, {"separator", SEPARATOR, true},
-    {"decimal-comma", DECIMAL_COMMA, false}, {"lf", LF, false},   {"help", HELP, false},
-    {"version", VERSION, false},
+    {"decimal-comma", DECIMAL_COMMA, false}, {"lf", LF, false},   {"format", FORMAT, true},
+    {"help", HELP, false},    {"version", VERSION, false},
 };
 
 // The option that name[0, len) names in full or as an unambiguous
@@ -261,6 +265,10 @@ int take_option(char **argv, int argc, int *i, settings &set, std::vector<const 
       break;
     case DECIMAL_COMMA: set.decimal_comma = true; break;
     case LF: set.lf = true; break;
+    case FORMAT:
+      if (!set_real_format(value)) usage_error("invalid format", value);
+      set.format = value;
+      break;
     case HELP: return show(usage);
     case VERSION: return show(version);
   }

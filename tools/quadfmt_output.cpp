@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
+#include <vector>
 
 #include <unistd.h>
 
@@ -17,6 +18,20 @@ namespace {
 // out in writes of at least half of it (1 MiB), few enough that the
 // system calls cost little next to the editing.
 constexpr size_t gather_size = 2 * 1024 * 1024;
+
+// The longest text of 1 under --format's conversion.
+constexpr int max_format_width = 1 << 20;
+
+// --format: the conversion of real items, "shortest", or none (list fields).
+const char *real_format = nullptr;
+bool real_shortest = false;
+
+// The text of a real under --format: its length, -1 if it does not fit.
+int format_real(int kind, const unsigned char *value, char *buf, size_t size) {
+  if (!real_shortest) return quadlist_format_conversion(buf, size, real_format, value, kind);
+  quadlist_to_chars_result r = quadlist_to_chars(buf, buf + size, value, kind, QUADLIST_CHARS_SHORTEST, -1);
+  return r.ec == 0 ? int(r.ptr - buf) : -1;
+}
 
 }  // namespace
 
@@ -93,12 +108,52 @@ void statement::item(const item_t &it) {
 }
 
 void statement::real(int kind, const unsigned char *value) {
+  if (real_format != nullptr) {
+    // The text goes out as a character item that is separated from the
+    // items around it as a number is.
+    char buf[512];
+    int n = format_real(kind, value, buf, sizeof buf);
+    if (n < 0) {
+      abandon(EOVERFLOW);
+      return;
+    }
+    if (n >= int(sizeof buf)) {
+      std::vector<char> big(size_t(n) + 1);
+      n = format_real(kind, value, big.data(), big.size());
+      real_text(big.data(), size_t(n));
+    } else {
+      real_text(buf, size_t(n));
+    }
+    return;
+  }
   given_ += bound(0);
   if (kind == 16)
     transfer_real128_write(&dt_, value, kind);
   else
     transfer_real_write(&dt_, value, kind);
   status_.check(dt_.common);
+}
+
+void statement::real_text(const char *p, size_t len) {
+  given_ += bound(len);
+  quadlist_transfer_text_write(&dt_, p, len);
+  status_.check(dt_.common);
+}
+
+bool set_real_format(const char *spec) {
+  if (std::strcmp(spec, "shortest") == 0) {
+    real_format = spec;
+    real_shortest = true;
+    return true;
+  }
+  char buf[8];
+  double probe = 1;
+  // A width or precision that would make every item megabytes long is
+  // refused with the rest.
+  const int n = quadlist_format_conversion(buf, sizeof buf, spec, &probe, 8);
+  if (n < 0 || n > max_format_width) return false;
+  real_format = spec;
+  return true;
 }
 
 void statement::abandon(int error) {

@@ -58,6 +58,8 @@ class statement {
 
  private:
   static size_t bound(size_t len);
+  // A real's --format text: a character item separated like a number.
+  void real_text(const char *p, size_t len);
 
   // Cleared up to its working area, which st_write clears itself.
   st_parameter_dt dt_;
@@ -65,6 +67,11 @@ class statement {
   bool abandoned_ = false;
   size_t given_ = 0;  // at least the bytes of the record so far
 };
+
+// Real items (not the parts of complex ones) in a printf conversion
+// ("%.40e", "%a", ...) or, for "shortest", the shortest digits that read
+// back, instead of their list fields; false for any other spec.
+bool set_real_format(const char *spec);
 
 // Writes out the records the output still holds.
 void flush_output();

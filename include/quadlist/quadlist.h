@@ -77,15 +77,19 @@ int quadlist_format_real(char *buf, size_t size, const void *value, int kind, un
 int quadlist_format_complex(char *buf, size_t size, const void *value, int kind, unsigned flags)
     QUADLIST_API;
 
+/* ---- Layouts of a real value ----------------------------------------- */
+
+/* The layouts of quadlist_to_chars and the formats of quadlist_from_chars:
+   the values of C++'s std::chars_format (with 0 for the shortest text).  */
+#define QUADLIST_CHARS_SHORTEST 0   /* written: fixed or scientific, whichever is shorter */
+#define QUADLIST_CHARS_SCIENTIFIC 1 /* d.ddde+XX; read: digits [. digits] e [+|-] digits */
+#define QUADLIST_CHARS_FIXED 2      /* ddd.ddd; read: digits [. digits], no exponent */
+#define QUADLIST_CHARS_GENERAL 3    /* written as printf's %g; read: either */
+#define QUADLIST_CHARS_HEX 4        /* h.hhhp+X, printf's %a without "0x"; read:
+                                       hexdigits [. hexdigits] [p [+|-] digits] */
+
 /* ---- Text to values ----------------------------------------------------- */
 
-/* The formats of quadlist_from_chars: the values of C++'s std::chars_format.  */
-#ifndef QUADLIST_CHARS_SCIENTIFIC
-#define QUADLIST_CHARS_SCIENTIFIC 1 /* digits [. digits] e [+|-] digits */
-#define QUADLIST_CHARS_FIXED 2      /* digits [. digits], no exponent */
-#define QUADLIST_CHARS_GENERAL 3    /* either */
-#define QUADLIST_CHARS_HEX 4        /* hexdigits [. hexdigits] [p [+|-] digits], no "0x" */
-#endif
 /* Added to a format: a number out of range is still stored, rounded (to
    infinity, zero or a subnormal value), as strtod stores it; the result is
    still ERANGE.  */
@@ -113,6 +117,53 @@ int quadlist_format_complex(char *buf, size_t size, const void *value, int kind,
    double.  */
 int quadlist_from_chars(const char *first, const char *last, void *value, int kind, int format,
                         const char **end) QUADLIST_API;
+
+/* ---- Values to text ----------------------------------------------------- */
+
+/* Where the text ends, and 0 or an error number: EOVERFLOW when the range
+   is too short (ptr is then `last` and the range's contents unspecified),
+   EINVAL for an unknown kind or layout, or a precision with
+   QUADLIST_CHARS_SHORTEST.  */
+typedef struct quadlist_to_chars_result {
+  char *ptr;
+  int ec;
+} quadlist_to_chars_result;
+
+/* The real value of kind 4, 8, 10 or 16 at `value` as text in
+   [first, last), without a terminating NUL, exactly as C++'s
+   std::to_chars(first, last, x, format, precision) writes it: precision -1
+   gives the shortest digits that read back as the same value (nearest of
+   those), any other precision rounds the exact value to nearest, ties to
+   even, for any number of digits.  Thread-safe, no allocation, no locale.  */
+quadlist_to_chars_result quadlist_to_chars(char *first, char *last, const void *value, int kind,
+                                           int format, int precision) QUADLIST_API;
+
+/* ---- printf with every real kind ---------------------------------------- */
+
+/* The C library's snprintf and vsnprintf, with %e %E %f %F %g %G %a %A of
+   double, long double ("L") and __float128 ("Q", where it is a type of its
+   own) written exactly, every digit correctly rounded, with all flags,
+   widths and precisions ("*" included); %n and %% here, and every other
+   conversion by the C library, one at a time.  Positional arguments
+   ("%1$d") are not supported.  As with quadmath_snprintf, a negative "*"
+   width of a "Q" conversion counts as no width.  Returns the length of the whole text (at
+   most size - 1 characters and a NUL are written), or -1 for a conversion
+   it does not know.  Thread-safe; no locale: the decimal point is '.'.  */
+int quadlist_snprintf(char *buf, size_t size, const char *format, ...) QUADLIST_API;
+/* `ap` is a va_list (<stdarg.h>), named here by the compiler's own type so
+   that this header defines no names of <stdarg.h>.  */
+int quadlist_vsnprintf(char *buf, size_t size, const char *format, __builtin_va_list ap)
+    QUADLIST_API;
+
+/* One printf conversion of the real value of kind 4, 8, 10 or 16 at `value`
+   (the kind's storage, as in the table above), for a program that has a
+   value's bytes rather than its type: `conversion` is "%", any flags of
+   "-+ #0", an optional width and ".precision" (no "*", no length), and one of
+   e E f F g G a A.  As quadlist_snprintf would write the value under that
+   conversion with the kind's length ("L" for 10, "Q" for 16), with snprintf's
+   contract; -1 for any other conversion or kind.  */
+int quadlist_format_conversion(char *buf, size_t size, const char *conversion, const void *value,
+                               int kind) QUADLIST_API;
 
 /* ---- Status codes ------------------------------------------------------ */
 

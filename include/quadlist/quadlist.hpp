@@ -2,7 +2,8 @@
 // output statements whose items carry their kind in their type.
 //
 //   char buf[QUADLIST_BUFFER_SIZE];
-//   auto [end, ec] = quadlist::to_chars(buf, buf + sizeof buf, x);
+//   auto [end, ec] = quadlist::to_list_chars(buf, buf + sizeof buf, x);
+//   auto [end, ec] = quadlist::to_chars(first, last, x, std::chars_format::fixed, 40);
 //   std::string s = quadlist::format(x, quadlist::flags::trim);
 //   std::cout << quadlist::list(x);
 //   { quadlist::record(6) << "x =" << x; }       one record on unit 6
@@ -24,6 +25,7 @@
 #include <quadlist/quadlist.h>
 #include <quadlist/runtime.h>
 
+#include <cerrno>
 #include <charconv>
 #include <complex>
 #include <cstring>
@@ -117,7 +119,7 @@ struct list_item {
 // range is too short (its contents are then unspecified).  Nothing is
 // written at or past the returned end.
 template <class T, detail::if_value<T> = 0>
-std::to_chars_result to_chars(char *first, char *last, T value, flags f = flags::none) noexcept {
+std::to_chars_result to_list_chars(char *first, char *last, T value, flags f = flags::none) noexcept {
   size_t room = size_t(last - first);
   // Edited aside: the C function ends its text with a NUL, which the range
   // must not receive.
@@ -152,6 +154,139 @@ std::ostream &operator<<(std::ostream &os, const list_item<T> &item) {
   return os << std::string_view(buf, size_t(n));
 }
 }  // namespace detail
+
+// ---- Standard layouts: std::to_chars for every real kind ----------------
+//
+// quadlist::to_chars(first, last, x), (..., fmt) and (..., fmt, precision)
+// for float, double, long double and __float128, with std::to_chars'
+// contract and text: shortest digits that read back as x, or x rounded
+// exactly to any precision; {ptr, errc::value_too_large} with ptr == last
+// when the range is too short.
+
+namespace detail {
+
+inline int chars_layout(std::chars_format fmt) noexcept {
+  switch (fmt) {
+    case std::chars_format::scientific: return QUADLIST_CHARS_SCIENTIFIC;
+    case std::chars_format::fixed: return QUADLIST_CHARS_FIXED;
+    case std::chars_format::hex: return QUADLIST_CHARS_HEX;
+    case std::chars_format::general: return QUADLIST_CHARS_GENERAL;
+    default: return -1;
+  }
+}
+
+template <class T>
+inline constexpr bool is_real_v = kind_of<T>::kind != 0 && !kind_of<T>::complex;
+
+template <class T>
+std::to_chars_result real_to_chars(char *first, char *last, const T &value, int layout,
+                                   int precision) noexcept {
+  quadlist_to_chars_result r =
+      quadlist_to_chars(first, last, &value, kind_of<T>::kind, layout, precision);
+  return {r.ptr, r.ec == 0 ? std::errc() : r.ec == EOVERFLOW ? std::errc::value_too_large
+                                                             : std::errc::invalid_argument};
+}
+
+}  // namespace detail
+
+template <class T, std::enable_if_t<detail::is_real_v<T>, int> = 0>
+std::to_chars_result to_chars(char *first, char *last, T value) noexcept {
+  return detail::real_to_chars(first, last, value, QUADLIST_CHARS_SHORTEST, -1);
+}
+template <class T, std::enable_if_t<detail::is_real_v<T>, int> = 0>
+std::to_chars_result to_chars(char *first, char *last, T value, std::chars_format fmt) noexcept {
+  return detail::real_to_chars(first, last, value, detail::chars_layout(fmt), -1);
+}
+template <class T, std::enable_if_t<detail::is_real_v<T>, int> = 0>
+std::to_chars_result to_chars(char *first, char *last, T value, std::chars_format fmt,
+                              int precision) noexcept {
+  // A negative precision means none, as for printf: 6 digits, or all hex digits.
+  int layout = detail::chars_layout(fmt);
+  return detail::real_to_chars(first, last, value, layout,
+                               precision >= 0 ? precision : layout == QUADLIST_CHARS_HEX ? -1 : 6);
+}
+
+// ---- Plain values on streams: os << quadlist::value(x) ------------------
+//
+// x as `os << x` writes a double: precision, fixed, scientific, hexfloat,
+// showpos, showpoint, uppercase, width, fill and adjustfield, in the "C"
+// locale's layout; for every real kind, __float128 included.
+
+namespace detail {
+
+template <class T>
+struct plain_value {
+  T value;
+};
+
+// The printf length of a kind's type.
+template <class T>
+constexpr const char *printf_length() noexcept {
+  return std::is_same_v<T, long double> ? "L" : kind_of<T>::kind == 16 ? "Q" : "";
+}
+
+// v through quadlist_snprintf with one conversion: "%" flags ".*" length
+// letter (precision < 0: none).
+template <class T>
+std::string printf_text(const T &v, const char *flags, int precision, char letter) {
+  char format[16];
+  char *f = format;
+  *f++ = '%';
+  while (*flags != 0) *f++ = *flags++;
+  *f++ = '.';
+  *f++ = '*';
+  for (const char *l = printf_length<T>(); *l != 0; ++l) *f++ = *l;
+  *f++ = letter;
+  *f = 0;
+  char buf[256];
+  int n = quadlist_snprintf(buf, sizeof buf, format, precision, v);
+  if (n < 0) return std::string();
+  if (size_t(n) < sizeof buf) return std::string(buf, size_t(n));
+  std::string text(size_t(n) + 1, '\0');
+  quadlist_snprintf(&text[0], text.size(), format, precision, v);
+  text.resize(size_t(n));
+  return text;
+}
+
+// Where std::internal pads a number: after its sign, else after a "0x".
+inline size_t internal_point(const std::string &text) noexcept {
+  if (!text.empty() && (text[0] == '-' || text[0] == '+')) return 1;
+  if (text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) return 2;
+  return 0;
+}
+
+template <class T>
+std::ostream &operator<<(std::ostream &os, const plain_value<T> &x) {
+  std::ios_base::fmtflags fl = os.flags();
+  std::ios_base::fmtflags field = fl & std::ios_base::floatfield;
+  bool upper = (fl & std::ios_base::uppercase) != 0;
+  bool hex = field == (std::ios_base::fixed | std::ios_base::scientific);
+  char letter = hex ? 'a' : field == std::ios_base::fixed ? 'f' : field == std::ios_base::scientific ? 'e' : 'g';
+  if (upper && letter != 'f') letter = char(letter - 'a' + 'A');  // fixed stays %f, as for double
+  char flags[3] = {};
+  int n = 0;
+  if (fl & std::ios_base::showpos) flags[n++] = '+';
+  if (fl & std::ios_base::showpoint) flags[n++] = '#';
+  std::string text = printf_text(x.value, flags, hex ? -1 : int(os.precision()), letter);
+  std::streamsize width = os.width();
+  os.width(0);
+  if (width > std::streamsize(text.size())) {
+    size_t pad = size_t(width) - text.size();
+    std::ios_base::fmtflags adjust = fl & std::ios_base::adjustfield;
+    size_t at = adjust == std::ios_base::left ? text.size()
+                : adjust == std::ios_base::internal ? internal_point(text)
+                                                    : 0;
+    text.insert(at, pad, os.fill());
+  }
+  return os.write(text.data(), std::streamsize(text.size()));
+}
+
+}  // namespace detail
+
+template <class T, std::enable_if_t<detail::is_real_v<T>, int> = 0>
+detail::plain_value<T> value(T x) noexcept {
+  return {x};
+}
 
 // One output statement: begins when constructed, takes one item per <<, and
 // ends, writing its record, when it goes out of scope.  Items are character

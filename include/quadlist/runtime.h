@@ -139,6 +139,12 @@ void transfer_complex128_write(st_parameter_dt *dtp, const void *p, int kind)
    (exit status 3): nothing ties `kind` to the type at `p` here, which is
    what quadlist.hpp's statement object adds.  */
 
+/* Text written as it is, as an item of its own that is separated from the
+   items around it as a value is (character items next to each other touch):
+   a value the program has formatted itself, with quadlist_format_conversion
+   say, in place of its list field.  */
+void quadlist_transfer_text_write(st_parameter_dt *dtp, const char *p, size_t len) QUADLIST_API;
+
 /* ---- Program entry ------------------------------------------------------ */
 
 /* Positions in the options array of set_options.  */

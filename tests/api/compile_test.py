@@ -121,7 +121,7 @@ int use() {
   char buf[QUADLIST_BUFFER_SIZE];
   std::complex<double> z(1, 2);
   quadlist::complex128 zq = 1;
-  auto r = quadlist::to_chars(buf, buf + sizeof buf, 1.0f);
+  auto r = quadlist::to_list_chars(buf, buf + sizeof buf, 1.0f);
   n += int(r.ptr - buf);
   n += int(quadlist::format(z, quadlist::flags::plus | quadlist::flags::trim).size());
   n += int(quadlist::format(zq).size() + quadlist::format(__float128(1)).size());
@@ -212,8 +212,8 @@ for what, expr in [("an int", "1"), ("a char", "'c'"), ("a bool", "true"), ("a l
     CASES += [
         ("C++: record << %s" % what, "c++", ["c++17"],
          "#include <quadlist/quadlist.hpp>\nvoid f() { quadlist::record(6) << %s; }\n" % expr, False),
-        ("C++: to_chars of %s" % what, "c++", ["c++17"],
-         "#include <quadlist/quadlist.hpp>\nvoid f(char *b) { quadlist::to_chars(b, b + 9, %s); }\n" % expr,
+        ("C++: to_list_chars of %s" % what, "c++", ["c++17"],
+         "#include <quadlist/quadlist.hpp>\nvoid f(char *b) { quadlist::to_list_chars(b, b + 9, %s); }\n" % expr,
          False),
         ("C++: format of %s" % what, "c++", ["c++17"],
          "#include <quadlist/quadlist.hpp>\nvoid f() { quadlist::format(%s); }\n" % expr, False),
@@ -224,10 +224,21 @@ if have_fmt:
     CASES += [
         ("{fmt}: list items", "c++", CXX_STDS, CXX_HEADERS + "#include <quadlist/fmt.h>\n" + FMT_USE,
          True),
-        # Checked at compile time from C++20 on; {fmt} refuses it when
+        ("{fmt}: fill, align and width of a list field", "c++", ["c++17", "c++20"],
+         "#include <quadlist/fmt.h>\nstd::string f() { return fmt::format(\"{:*>50}\", quadlist::list(1.0)); }\n",
+         True),
+        ("{fmt}: a plain value and binary128 with a floating-point specification", "c++",
+         ["gnu++17", "gnu++20"],
+         "#include <quadlist/fmt.h>\nstd::string f() { return fmt::format(\"{:+.3e} {:a}\", "
+         "quadlist::value(1.0L), (__float128)1); }\n",
+         True),
+        # Checked at compile time from C++20 on; {fmt} refuses them when
         # formatting before that.
-        ("{fmt}: a format specification is refused", "c++", ["c++20", "gnu++20"],
-         "#include <quadlist/fmt.h>\nstd::string f() { return fmt::format(\"{:>9}\", quadlist::list(1.0)); }\n",
+        ("{fmt}: a precision of a list field is refused", "c++", ["c++20", "gnu++20"],
+         "#include <quadlist/fmt.h>\nstd::string f() { return fmt::format(\"{:.3}\", quadlist::list(1.0)); }\n",
+         False),
+        ("{fmt}: a type a real value has not is refused", "c++", ["c++20", "gnu++20"],
+         "#include <quadlist/fmt.h>\nstd::string f() { return fmt::format(\"{:d}\", quadlist::value(1.0)); }\n",
          False),
     ]
 

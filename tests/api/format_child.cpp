@@ -13,7 +13,7 @@
 // get the same fields (the API shares no state between calls).
 //
 // For each item one line "F|field|" with the field of quadlist_format_real
-// or quadlist_format_complex; the other forms (the _Generic macro, to_chars,
+// or quadlist_format_complex; the other forms (the _Generic macro, to_list_chars,
 // format, operator<<, {fmt}, the snprintf contract on short buffers) must
 // give the same text, or a line "X|form|got|" reports the difference.  Then
 // the line's items go into one record on unit 6 through quadlist::record,
@@ -104,13 +104,13 @@ void check_typed(const item &it, unsigned flags, const std::string &field) {
   std::memcpy(static_cast<void *>(&v), it.value, sizeof v);
   const auto f = quadlist::flags(flags);
   char buf[2 * QUADLIST_BUFFER_SIZE];
-  auto r = quadlist::to_chars(buf, buf + sizeof buf, v, f);
-  expect("to_chars", r.ec == std::errc() ? std::string(buf, r.ptr) : "error", field);
-  r = quadlist::to_chars(buf, buf + field.size(), v, f);  // exactly the room needed
-  expect("to_chars exact", r.ec == std::errc() ? std::string(buf, r.ptr) : "error", field);
-  r = quadlist::to_chars(buf, buf + field.size() - 1, v, f);
+  auto r = quadlist::to_list_chars(buf, buf + sizeof buf, v, f);
+  expect("to_list_chars", r.ec == std::errc() ? std::string(buf, r.ptr) : "error", field);
+  r = quadlist::to_list_chars(buf, buf + field.size(), v, f);  // exactly the room needed
+  expect("to_list_chars exact", r.ec == std::errc() ? std::string(buf, r.ptr) : "error", field);
+  r = quadlist::to_list_chars(buf, buf + field.size() - 1, v, f);
   if (r.ec != std::errc::value_too_large || r.ptr != buf + field.size() - 1)
-    differs("to_chars short", "no value_too_large");
+    differs("to_list_chars short", "no value_too_large");
   expect("format", quadlist::format(v, f), field);
   std::ostringstream os;
   os << quadlist::list(v, f);

@@ -1,4 +1,4 @@
-// The value API's contracts around the fields: what to_chars may touch, how
+// The value API's contracts around the fields: what to_list_chars may touch, how
 // a list item sits in a formatted stream, what a bad kind leaves behind, and
 // the messages of status codes.  The fields themselves are checked against
 // the exact reference by format_test.py.
@@ -32,14 +32,14 @@ void for_each_value(F f) {
 // Every room from none to twice the longest field: the field when it fits,
 // value_too_large when it does not, and never a byte at or past the end
 // returned (the field's end, or `last`).
-TEST(ToChars, WritesNothingPastTheReturnedEnd) {
+TEST(ToListChars, WritesNothingPastTheReturnedEnd) {
   for_each_value([](const auto &v) {
     const std::string field = quadlist::format(v);
     char buf[2 * QUADLIST_BUFFER_SIZE + 8];
     for (size_t room = 0; room <= 2 * QUADLIST_BUFFER_SIZE; ++room) {
       SCOPED_TRACE(testing::Message() << "field " << field << ", room " << room);
       std::memset(buf, '#', sizeof buf);
-      auto r = quadlist::to_chars(buf, buf + room, v);
+      auto r = quadlist::to_list_chars(buf, buf + room, v);
       const char *end = buf + room;
       if (room >= field.size()) {
         ASSERT_EQ(r.ec, std::errc());

@@ -2,7 +2,9 @@
    tokens rK:0xHEX and cK:0xHEX,0xHEX (one per line; blank lines skipped),
    lays each value out in memory as the platform documents it, and writes,
    for each flag combination, the field of quadlist_format_real or
-   quadlist_format_complex between bars, one line per token.
+   quadlist_format_complex between bars, and for a real the text of
+   quadlist_to_chars in each format (shortest digits and chosen precisions),
+   one line per token.
 
    The layout here is written out from the platform table of the README (the
    machine's own byte order; kind 10 as the 80-bit pattern, on a big-endian
@@ -99,6 +101,38 @@ static int layout_matches_the_types(void) {
   return ok;
 }
 
+/* A long text (the fixed layouts of the widest values take thousands of
+   digits) as its length and FNV-1a hash, so the output stays small and is
+   still compared byte for byte.  */
+static void print_text(const char *text, size_t n) {
+  uint32_t hash = 2166136261u;
+  size_t i;
+  if (n <= 80) {
+    printf("%.*s", (int)n, text);
+    return;
+  }
+  for (i = 0; i < n; ++i) hash = (hash ^ (unsigned char)text[i]) * 16777619u;
+  printf("#%lu:%08lx", (unsigned long)n, (unsigned long)hash);
+}
+
+/* quadlist_to_chars in every format, without and with a precision.  */
+static void write_chars(const unsigned char *value, int kind) {
+  static const int formats[][2] = {
+      {QUADLIST_CHARS_SHORTEST, -1}, {QUADLIST_CHARS_SCIENTIFIC, -1}, {QUADLIST_CHARS_FIXED, -1},
+      {QUADLIST_CHARS_GENERAL, -1},  {QUADLIST_CHARS_HEX, -1},        {QUADLIST_CHARS_SCIENTIFIC, 0},
+      {QUADLIST_CHARS_SCIENTIFIC, 45}, {QUADLIST_CHARS_FIXED, 3},     {QUADLIST_CHARS_FIXED, 40},
+      {QUADLIST_CHARS_GENERAL, 1},   {QUADLIST_CHARS_GENERAL, 25},    {QUADLIST_CHARS_HEX, 0},
+      {QUADLIST_CHARS_HEX, 7}};
+  static char text[12000];
+  size_t i;
+  for (i = 0; i < sizeof formats / sizeof formats[0]; ++i) {
+    quadlist_to_chars_result r =
+        quadlist_to_chars(text, text + sizeof text, value, kind, formats[i][0], formats[i][1]);
+    printf("|%d:", r.ec);
+    if (r.ec == 0) print_text(text, (size_t)(r.ptr - text));
+  }
+}
+
 static void write_fields(const unsigned char *value, int kind, int complex_item) {
   static const unsigned flag_sets[] = {0, QUADLIST_PLUS, QUADLIST_DECIMAL_COMMA, QUADLIST_TRIM};
   char field[QUADLIST_BUFFER_SIZE];
@@ -108,6 +142,7 @@ static void write_fields(const unsigned char *value, int kind, int complex_item)
                          : quadlist_format_real(field, sizeof field, value, kind, flag_sets[i]);
     printf("|%s|%d", field, n);
   }
+  if (!complex_item) write_chars(value, kind);
   printf("\n");
 }
 

@@ -126,4 +126,29 @@ TEST(Allocation, EditingAllocatesNothing) {
   EXPECT_EQ(records, 16u);
 }
 
+// The standard layouts allocate nothing either, thousands of digits and
+// the printf of every real type included.
+TEST(Allocation, StandardLayoutsAllocateNothing) {
+  static char buf[30000];
+  long double x = 1e4000L, tiny = 1e-4000L;
+  binary128_t q = 1 / binary128_t(3);
+  double d = 0.1;
+  counting = true;
+  long before = allocations;
+  for (int format = QUADLIST_CHARS_SHORTEST; format <= QUADLIST_CHARS_HEX; ++format)
+    for (int precision : {-1, 0, 6, 40, 5000}) {
+      if (format == QUADLIST_CHARS_SHORTEST && precision >= 0) continue;
+      for (const void *v : {(const void *)&x, (const void *)&tiny}) {
+        quadlist_to_chars_result r = quadlist_to_chars(buf, buf + sizeof buf, v, 10, format, precision);
+        EXPECT_EQ(r.ec, 0);
+      }
+      EXPECT_EQ(quadlist_to_chars(buf, buf + sizeof buf, &q, 16, format, precision).ec, 0);
+      EXPECT_EQ(quadlist_to_chars(buf, buf + sizeof buf, &d, 8, format, precision).ec, 0);
+    }
+  EXPECT_GT(quadlist_snprintf(buf, sizeof buf, "%.5000f %-30.20Le %#.12000Lg %a", d, x, tiny, d), 0);
+  EXPECT_GT(quadlist_snprintf(buf, 10, "%+40.3000e", d), 0);  // longer than the buffer
+  counting = false;
+  EXPECT_EQ(allocations - before, 0);
+}
+
 }  // namespace

@@ -31,7 +31,8 @@ import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from cross_e2e import (TIMEOUT, Runner, quadfmt_lines, simple_frames_ok,  # noqa: E402
-                       split_backtrace, test_demo, test_environment, test_quadfmt)
+                       split_backtrace, test_demo, test_environment, test_quadfmt,
+                       FORMAT_OPTIONS)
 
 PROGRAMS = ("quaddemo", "quadfmt", "bt_child", "value_child")
 
@@ -215,8 +216,9 @@ def check_report_frames(r):
 
 def test_value_api(r, seed, per_kind):
     """The fields of quadlist_format_real and quadlist_format_complex, with
-    each flag, of bit patterns of every kind laid out in the target's memory:
-    the same text as on the reference."""
+    each flag, and the text of quadlist_to_chars in each format (shortest and
+    at chosen precisions), of bit patterns of every kind laid out in the
+    target's memory: the same text as on the reference."""
     import random
     tokens = " ".join(quadfmt_lines(random.Random(seed + 1), per_kind)).split()
     data = ("\n".join(tokens) + "\n").encode()
@@ -255,7 +257,8 @@ def main():
     test_quadfmt(r, args.seed, args.count, args.decimals,
                  settings=({}, {"GFORTRAN_OPTIONAL_PLUS": "y"},
                            {"GFORTRAN_LIST_SEPARATOR": " , "}),
-                 options=(["--plus"], ["--decimal-comma"], ["--separator=;"], ["--lf"]))
+                 options=(["--plus"], ["--decimal-comma"], ["--separator=;"], ["--lf"])
+                 + FORMAT_OPTIONS)
     return r.summary()
 
 

@@ -441,6 +441,32 @@ class Options(unittest.TestCase):
                         r = run(args, stdin=b"a:x r4:1 c4:1,-0.5\n", env=env)
                     self.assertEqual((r.returncode, r.stdout.decode(), r.stderr), (0, want, b""))
 
+    def test_format_spec(self):
+        # Real items in the conversion, complex items and text as always;
+        # the separators between items as always.
+        pair = "(1.00000000,-0.500000000)".rjust(35)
+        cases = [
+            (["--format=%.40e"], " x 1.0000000000000000000000000000000000000000e+00 "
+             "1.0000000000000000555111512312578270211816e-01 " + pair + " a 1.0000000000000000000000000000000000481482e-01\r\n"),
+            (["--format", "%+10.3f", "--separator=;"], " x;    +1.000;    +0.100;" + pair + ";a;    +0.100\r\n"),
+            (["--format=%a"], " x 0x1p+0 0x1.999999999999ap-4 " + pair + " a 0x1.999999999999999999999999999ap-4\r\n"),
+            (["--format=shortest", "--lf"], " x 1 0.1 " + pair + " a 0.1\n"),
+        ]
+        items = ["a:x", "r4:1", "r8:0.1", "c4:1,-0.5", "a:a", "r16:0.1"]
+        for args, want in cases:
+            for how in ["arguments", "line"]:
+                with self.subTest(args=args, how=how):
+                    if how == "arguments":
+                        r = run(args + items)
+                    else:
+                        r = run(args, stdin=(" ".join(items) + "\n").encode())
+                    self.assertEqual((r.returncode, r.stdout.decode(), r.stderr), (0, want, b""))
+        for bad in ["%d", "%Le", "%*e", "%e%e", "shortest2", "e"]:
+            with self.subTest(bad=bad):
+                r = run(["--format=" + bad, "r4:1"])
+                self.assertEqual((r.returncode, r.stdout), (2, b""))
+                self.assertIn(b"invalid format", r.stderr)
+
     def test_lf_reaches_a_moved_output_unit(self):
         with tempfile.TemporaryDirectory() as tmp:
             r = run(["--lf"], stdin=b"a:moved\n", env={"GFORTRAN_STDOUT_UNIT": "7"}, cwd=tmp)

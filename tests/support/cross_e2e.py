@@ -327,6 +327,12 @@ DECIMAL_TOKENS = ["0.1", "1e-1", "9.5", "99999999.5", "1e16", "9.999999999999999
                   "3.4028235e38", "1.401298464324817e-45", "123456789012345678901234567890"]
 
 
+# quadfmt --format runs: real items in printf conversions and in shortest
+# digits through the value API's layouts instead of the list field.
+FORMAT_OPTIONS = (["--format=shortest"], ["--format=%.40e"], ["--format=%+#.25G"],
+                  ["--format=%a"], ["--format=%.3A"])
+
+
 def test_quadfmt(r, seed, per_kind, decimal_per_kind=0, settings=({},), options=()):
     """quadfmt on both builds: the same bytes for bit patterns of every kind,
     boundary decimals and (decimal_per_kind) random decimal numbers, under

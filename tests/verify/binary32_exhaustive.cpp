@@ -2,18 +2,22 @@
 // (quadlist_format_real, kind 4: the field of a real item) and through the
 // binary-to-decimal core at the digit count of a complex part (10
 // significant digits), against the exact reference of
-// tests/support/binary32_reference.h.  The sign and decimal flags change with
+// tests/support/binary32_reference.h; and through quadlist::to_chars'
+// shortest digits against libstdc++'s std::to_chars(float), the shortest
+// decimal that reads back, nearest of that length.  The sign and decimal flags change with
 // the pattern's lowest bits, so that each setting meets every exponent.
 //
 //   binary32_exhaustive [THREADS [FIRST LAST]...]   the patterns of each
 //                     range FIRST..LAST (hex); default all, on 4 threads
 #include <quadlist/quadlist.h>
+#include <quadlist/quadlist.hpp>
 
 #include "convert/binary_to_decimal.h"
 #include "convert/decimal_exact.h"
 #include "tests/support/binary32_reference.h"
 
 #include <atomic>
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -64,6 +68,15 @@ bool check(uint32_t bits) {
     report(bits, "field", got, want);
     ok = false;
   }
+  char shortest[64], reference[64];
+  const auto a = quadlist::to_chars(shortest, shortest + sizeof shortest - 1, x);
+  const auto b = std::to_chars(reference, reference + sizeof reference - 1, x);
+  *a.ptr = '\0';
+  *b.ptr = '\0';
+  if (std::strcmp(shortest, reference) != 0) {
+    report(bits, "shortest", shortest, reference);
+    ok = false;
+  }
   uint32_t magnitude = bits & 0x7FFFFFFF;
   if (magnitude == 0 || magnitude >= 0x7F800000) return ok;
   char digits[decimal_max_digits + 1] = {};
@@ -107,7 +120,8 @@ long check_range(uint64_t first, uint64_t last, int threads) {
   long differences = failures.load() - before;
   std::printf(
       "binary32 %08llX..%08llX (%llu patterns): %s, field and 10 digits against the exact "
-      "reference, %ld differences, %ld exact comparisons, %.1f s on %d threads\n",
+      "reference and shortest digits against std::to_chars, %ld differences, %ld exact "
+      "comparisons, %.1f s on %d threads\n",
       (unsigned long long)first, (unsigned long long)last, (unsigned long long)(last - first + 1),
       differences ? "FAILED" : "all equal", differences, exact_calls.load() - calls_before, seconds,
       threads);

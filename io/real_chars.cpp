@@ -1,0 +1,443 @@
+// The layouts of real values as text.  Digits come from three sources:
+// shortest digits (convert/shortest_decimal.h), up to 37 correctly rounded
+// digits from the table-driven conversion (convert/binary_to_decimal.h), and any
+// number of them from the exact expansion (convert/exact_decimal.h), which
+// writes straight into the caller's range.  The layouts then only place
+// digits, a point, zeros and an exponent.
+
+#include "io/real_chars.h"
+
+#include "convert/binary_to_decimal.h"
+#include "convert/copy_bytes.h"
+#include "convert/digit_pairs.h"
+#include "convert/exact_decimal.h"
+#include "convert/formats.h"
+#include "convert/shortest_decimal.h"
+
+#include <cstring>
+
+namespace {
+
+// Significant digits of every finite value of every kind: once this many
+// are written, the rest are zeros (2^-16445 x (2^64 - 1), the longest, has
+// fewer than 11,530).
+constexpr int all_significant_digits = 11600;
+
+// A value taken apart for the decimal layouts: its class, sign and
+// magnitude, and what shortest digits need.
+struct real_parts {
+  unpacked_real u;
+  int max_digits;
+  bool lower_closer;
+};
+
+// Its hexadecimal form lead.hex x 2^exponent, hex_digits digits after the point.
+struct hex_parts {
+  unsigned lead;
+  uint128 hex;
+  int hex_digits;
+  int hex_exponent;
+};
+
+// Significant digits that always read back (9, 17, 21, 36): the least n
+// with 10^(n - 1) > 2^precision.
+constexpr int round_trip_digits(const real_format &f) {
+  return f.kind == 4 ? 9 : f.kind == 8 ? 17 : f.kind == 10 ? 21 : 36;
+}
+
+// The value's class, sign and magnitude through convert/formats.h (the
+// machine's byte order included), and whether the next value below lies
+// half as far as the next above: the least significand of a normal binade
+// above the lowest.
+template <const real_format &f>
+real_parts decode(const void *source) {
+  const unpacked_real u = unpack(f, load_real(f, source));
+  const binary_value &m = u.magnitude;
+  const uint128 least = uint128(1) << f.fraction_bits;
+  const bool lower_closer = make_uint128(m.high, m.low) == least &&
+                            m.exponent > f.emin() - f.fraction_bits;
+  return {u, round_trip_digits(f), lower_closer};
+}
+
+// The hexadecimal form of a finite magnitude M x 2^e: the first digit holds
+// the integer bit (the x87's, with the three bits after it, as glibc writes
+// it), the other bits follow in whole hex digits, zero padded at the end.
+template <const real_format &f>
+hex_parts decode_hex(const unpacked_real &u) {
+  constexpr int lead_shift = f.explicit_integer_bit ? f.fraction_bits - 3 : f.fraction_bits;
+  constexpr int pad = (4 - lead_shift % 4) % 4;
+  const binary_value &m = u.magnitude;
+  const uint128 significand = make_uint128(m.high, m.low);
+  hex_parts v{unsigned(low64(significand >> lead_shift)),
+              (significand & ((uint128(1) << lead_shift) - 1)) << pad, (lead_shift + pad) / 4,
+              m.exponent + lead_shift};
+  if (u.category == REAL_ZERO) v.hex_exponent = 0;
+  return v;
+}
+
+bool room(const char *out, const char *last, long long n) { return n <= last - out; }
+
+// `count` significant digits of |v| into out; returns the decimal exponent.
+int significant(const real_parts &v, int count, char *out) {
+  const binary_value &m = v.u.magnitude;
+  if (v.u.category == REAL_ZERO) {
+    std::memset(out, '0', size_t(count));
+    return 0;
+  }
+  if (count <= decimal_max_digits)
+    return binary_to_decimal(m.high, m.low, m.exponent, DECIMAL_SIGNIFICANT, count, out).exponent;
+  exact_decimal x;
+  exact_decimal_start(x, m);
+  int exponent = x.integer_count > 0 ? x.integer_count - 1 : -(exact_decimal_skip_zeros(x) + 1);
+  exact_decimal_take(x, out, size_t(count));
+  if (exact_decimal_rounds_up(x, out[count - 1])) {
+    int i = count - 1;
+    while (i >= 0 && out[i] == '9') out[i--] = '0';
+    if (i >= 0) {
+      ++out[i];
+    } else {  // 99...9 became 10...0
+      out[0] = '1';
+      ++exponent;
+    }
+  }
+  return exponent;
+}
+
+// |v| rounded to `fraction` digits after the point: its integer digits
+// ("0" below 1), then a point and the fraction digits if `point`.
+char *fixed(const real_parts &v, int fraction, bool point, char *out, char *last) {
+  const binary_value &m = v.u.magnitude;
+  if (v.u.category == REAL_ZERO) {
+    if (!room(out, last, 1 + (point ? 1ll + fraction : 0))) return nullptr;
+    *out++ = '0';
+    if (point) {
+      *out++ = '.';
+      std::memset(out, '0', size_t(fraction));
+      out += fraction;
+    }
+    return out;
+  }
+  if (fraction <= decimal_max_digits) {
+    char digits[decimal_max_digits + 1];
+    decimal_result r = binary_to_decimal(m.high, m.low, m.exponent, DECIMAL_FRACTION, fraction, digits);
+    if (r.ok) {
+      int integer = r.exponent;
+      if (!room(out, last, (integer > 0 ? integer : 1) + (point ? 1ll + fraction : 0))) return nullptr;
+      if (integer == 0) {
+        *out++ = '0';
+      } else {
+        std::memcpy(out, digits, size_t(integer));
+        out += integer;
+      }
+      if (point) {
+        *out++ = '.';
+        std::memcpy(out, digits + integer, size_t(fraction));
+        out += fraction;
+      }
+      return out;
+    }
+  }
+  exact_decimal x;
+  exact_decimal_start(x, m);
+  int integer = x.integer_count;
+  if (!room(out, last, (integer > 0 ? integer : 1) + (point ? 1ll + fraction : 0))) return nullptr;
+  char *p = out;
+  if (integer == 0) {
+    *p++ = '0';
+  } else {
+    exact_decimal_take(x, p, size_t(integer));
+    p += integer;
+  }
+  if (point) {
+    *p++ = '.';
+    exact_decimal_take(x, p, size_t(fraction));
+    p += fraction;
+  }
+  char final_digit = p[-1] == '.' ? p[-2] : p[-1];
+  if (exact_decimal_rounds_up(x, final_digit)) {
+    char *q = p - 1;
+    for (; q >= out; --q) {
+      if (*q == '.') continue;
+      if (*q != '9') {
+        ++*q;
+        break;
+      }
+      *q = '0';
+    }
+    if (q < out) {  // 99.9 became 100.0
+      if (p == last) return nullptr;
+      std::memmove(out + 1, out, size_t(p - out));
+      out[0] = '1';
+      ++p;
+    }
+  }
+  return p;
+}
+
+// n bytes: short runs (the usual digits) without a call.
+void move_bytes(char *to, const char *from, int n) {
+  if (n <= 64) copy_bytes(to, from, size_t(n));
+  else std::memcpy(to, from, size_t(n));
+}
+
+// n digits of a sequence of `available` digits d followed by zeros, from
+// digit `from` on.
+void put_digits(char *out, const char *d, int available, int from, int n) {
+  int copied = from < available ? (available - from < n ? available - from : n) : 0;
+  if (copied > 0) move_bytes(out, d + from, copied);
+  if (n > copied) std::memset(out + copied, '0', size_t(n - copied));
+}
+
+// e, the sign and at least min_digits digits of the exponent (below 10^5).
+char *put_exponent(char *out, char *last, int exponent, char e, int min_digits) {
+  unsigned a = unsigned(exponent < 0 ? -exponent : exponent);
+  int n = a >= 10000 ? 5 : a >= 1000 ? 4 : a >= 100 ? 3 : a >= 10 || min_digits == 2 ? 2 : 1;
+  if (!room(out, last, n + 2)) return nullptr;
+  out[0] = e;
+  out[1] = exponent < 0 ? '-' : '+';
+  char *p = out + 2 + n;
+  if (n >= 2) {
+    std::memcpy(p - 2, digit_pairs.text + 2 * (a % 100), 2);
+    if (n >= 4) std::memcpy(p - 4, digit_pairs.text + 2 * (a / 100 % 100), 2);
+    if (n == 3) p[-3] = char('0' + a / 100);
+    if (n == 5) p[-5] = char('0' + a / 10000);
+  } else {
+    p[-1] = char('0' + a);
+  }
+  return p;
+}
+
+// Digits d (the first `available` of `total`, the rest zeros) of
+// d1.d2... x 10^exponent in scientific layout; `strip` drops trailing zeros
+// after the point (and the point with them).
+char *scientific_from(const char *d, int available, int total, int exponent, const chars_spec &s,
+                      bool strip, char *out, char *last) {
+  if (strip) {
+    if (total > available) total = available;
+    while (total > 1 && d[total - 1] == '0') --total;
+  }
+  bool point = total > 1 || s.alternate;
+  if (!room(out, last, total + point)) return nullptr;
+  *out++ = d[0];
+  if (point) *out++ = '.';
+  put_digits(out, d, available, 1, total - 1);
+  out += total - 1;
+  return put_exponent(out, last, exponent, s.upper ? 'E' : 'e', 2);
+}
+
+// The same digits in fixed layout: the point after digit exponent + 1.
+char *fixed_from(const char *d, int available, int total, int exponent, const chars_spec &s,
+                 bool strip, char *out, char *last) {
+  int integer = exponent >= 0 ? exponent + 1 : 0;
+  if (total < integer) total = integer;
+  if (strip) {
+    int keep = available > integer ? available : integer;
+    if (total > keep) total = keep;
+    while (total > integer && (total > available || d[total - 1] == '0')) --total;
+  }
+  int zeros = exponent < 0 ? -exponent - 1 : 0;  // after the point, before the digits
+  int fraction = total - integer + zeros;
+  bool point = fraction > 0 || s.alternate;
+  if (!room(out, last, (integer > 0 ? integer : 1) + (point ? 1ll + fraction : 0))) return nullptr;
+  if (integer == 0) {
+    *out++ = '0';
+  } else {
+    put_digits(out, d, available, 0, integer);
+    out += integer;
+  }
+  if (point) *out++ = '.';
+  if (zeros > 0) std::memset(out, '0', size_t(zeros));
+  out += zeros;
+  put_digits(out, d, available, integer, total - integer);
+  return out + (total - integer);
+}
+
+// e, the sign and two to four digits of an exponent below 10^4 at p, which
+// has room for six bytes: the pair table, no room checks.
+char *put_exponent_short(char *p, int x, char e) {
+  unsigned a = unsigned(x < 0 ? -x : x);
+  p[0] = e;
+  p[1] = x < 0 ? '-' : '+';
+  if (a < 100) {
+    __builtin_memcpy(p + 2, digit_pairs.text + 2 * a, 2);
+    return p + 4;
+  }
+  const unsigned high = a / 100;
+  __builtin_memcpy(p + 3 + (high >= 10), digit_pairs.text + 2 * (a % 100), 2);
+  if (high >= 10) {
+    __builtin_memcpy(p + 2, digit_pairs.text + 2 * high, 2);
+    return p + 6;
+  }
+  p[2] = char('0' + high);
+  return p + 5;
+}
+
+// Shortest digits d1.d2...dn x 10^x in scientific layout when the range
+// surely holds them (n <= 37, |x| < 10^4: at most n + 7 bytes): the digits
+// in one short copy, the exponent from the pair table; else the general
+// placement.
+char *scientific_shortest(const char *d, int n, int x, const chars_spec &s, char *out, char *last) {
+  if (last - out < n + 7) return scientific_from(d, n, n, x, s, false, out, last);
+  const bool point = n > 1 || s.alternate;
+  out[0] = d[0];
+  out[1] = '.';
+  copy_bytes(out + 1 + point, d + 1, size_t(n - 1));
+  return put_exponent_short(out + n + point, x, s.upper ? 'E' : 'e');
+}
+
+char *shortest(const real_parts &v, const chars_spec &s, char *out, char *last) {
+  char d[64];  // at most 37 digits; room for copy_bytes' whole size class
+  int n = 1, x = 0;
+  if (v.u.category == REAL_ZERO) {
+    d[0] = '0';
+  } else {
+    shortest_result r = shortest_decimal(v.u.magnitude, v.lower_closer, v.max_digits, d);
+    n = r.count;
+    x = r.exponent;
+  }
+  chars_layout layout = s.layout;
+  if (layout == CHARS_SHORTEST) {
+    int ax = x < 0 ? -x : x;
+    int fixed_length = x >= n - 1 ? x + 1 : x >= 0 ? n + 1 : n + 1 - x;
+    int scientific_length = n + (n > 1) + 2 + (ax >= 1000 ? 4 : ax >= 100 ? 3 : 2);
+    layout = fixed_length <= scientific_length ? CHARS_FIXED : CHARS_SCIENTIFIC;
+  } else if (layout == CHARS_GENERAL) {
+    layout = x >= -4 && x < 6 ? CHARS_GENERAL : CHARS_SCIENTIFIC;
+  }
+  switch (layout) {
+    case CHARS_SCIENTIFIC: return scientific_shortest(d, n, x, s, out, last);
+    case CHARS_FIXED:
+      // A value that needs no fraction digits is an integer, and in fixed
+      // layout all of its digits count.
+      if (x >= n - 1 && v.u.category != REAL_ZERO) return fixed(v, 0, s.alternate, out, last);
+      return fixed_from(d, n, n, x, s, false, out, last);
+    default: return fixed_from(d, n, n, x, s, false, out, last);
+  }
+}
+
+char *general_with(const real_parts &v, const chars_spec &s, int p, int available, char *d,
+                   char *out, char *last) {
+  int x = significant(v, available, d);
+  bool strip = !s.alternate;
+  if (x >= -4 && x < p) return fixed_from(d, available, p, x, s, strip, out, last);
+  return scientific_from(d, available, p, x, s, strip, out, last);
+}
+
+// More digits than the table gives: a buffer for all that can be nonzero,
+// out of the usual path's frame.
+__attribute__((noinline)) char *general_long(const real_parts &v, const chars_spec &s, int p,
+                                             char *out, char *last) {
+  // Past all_significant_digits the digits are zeros: no rounding there.
+  int available = p < all_significant_digits ? p : all_significant_digits;
+  char d[all_significant_digits];
+  return general_with(v, s, p, available, d, out, last);
+}
+
+char *general(const real_parts &v, const chars_spec &s, char *out, char *last) {
+  int p = s.precision == 0 ? 1 : s.precision;
+  if (p > decimal_max_digits) return general_long(v, s, p, out, last);
+  char d[decimal_max_digits];
+  return general_with(v, s, p, p, d, out, last);
+}
+
+const char *hex_digit_text(bool upper) { return upper ? "0123456789ABCDEF" : "0123456789abcdef"; }
+
+char *hex(const hex_parts &v, const chars_spec &s, char *out, char *last) {
+  const char *text = hex_digit_text(s.upper);
+  unsigned lead = v.lead;
+  int exponent = v.hex_exponent;
+  uint128 f = v.hex;
+  int n = v.hex_digits, zeros = 0;
+  if (s.precision < 0) {
+    while (n > 0 && (low64(f) & 15) == 0) {
+      f >>= 4;
+      --n;
+    }
+  } else if (s.precision < n) {
+    int bits = 4 * (n - s.precision);
+    uint128 keep = f >> bits;
+    uint128 rest = f - (keep << bits);
+    uint128 half = uint128(1) << (bits - 1);
+    bool odd = s.precision == 0 ? (lead & 1) != 0 : (low64(keep) & 1) != 0;
+    if (rest > half || (rest == half && odd)) {
+      keep += 1;
+      if (s.precision == 0 || (keep >> (4 * s.precision)) != 0) {
+        keep = s.precision == 0 ? uint128(0) : keep - (uint128(1) << (4 * s.precision));
+        ++lead;
+      }
+    }
+    f = keep;
+    n = s.precision;
+    if (lead == 16) {  // an x87 first digit f carried: 10.00 is written 1.000 x 2^4
+      lead = 1;
+      exponent += 4;
+    }
+  } else {
+    zeros = s.precision - n;
+  }
+  bool point = n + zeros > 0 || s.alternate;
+  if (!room(out, last, (s.hex_prefix ? 2 : 0) + 1 + point + n + (long long)zeros))
+    return nullptr;
+  if (s.hex_prefix) {
+    *out++ = '0';
+    *out++ = s.upper ? 'X' : 'x';
+  }
+  *out++ = text[lead];
+  if (point) *out++ = '.';
+  for (int i = n - 1; i >= 0; --i) out[n - 1 - i] = text[low64(f >> (4 * i)) & 15];
+  out += n;
+  std::memset(out, '0', size_t(zeros));
+  out += zeros;
+  return put_exponent(out, last, exponent, s.upper ? 'P' : 'p', 1);
+}
+
+}  // namespace
+
+namespace {
+
+template <const real_format &f>
+char *format_to_chars(char *first, char *last, const void *value, const chars_spec &spec) {
+  const real_parts v = decode<f>(value);
+  char *out = first;
+  if (v.u.negative) {
+    if (out == last) return nullptr;
+    *out++ = '-';
+  }
+  if (v.u.category == REAL_INFINITE || v.u.category == REAL_NAN) {
+    if (!room(out, last, 3)) return nullptr;
+    const char *word = v.u.category == REAL_NAN ? (spec.upper ? "NAN" : "nan")
+                                                 : (spec.upper ? "INF" : "inf");
+    std::memcpy(out, word, 3);
+    return out + 3;
+  }
+  if (spec.layout == CHARS_HEX) return hex(decode_hex<f>(v.u), spec, out, last);
+  if (spec.precision < 0) return shortest(v, spec, out, last);
+  switch (spec.layout) {
+    case CHARS_FIXED: return fixed(v, spec.precision, spec.precision > 0 || spec.alternate, out, last);
+    case CHARS_GENERAL: return general(v, spec, out, last);
+    default: {  // scientific; a precision with no layout means scientific too
+      bool point = spec.precision > 0 || spec.alternate;
+      if (!room(out, last, spec.precision + 1ll + point)) return nullptr;
+      int count = spec.precision + 1;
+      int x = significant(v, count, out + point);
+      if (point) {
+        out[0] = out[1];
+        out[1] = '.';
+      }
+      char *e = out + count + point;
+      if (last - e >= 6) return put_exponent_short(e, x, spec.upper ? 'E' : 'e');
+      return put_exponent(e, last, x, spec.upper ? 'E' : 'e', 2);
+    }
+  }
+}
+
+}  // namespace
+
+char *real_to_chars(char *first, char *last, const void *value, int kind, const chars_spec &spec) {
+  switch (kind) {
+    case 4: return format_to_chars<binary32_format>(first, last, value, spec);
+    case 8: return format_to_chars<binary64_format>(first, last, value, spec);
+    case 10: return format_to_chars<extended_format>(first, last, value, spec);
+    default: return format_to_chars<binary128_format>(first, last, value, spec);
+  }
+}

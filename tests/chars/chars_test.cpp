@@ -1,0 +1,308 @@
+// quadlist::to_chars and quadlist_to_chars against independent references:
+// libstdc++'s std::to_chars for float, double and long double (every
+// layout, random values of every magnitude, precisions from 0 to beyond the
+// exact digits), libquadmath's quadmath_snprintf for binary128 at a
+// precision and in hex, and for binary128's shortest digits the exact
+// expansion and the exact decimal reader of tests/support.
+
+#include <quadlist/quadlist.hpp>
+
+#include "decimal_reference.h"
+#include "rounded_text.h"
+
+#include <gtest/gtest.h>
+#include <quadmath.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr std::chars_format layouts[] = {std::chars_format::scientific, std::chars_format::fixed,
+                                         std::chars_format::general, std::chars_format::hex};
+
+// The text of one call (or "error N"), into a buffer large enough for any.
+template <class F>
+std::string call(F f) {
+  static std::vector<char> buffer(80000);
+  std::to_chars_result r = f(buffer.data(), buffer.data() + buffer.size());
+  if (r.ec != std::errc()) return "error " + std::to_string(int(r.ec));
+  return std::string(buffer.data(), r.ptr);
+}
+
+// Compares quadlist::to_chars with std::to_chars for v in the shortest
+// forms and at each precision; returns the number of differences, the first
+// few reported.
+template <class T>
+int compare_with_std(T v, const std::vector<int> &precisions, int *reported) {
+  int differences = 0;
+  auto check = [&](const char *what, int layout, int precision, const std::string &expected,
+                   const std::string &got) {
+    if (expected == got) return;
+    ++differences;
+    if ((*reported)++ < 10)
+      ADD_FAILURE() << what << " layout " << layout << " precision " << precision << "\n  std:      "
+                    << expected.substr(0, 300) << "\n  quadlist: " << got.substr(0, 300);
+  };
+  check("shortest", 0, -1, call([&](char *a, char *b) { return std::to_chars(a, b, v); }),
+        call([&](char *a, char *b) { return quadlist::to_chars(a, b, v); }));
+  for (std::chars_format f : layouts) {
+    check("shortest", int(f), -1, call([&](char *a, char *b) { return std::to_chars(a, b, v, f); }),
+          call([&](char *a, char *b) { return quadlist::to_chars(a, b, v, f); }));
+    for (int p : precisions)
+      check("precision", int(f), p,
+            call([&](char *a, char *b) { return std::to_chars(a, b, v, f, p); }),
+            call([&](char *a, char *b) { return quadlist::to_chars(a, b, v, f, p); }));
+  }
+  return differences;
+}
+
+template <class T>
+T from_pattern(std::mt19937_64 &rng) {
+  unsigned char bytes[sizeof(T)] = {};
+  uint64_t words[2] = {rng(), rng()};
+  std::memcpy(bytes, words, sizeof(T) < 16 ? sizeof(T) : 16);
+  if constexpr (std::numeric_limits<T>::digits == 64) {
+    bytes[7] |= 0x80;  // the x87 integer bit: values the processor takes
+    std::memset(bytes + 10, 0, sizeof(T) - 10);
+  }
+  T v;
+  std::memcpy(&v, bytes, sizeof v);
+  return v;
+}
+
+// Random bit patterns (every magnitude, subnormals among them), values
+// near powers of ten and short decimals; precisions 0 to past the exact
+// digit count of the kind.
+template <class T>
+void random_values_against_std(int count, int max_precision) {
+  std::mt19937_64 rng(20261221);
+  int reported = 0, differences = 0;
+  for (int i = 0; i < count; ++i) {
+    T v;
+    switch (i % 4) {
+      case 0:
+      case 1: v = from_pattern<T>(rng); break;
+      case 2: v = T(std::pow(10.0L, (long double)(int(rng() % 80) - 40)) * (1 + int(rng() % 1000)) / 1000); break;
+      default: v = T(int64_t(rng() % 2000001) - 1000000) / T(1 << (rng() % 24)); break;
+    }
+    std::vector<int> precisions = {0, 1, 2, 6, int(rng() % 40), int(rng() % max_precision)};
+    differences += compare_with_std(v, precisions, &reported);
+  }
+  EXPECT_EQ(differences, 0);
+}
+
+TEST(StdToChars, FloatRandomValuesEveryLayout) { random_values_against_std<float>(30000, 160); }
+TEST(StdToChars, DoubleRandomValuesEveryLayout) { random_values_against_std<double>(30000, 1100); }
+TEST(StdToChars, LongDoubleRandomValuesEveryLayout) {
+  random_values_against_std<long double>(4000, 1100);
+}
+
+// Values whose layout or digits sit on an edge: zeros, infinities, NaNs,
+// the extremes of each binade kind, powers of two (whose lower neighbour
+// is closer), ties at a digit, carries into a new leading digit, and the
+// switch points between fixed and scientific.
+template <class T>
+std::vector<T> edge_values() {
+  using L = std::numeric_limits<T>;
+  std::vector<T> v = {T(0), -T(0), L::infinity(), -L::infinity(), L::quiet_NaN(),
+                      -L::quiet_NaN(), L::denorm_min(), L::min(), L::min() - L::denorm_min(),
+                      L::max(), -L::max(), T(1), T(0.1), T(0.5), T(2.5), T(9.5), T(0.125),
+                      T(99999.5), T(999999.5), T(1e-4), T(9.9999e-5), T(1e5), T(1e6), T(123456),
+                      T(1234567), T(0.00015), T(1e22), T(1e21), T(3) / T(7)};
+  int step = (L::max_exponent - L::min_exponent + L::digits) / 150 + 1;
+  for (int e = L::min_exponent - L::digits; e < L::max_exponent; e += step) v.push_back(std::ldexp(T(1), e));
+  for (int e = -30; e <= 30; ++e) v.push_back(T(std::pow(10.0L, (long double)e)));
+  return v;
+}
+
+template <class T>
+void edge_values_against_std() {
+  std::vector<int> precisions = {-1, -7};  // none, as for printf
+  for (int p = 0; p <= 40; ++p) precisions.push_back(p);
+  for (int p : {50, 100, 200, 400, 1100, 5000}) precisions.push_back(p);
+  int reported = 0, differences = 0;
+  for (T v : edge_values<T>()) differences += compare_with_std(v, precisions, &reported);
+  EXPECT_EQ(differences, 0);
+}
+
+TEST(StdToChars, FloatEdgeValues) { edge_values_against_std<float>(); }
+TEST(StdToChars, DoubleEdgeValues) { edge_values_against_std<double>(); }
+TEST(StdToChars, LongDoubleEdgeValues) { edge_values_against_std<long double>(); }
+
+// Thousands of exact digits: 1e4000 and the smallest x87 value, in every
+// layout at precisions up to 12,000.
+TEST(StdToChars, LongDoubleThousandsOfDigits) {
+  int reported = 0;
+  std::vector<int> precisions = {4000, 5000, 11600, 12000};
+  EXPECT_EQ(compare_with_std(1e4000L, precisions, &reported), 0);
+  EXPECT_EQ(compare_with_std(std::numeric_limits<long double>::denorm_min(), precisions, &reported), 0);
+  std::string s = call([](char *a, char *b) {
+    return quadlist::to_chars(a, b, 1e4000L, std::chars_format::fixed, 5000);
+  });
+  EXPECT_EQ(s.size() - s.find('.'), 5001u);  // 1e4000L lies just below 10^4000
+  EXPECT_EQ(s.find('.'), 4000u);
+}
+
+// A range too short by any amount gives value_too_large with ptr == last
+// and writes nothing outside it; one long enough gives the whole text and
+// nothing past its end.
+TEST(ToChars, RangeTooShort) {
+  struct item {
+    double v;
+    int layout;  // -1: shortest, no layout
+    int precision;
+  } items[] = {{1.0 / 3, -1, -1}, {-1e300, 1, 3}, {999.96, 2, 1}, {-9.99999e-7, 3, 5},
+               {0.1, 4, -1}, {-0.0, 2, 8}, {1e23, 2, -1}, {-std::numeric_limits<double>::infinity(), 1, 2},
+               {5e-324, 2, 400}, {9.5, 2, 0}};
+  for (const item &it : items) {
+    auto write = [&](char *a, char *b) {
+      if (it.layout < 0) return quadlist::to_chars(a, b, it.v);
+      if (it.precision < 0) return quadlist::to_chars(a, b, it.v, std::chars_format(it.layout));
+      return quadlist::to_chars(a, b, it.v, std::chars_format(it.layout), it.precision);
+    };
+    std::string whole = call(write);
+    for (size_t room = 0; room <= whole.size() + 8; ++room) {
+      std::vector<char> buf(room + 16, '#');
+      char *first = buf.data() + 8, *last = first + room;
+      std::to_chars_result r = write(first, last);
+      SCOPED_TRACE(whole + " in " + std::to_string(room));
+      if (room < whole.size()) {
+        EXPECT_EQ(r.ec, std::errc::value_too_large);
+        EXPECT_EQ(r.ptr, last);
+      } else {
+        EXPECT_EQ(r.ec, std::errc());
+        EXPECT_EQ(std::string(first, r.ptr), whole);
+        EXPECT_EQ(std::string(r.ptr, last), std::string(size_t(last - r.ptr), '#'));  // untouched
+      }
+      EXPECT_EQ(std::string(buf.data(), 8), std::string(8, '#'));
+      EXPECT_EQ(std::string(last, 8), std::string(8, '#'));
+    }
+  }
+}
+
+TEST(ToChars, CEntryPointRefusesWhatItCannotDo) {
+  double x = 1.5;
+  char buf[64];
+  struct {
+    int kind, format, precision, ec;
+  } cases[] = {{8, QUADLIST_CHARS_SHORTEST, -1, 0}, {8, QUADLIST_CHARS_SHORTEST, 3, EINVAL},
+               {7, QUADLIST_CHARS_FIXED, 2, EINVAL}, {8, 5, 2, EINVAL}, {8, -1, -1, EINVAL},
+               {8, QUADLIST_CHARS_HEX, 2, 0}};
+  for (const auto &c : cases) {
+    quadlist_to_chars_result r = quadlist_to_chars(buf, buf + sizeof buf, &x, c.kind, c.format, c.precision);
+    EXPECT_EQ(r.ec, c.ec) << c.kind << " " << c.format << " " << c.precision;
+  }
+  quadlist_to_chars_result r = quadlist_to_chars(buf, buf + 3, &x, 8, QUADLIST_CHARS_FIXED, 3);
+  EXPECT_EQ(r.ec, EOVERFLOW);
+  EXPECT_EQ(r.ptr, buf + 3);
+}
+
+#if QUADLIST_HAS_FLOAT128
+
+__float128 binary128_from(uint64_t high, uint64_t low) {
+  __float128 v;
+  uint64_t words[2] = {low, high};
+  std::memcpy(&v, words, sizeof v);
+  return v;
+}
+
+std::string quadmath(const char *format, int precision, __float128 v) {
+  static std::vector<char> buffer(80000);
+  int n = quadmath_snprintf(buffer.data(), buffer.size(), format, precision, v);
+  return std::string(buffer.data(), size_t(n));
+}
+
+std::vector<__float128> binary128_values(int count) {
+  std::mt19937_64 rng(16);
+  std::vector<__float128> values;
+  for (int i = 0; i < count; ++i) {
+    uint64_t high = rng(), low = rng();
+    if (i % 8 == 1) high &= 0x8000FFFFFFFFFFFFull;  // subnormals
+    if (i % 8 == 2) high = (high & 0x8000FFFFFFFFFFFFull) | (uint64_t(16383 + int(rng() % 200) - 100) << 48);
+    if (i % 8 == 3) low = 0, high &= 0xFFFFFF0000000000ull;  // short significands: ties
+    values.push_back(binary128_from(high, low));
+  }
+  for (__float128 v : {(__float128)0, -(__float128)0, (__float128)1, (__float128)0.5, 1 / (__float128)3,
+                       (__float128)9.5, (__float128)2.5})
+    values.push_back(v);
+  return values;
+}
+
+// %.Pe, %.Pf, %.Pg and %.Pa are the scientific, fixed, general and hex
+// layouts at precision P; %Qa without a precision is the shortest hex.
+TEST(Binary128ToChars, PrecisionLayoutsMatchQuadmath) {
+  std::mt19937_64 rng(3);
+  int differences = 0;
+  struct {
+    std::chars_format f;
+    const char *format;
+    bool prefix;
+  } layouts128[] = {{std::chars_format::scientific, "%.*Qe", false},
+                    {std::chars_format::fixed, "%.*Qf", false},
+                    {std::chars_format::general, "%.*Qg", false},
+                    {std::chars_format::hex, "%.*Qa", true}};
+  for (__float128 v : binary128_values(3000)) {
+    for (int p : {0, 1, 3, 20, 33, 35, 36, 37, 40, int(rng() % 120), int(rng() % 5000)}) {
+      for (const auto &l : layouts128) {
+        if (l.f == std::chars_format::fixed && p > 200 && rng() % 8 != 0) continue;  // slow reference
+        std::string expected = quadmath(l.format, p, v);
+        if (l.prefix) expected.erase(expected.find('x') - 1, 2);
+        std::string got = call([&](char *a, char *b) { return quadlist::to_chars(a, b, v, l.f, p); });
+        if (expected != got && differences++ < 10)
+          ADD_FAILURE() << l.format << " " << p << "\n  quadmath: " << expected.substr(0, 300)
+                        << "\n  quadlist: " << got.substr(0, 300);
+      }
+    }
+    std::string hex = quadmath("%Qa", 0, v);
+    hex.erase(hex.find('x') - 1, 2);
+    std::string got = call([&](char *a, char *b) { return quadlist::to_chars(a, b, v, std::chars_format::hex); });
+    if (hex != got && differences++ < 10) ADD_FAILURE() << "%Qa\n  " << hex << "\n  " << got;
+  }
+  EXPECT_EQ(differences, 0);
+}
+
+// The shortest digits read back as the same value, no decimal with one
+// digit less does, and of the decimals of that length that read back they
+// are the nearest: the exact value rounded to that length, or, where that
+// one reads as another value, its neighbour that does not.
+TEST(Binary128ToChars, ShortestIsShortestAndNearest) {
+  int failures = 0;
+  for (__float128 v : binary128_values(4000)) {
+    uint64_t words[2];
+    std::memcpy(words, &v, sizeof v);
+    reference::bits bits{words[0], words[1]};
+    if (((words[1] >> 48) & 0x7FFF) == 0x7FFF) continue;
+    reference::value value = reference::decode(16, bits);
+    if (value.m == 0) continue;
+    std::string got = call([&](char *a, char *b) { return quadlist::to_chars(a, b, v, std::chars_format::scientific); });
+    std::string digits = got.substr(value.negative, got.find('e') - value.negative);
+    if (digits.size() > 1) digits.erase(1, 1);  // the point
+    rounded::scientific s{digits, std::stoll(got.substr(got.find('e') + 1))};
+    auto reads_back = [&](const rounded::scientific &d) {
+      reference::bits b;
+      return reference::decimal_to_binary((value.negative ? "-" : "") + rounded::text(d), 16, &b) && b == bits;
+    };
+    reference::decimal exact = reference::exact_decimal(value.m, value.e);
+    rounded::scientific nearest = rounded::round_to(exact, digits.size());
+    bool ok = reads_back(s) && (reads_back(nearest) ? s.digits == nearest.digits && s.exponent == nearest.exponent
+                                                    : !reads_back(rounded::plus_one(s)) || !reads_back(rounded::minus_one(s)));
+    if (digits.size() > 1) {
+      rounded::scientific shorter = rounded::round_to(exact, digits.size() - 1);
+      ok = ok && !reads_back(shorter) && !reads_back(rounded::plus_one(shorter)) &&
+           !reads_back(rounded::minus_one(shorter));
+    }
+    if (!ok && failures++ < 10) ADD_FAILURE() << got << " exact " << exact.digits << "e" << exact.exponent;
+  }
+  EXPECT_EQ(failures, 0);
+}
+
+#endif
+
+}  // namespace

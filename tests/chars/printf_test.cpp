@@ -1,0 +1,192 @@
+// quadlist_snprintf against the C library's snprintf (double and long
+// double, every real conversion with every flag, widths and precisions,
+// literal and '*') and against libquadmath's quadmath_snprintf (binary128,
+// the same), truncation into short buffers, and the conversions it hands
+// to the C library mixed in one format.
+//
+// libquadmath, once loaded, registers its "Q" with the C library's printf,
+// which then takes another way through some formats (a '0' flag with a
+// negative '*' width pads with zeros on the right): the C library is the
+// reference only in the program without it (printf_tests), libquadmath in
+// printf128_tests.
+
+#include <quadlist/quadlist.h>
+
+#include <gtest/gtest.h>
+#if PRINTF_REFERENCE_QUADMATH
+#include <quadmath.h>
+#endif
+
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char letters[] = "eEfFgGaA";
+const char *const flag_sets[] = {"", "-", "+", " ", "#", "0", "-+", "+0", " #", "#0", "-#", "- 0#+"};
+
+// A printf conversion: flags, width (-1 none, -2 '*'), precision (-1
+// none, -2 '*'), length, letter.
+std::string conversion(const char *flags, int width, int precision, const char *length, char letter) {
+  std::string f = std::string("%") + flags;
+  if (width == -2) f += "*";
+  else if (width >= 0) f += std::to_string(width);
+  if (precision == -2) f += ".*";
+  else if (precision >= 0) f += "." + std::to_string(precision);
+  return f + length + letter;
+}
+
+struct both {
+  std::string expected, got;
+  int expected_n, got_n;
+};
+
+// The same format and arguments through the reference and quadlist_snprintf
+// into buffers of `size` bytes (with guard bytes around).
+template <class Reference, class... Args>
+both run(Reference reference, size_t size, const char *format, Args... args) {
+  std::vector<char> a(size + 16, '#'), b(size + 16, '#');
+  both r;
+  r.expected_n = reference(a.data() + 8, size, format, args...);
+  r.got_n = quadlist_snprintf(b.data() + 8, size, format, args...);
+  r.expected.assign(a.begin(), a.end());
+  r.got.assign(b.begin(), b.end());
+  return r;
+}
+
+int c_snprintf(char *buf, size_t size, const char *format, ...) {
+  va_list ap;
+  va_start(ap, format);
+  int n = std::vsnprintf(buf, size, format, ap);
+  va_end(ap);
+  return n;
+}
+
+template <class T>
+std::vector<T> printf_values(std::mt19937_64 &rng, int count) {
+  using L = std::numeric_limits<T>;
+  std::vector<T> v = {T(0), -T(0), L::infinity(), -L::infinity(), L::quiet_NaN(), -L::quiet_NaN(),
+                      L::denorm_min(), L::max(), T(1), T(0.5), T(9.5), T(0.0001), T(99999.95),
+                      T(1e-5), T(123456789), T(1) / T(3)};
+  std::uniform_real_distribution<double> e(-40, 40);
+  for (int i = 0; i < count; ++i) {
+    T x = T(std::pow(10.0L, (long double)e(rng))) * (rng() % 2 ? 1 : -1);
+    if (i % 4 == 0) {
+      uint64_t bits = rng();
+      if constexpr (sizeof(T) == 8) std::memcpy(&x, &bits, 8);
+    }
+    v.push_back(x);
+  }
+  return v;
+}
+
+template <class T, class Reference>
+int compare_conversions(Reference reference, const char *length, const std::vector<T> &values,
+                        std::mt19937_64 &rng, int max_precision) {
+  int failures = 0;
+  for (T v : values) {
+    for (const char *flags : flag_sets) {
+      for (const char *l = letters; *l != 0; ++l) {
+        int width = std::vector<int>{-1, 0, 1, 12, 40, -2}[rng() % 6];
+        int precision = std::vector<int>{-1, 0, 1, 3, 6, 17, 21, 36, int(rng() % max_precision), -2}[rng() % 10];
+        int star_width = int(rng() % 60) - 20, star_precision = int(rng() % 50) - 5;
+        // quadmath_snprintf takes a negative '*' precision of %Qa for 0
+        // (and adds it to the width); C's rule, and quadlist's, is none.
+        if (length[0] == 'Q' && (*l | 0x20) == 'a' && star_precision < 0) star_precision = -star_precision;
+        std::string f = conversion(flags, width, precision, length, *l);
+        both r;
+        size_t size = rng() % 4 == 0 ? rng() % 20 : 8000;
+        if (width == -2 && precision == -2) r = run(reference, size, f.c_str(), star_width, star_precision, v);
+        else if (width == -2) r = run(reference, size, f.c_str(), star_width, v);
+        else if (precision == -2) r = run(reference, size, f.c_str(), star_precision, v);
+        else r = run(reference, size, f.c_str(), v);
+        if ((r.expected != r.got || r.expected_n != r.got_n) && failures++ < 10)
+          ADD_FAILURE() << f << " (" << star_width << ", " << star_precision << ") size " << size
+                        << "\n  reference: " << r.expected_n << " " << r.expected.substr(0, 200)
+                        << "\n  quadlist:  " << r.got_n << " " << r.got.substr(0, 200);
+      }
+    }
+  }
+  return failures;
+}
+
+#if !PRINTF_REFERENCE_QUADMATH
+
+TEST(Snprintf, DoubleEveryConversionFlagWidthPrecision) {
+  std::mt19937_64 rng(1);
+  EXPECT_EQ(compare_conversions(c_snprintf, "", printf_values<double>(rng, 300), rng, 400), 0);
+  EXPECT_EQ(compare_conversions(c_snprintf, "l", printf_values<double>(rng, 30), rng, 400), 0);
+}
+
+TEST(Snprintf, LongDoubleEveryConversionFlagWidthPrecision) {
+  std::mt19937_64 rng(2);
+  EXPECT_EQ(compare_conversions(c_snprintf, "L", printf_values<long double>(rng, 200), rng, 400), 0);
+}
+
+#endif
+
+#if QUADLIST_HAS_FLOAT128 && PRINTF_REFERENCE_QUADMATH
+TEST(Snprintf, Binary128LikeQuadmath) {
+  std::mt19937_64 rng(3);
+  std::vector<__float128> values;
+  for (long double v : printf_values<long double>(rng, 200)) values.push_back(v);
+  for (int i = 0; i < 100; ++i) {
+    uint64_t words[2] = {rng(), rng()};
+    __float128 v;
+    std::memcpy(&v, words, sizeof v);
+    values.push_back(v);
+  }
+  values.push_back(1 / (__float128)3);
+  EXPECT_EQ(compare_conversions(quadmath_snprintf, "Q", values, rng, 400), 0);
+}
+#endif
+
+#if !PRINTF_REFERENCE_QUADMATH
+
+// Other conversions between the real ones go to the C library with their
+// arguments in order.
+TEST(Snprintf, OtherConversionsInBetween) {
+  const char *format = "[%d|%5s|%-3c|%p|%%|%+.3e|%lld|%zu|%#x|%hhd|%ls|%08.3f|%jd|%-*d|%.*s|%Lg]";
+  int x = 0;
+  for (size_t size : {0, 1, 10, 40, 400}) {
+    std::vector<char> a(size + 1, '#'), b(size + 1, '#');
+    int na = c_snprintf(a.data(), size, format, -42, "ab", 'z', (void *)&x, 1.5, -7ll, size_t(9), 255, 300,
+                        L"wide", 2.25, intmax_t(-1), 4, 3, 5, "abcdefgh", 1e300L);
+    int nb = quadlist_snprintf(b.data(), size, format, -42, "ab", 'z', (void *)&x, 1.5, -7ll, size_t(9), 255,
+                               300, L"wide", 2.25, intmax_t(-1), 4, 3, 5, "abcdefgh", 1e300L);
+    EXPECT_EQ(na, nb);
+    EXPECT_EQ(std::string(a.begin(), a.end()), std::string(b.begin(), b.end())) << size;
+  }
+  int n1 = -1, n2 = -1;
+  char buf[64];
+  EXPECT_EQ(quadlist_snprintf(buf, 4, "ab%ncdef%.2f%hn", &n1, 1.0, (short *)&n2), 10);
+  EXPECT_EQ(n1, 2);
+  EXPECT_EQ(short(n2), 10);
+  EXPECT_STREQ(buf, "abc");
+}
+
+// Far more digits than fit the usual buffer, with and without padding, and
+// counted in full when the buffer is short.
+TEST(Snprintf, LongTexts) {
+  for (const char *f : {"%.5000f", "%+20000.4000e", "%-#30000.12000g", "%.20000a", "%.20000La", "%#.30000Lg",
+                        "%025000.17000Lf"}) {
+    for (size_t size : {size_t(100), size_t(70000)}) {
+      std::vector<char> a(size, '#'), b(size, '#');
+      bool is_long = std::strchr(f, 'L') != nullptr;
+      int na = is_long ? c_snprintf(a.data(), size, f, 1e-4000L) : c_snprintf(a.data(), size, f, 1e300);
+      int nb = is_long ? quadlist_snprintf(b.data(), size, f, 1e-4000L) : quadlist_snprintf(b.data(), size, f, 1e300);
+      EXPECT_EQ(na, nb) << f;
+      EXPECT_TRUE(a == b) << f << " " << size;
+    }
+  }
+}
+
+#endif
+
+}  // namespace
