@@ -402,7 +402,7 @@ class Options(unittest.TestCase):
             path = os.path.join(tmp, "in")
             with open(path, "wb") as f:
                 f.write(b"a:from-file\n")
-            for args in [["--fi", path], [f"--f={path}"], ["--file", path]]:
+            for args in [["--fi", path], [f"--fil={path}"], ["--file", path]]:
                 with self.subTest(args=args):
                     r = run(args)
                     self.assertEqual((r.returncode, r.stdout), (0, b" from-file\r\n"))
