@@ -158,9 +158,10 @@ inline int trailing_zeros(binary_value m) {
 // 2^32 rounded down.)
 template <bool wide>
 inline int decimal_exponent_estimate(const binary_value &m, int bits) {
-  // the significand with its leading one at bit 63
-  uint64_t top = wide ? low64(make_uint128(m.high, m.low) >> (bits - 64)) : m.low << (64 - bits);
-  int64_t log2m = int64_t(m.exponent + bits - 1) * 65536 + int64_t(top << 1 >> 48);
+  // the bits after the leading one, from bit 63 down: one double-word shift
+  // when wide (65 <= bits <= 128, so the count stays below 64)
+  uint64_t after = wide ? shift_right_pair(m.high, m.low, bits - 65) : m.low << (64 - bits) << 1;
+  int64_t log2m = int64_t(m.exponent + bits - 1) * 65536 + int64_t(after >> 48);
   return int((log2m * 1292913986ll) >> 48);
 }
 
@@ -172,8 +173,9 @@ struct scaled {
 };
 
 // Requires V < 2^127 and pow10_min <= p <= pow10_max; a significand of two
-// words when wide.
-template <bool wide>
+// words when wide.  `at_least_one`: V >= 1 (significant digits), so that
+// V below 2^-64 need not be looked for.
+template <bool wide, bool at_least_one>
 __attribute__((always_inline)) inline scaled scale(const binary_value &m, int p) {
   // Two-word significands come with binary128's exponent range, whose table
   // lookups spread over the whole table.
@@ -186,7 +188,7 @@ __attribute__((always_inline)) inline scaled scale(const binary_value &m, int p)
   // which is never negative while V < 2^127 (M x P >= 2^191), and lies in
   // z1 for all but the smallest significands.
   int first = 191 - m.exponent - floor_log2_pow10(p) - 64;
-  if (first >= 5 * 64) return {0, 0};  // V below 2^-64
+  if (!at_least_one && first >= 5 * 64) return {0, 0};  // V below 2^-64
   for (; first >= 64; first -= 64) {
     z[0] = z[1];
     z[1] = z[2];
@@ -211,7 +213,11 @@ inline bool near(uint64_t fraction, uint64_t boundary) { return fraction - bound
 
 // The sign of V - B for a boundary B = twice_boundary / 2 that V lies near:
 // rare, so kept out of the way of the common path.
-__attribute__((noinline, cold)) int side_of_boundary(const binary_value &m, int p, uint128 twice_boundary) {
+// The significand comes in words, so that the common path keeps it in
+// registers rather than storing it for the call.
+__attribute__((noinline, cold)) int side_of_boundary(uint64_t high, uint64_t low, int exponent,
+                                                     int p, uint128 twice_boundary) {
+  const binary_value m{high, low, exponent};
   if (p >= 0) {
     // V = M x 5^p x 2^(e + p) is a multiple of 2^-g.  On a grid that coarse,
     // lying within 2^-61 of a boundary on the grid means lying on it.
@@ -225,10 +231,10 @@ __attribute__((noinline, cold)) int side_of_boundary(const binary_value &m, int 
 uint128 round_scaled(binary_value m, int p, scaled v) {
   bool up;
   if (near(v.fraction, half)) {
-    int c = side_of_boundary(m, p, (v.integer << 1) + 1);
+    int c = side_of_boundary(m.high, m.low, m.exponent, p, (v.integer << 1) + 1);
     up = c > 0 || (c == 0 && (low64(v.integer) & 1));
-  } else {
-    up = v.fraction > half;
+  } else {  // the fraction is not within 4 of a half: its top bit says which side
+    up = v.fraction >> 63;
   }
   return v.integer + uint128(up);
 }
@@ -244,7 +250,7 @@ uint128 round_scaled_tenth(binary_value m, int p, scaled v) {
     unsigned last = next ? (r + 1) % 10 : r;
     if (last == 5) {
       uint128 nearest = v.integer + uint128(next);
-      int c = side_of_boundary(m, p, nearest << 1);
+      int c = side_of_boundary(m.high, m.low, m.exponent, p, nearest << 1);
       return q + uint128(c > 0 || (c == 0 && (low64(q) & 1)));
     }
   }
@@ -263,7 +269,7 @@ __attribute__((always_inline)) inline decimal_result convert(const binary_value 
     int x = decimal_exponent_estimate<wide>(m, bits);
     int p = count - 1 - x;
     if (p < pow10_min || p > pow10_max) return {0, false};
-    scaled v = scale<wide>(m, p);
+    scaled v = scale<wide, true>(m, p);
     uint128 limit = pow10_128.v[count];
     uint128 n;
     if (v.integer < limit) {
@@ -284,7 +290,7 @@ __attribute__((always_inline)) inline decimal_result convert(const binary_value 
   // V < 2^(floor(log2 m) + 1) x 2^(floor(log2 10^q) + 1) must stay below
   // 2^126, so that rounding cannot overflow; at most 37 digits are written.
   if (m.exponent + bits + floor_log2_pow10(count) + 1 > 126) return {0, false};
-  uint128 n = round_scaled(m, count, scale<wide>(m, count));
+  uint128 n = round_scaled(m, count, scale<wide, false>(m, count));
   int length = decimal_length(n);
   if (length > decimal_max_digits) return {0, false};
   int integer_digits = length > count ? length - count : 0;

@@ -76,6 +76,24 @@ inline constexpr pow5_64_table pow5_64 = [] {
 }();
 static_assert(pow5_64.v[pow10_step - 1] < 1ull << 63);
 
+// The same powers of five with their leading one moved to bit 63: 5^j x 2^k,
+// k = 63 - floor(log2 5^j) (2^63 for 5^0).  An entry S, 2^191 <= S < 2^192,
+// times one of them lies in [2^254, 2^256), so the recovered power is the
+// product's top 192 bits or the 192 bits below its top bit: a shift by 0
+// or 1, where 5^j itself would need a shift by the bits of the top word.
+struct pow5_aligned_table {
+  uint64_t v[pow10_step];
+};
+inline constexpr pow5_aligned_table pow5_aligned = [] {
+  pow5_aligned_table t{};
+  for (int i = 0; i < pow10_step; ++i) {
+    uint64_t f = pow5_64.v[i];
+    while (f >> 63 == 0) f <<= 1;
+    t.v[i] = f;
+  }
+  return t;
+}();
+
 // A 192-bit significand, least significant word first.
 struct pow10_192 {
   uint64_t w[3];
@@ -83,7 +101,9 @@ struct pow10_192 {
 
 // P for 10^p, pow10_min <= p <= pow10_max, with the bound stated at
 // pow10_error_units: the entry times 5^j (at most 255 bits, as 5^j < 2^63),
-// shifted right by the bits of its top word.
+// shifted right by the bits of its top word.  Formed as the entry times
+// 5^j x 2^k (pow5_aligned), cut to the 192 bits from the top bit down:
+// the same bits, as the cut removes the factor 2^k again.
 //
 // With `neighbours`, the cache lines on either side of the entry are fetched
 // too.  Random values over the whole binary128 range reach every line of the
@@ -94,7 +114,7 @@ template <bool neighbours = false>
 __attribute__((always_inline)) inline pow10_192 pow10_significand(int p) {
   const unsigned offset = unsigned(p - pow10_first);
   const uint64_t *t = pow10_sparse[offset / pow10_step];
-  const uint64_t f = pow5_64.v[offset % pow10_step];
+  const uint64_t f = pow5_aligned.v[offset % pow10_step];
   if (neighbours) {
     const uintptr_t at = reinterpret_cast<uintptr_t>(t);
     __builtin_prefetch(reinterpret_cast<const void *>(at + 64));
@@ -103,6 +123,6 @@ __attribute__((always_inline)) inline pow10_192 pow10_significand(int p) {
   uint64_t r[5];
   multiply_by_192<false>(0, f, t, r);
   const uint64_t r0 = r[0], r1 = r[1], r2 = r[2], r3 = r[3];
-  const int s = r3 != 0 ? 64 - __builtin_clzll(r3) : 0;
-  return {{shift_right_pair(r1, r0, s), shift_right_pair(r2, r1, s), shift_right_pair(r3, r2, s)}};
+  const int s = int(~r3 >> 63);  // 1 when bit 255 is clear
+  return {{shift_left_pair(r1, r0, s), shift_left_pair(r2, r1, s), shift_left_pair(r3, r2, s)}};
 }

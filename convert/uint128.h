@@ -34,6 +34,16 @@ inline uint64_t shift_right_pair(uint64_t high, uint64_t low, int s) {
 #endif
 }
 
+// The high word of (high x 2^64 + low) << s for 0 <= s < 64.
+inline uint64_t shift_left_pair(uint64_t high, uint64_t low, int s) {
+#if defined(__GNUC__) && defined(__x86_64__)
+  __asm__("shldq %%cl, %1, %0" : "+r"(high) : "r"(low), "c"(s) : "cc");
+  return high;
+#else
+  return s == 0 ? high : high << s | low >> (64 - s);
+#endif
+}
+
 #if defined(__SIZEOF_INT128__) && !defined(QUADLIST_NO_INT128)
 
 __extension__ typedef unsigned __int128 uint128;

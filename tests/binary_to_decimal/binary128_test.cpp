@@ -48,4 +48,34 @@ TEST(Binary128ToDecimal, Examples) {
   }
 }
 
+// Significands of two words of every length, 65 to 128 bits (beyond any
+// format's 113 too: the conversion takes any two words), at significant
+// digit counts 1 to 37, then one 128-bit significand at 20 exponents: the
+// exponent estimate reads the bits after the leading one with a
+// double-word shift whose count must stay below 64.
+TEST(Binary128ToDecimal, TwoWordSignificandsOfEveryLength) {
+  std::mt19937_64 rng(seed() + 2);
+  for (int bits = 65; bits <= 129; ++bits) {
+    for (int i = 0; i < 20; ++i) {
+      u128 sig = u128(1) << 127 | ~uint64_t(0);
+      int e = -140 + i, s = 37;
+      if (bits <= 128) {
+        sig = (u128(rng()) << 64 | rng()) >> (128 - bits) | u128(1) << (bits - 1);
+        e = std::uniform_int_distribution<int>(-400, 300)(rng) - bits;
+        s = i == 0 ? 37 : std::uniform_int_distribution<int>(1, 37)(rng);
+      }
+      // else 2^127 + 2^64 - 1, at 20 exponents in a row: only zeros after the leading one
+      // in the upper word, only ones in the lower; a shift count of 64 would read the
+      // lower word and take the value for nearly twice its size
+      char got[decimal_max_digits];
+      decimal_result r =
+          binary_to_decimal(uint64_t(sig >> 64), uint64_t(sig), e, DECIMAL_SIGNIFICANT, s, got);
+      exact::digits want = exact::significant(sig, e, s);
+      ASSERT_TRUE(r.ok) << bits << " bits, 2^" << e;
+      EXPECT_EQ(std::string(got, size_t(s)), want.text) << bits << " bits, 2^" << e << ", " << s;
+      EXPECT_EQ(r.exponent, want.exponent) << bits << " bits, 2^" << e << ", " << s;
+    }
+  }
+}
+
 }  // namespace

@@ -126,7 +126,7 @@ const constant_in_code constants_in_code[] = {
     {"convert/binary_to_decimal.cpp", "return fraction - boundary + 4 <= 8;"},  // near_band
     {"convert/binary_to_decimal.cpp", "if (g <= 56 &&"},                        // grid_bits
     {"convert/binary_to_decimal.cpp", "(log2m * 1292913986ll) >> 48"},          // log10_2_q32
-    {"convert/binary_to_decimal.cpp", "int64_t(top << 1 >> 48)"},               // 16 bits of t
+    {"convert/binary_to_decimal.cpp", "int64_t(after >> 48)"},                  // 16 bits of t
     {"convert/decimal_to_binary.cpp", "u128 delta = 11;"},                      // allowance_128
     {"convert/decimal_to_binary.cpp", "r.delta = 7;"},                          // allowance_192
     {"convert/decimal_to_binary.cpp", "const u128 delta = u128(1) << 66;"},     // allowance_64_bits
@@ -272,8 +272,9 @@ const format formats[] = {
 // bits after the leading one.
 int estimate(u128 M, int e) {
   int bits = bit_length(M);
-  uint64_t top = bits <= 64 ? uint64_t(M) << (64 - bits) : uint64_t(M >> (bits - 64));
-  int64_t log2m = int64_t(e + bits - 1) * 65536 + int64_t(top << 1 >> 48);
+  // the bits after the leading one, from bit 63 down, as the code takes them
+  uint64_t after = bits <= 64 ? uint64_t(M) << (64 - bits) << 1 : uint64_t(M >> (bits - 65));
+  int64_t log2m = int64_t(e + bits - 1) * 65536 + int64_t(after >> 48);
   return int((log2m * log10_2_q32) >> 48) + (e == fault.estimate_e);
 }
 
