@@ -337,7 +337,7 @@ bool real_to_decimal(int kind, binary_bits bits, decimal_format format, int coun
 }
 
 scaled_fixed binary_times_pow10(const binary_value &m, int p) {
-  scaled v = m.high != 0 ? scale<true>(m, p) : scale<false>(m, p);
+  scaled v = m.high != 0 ? scale<true, false>(m, p) : scale<false, false>(m, p);
   return {v.integer, v.fraction};
 }
 
