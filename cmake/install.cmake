@@ -46,10 +46,16 @@ install(FILES
   ${PROJECT_BINARY_DIR}/include/quadlist/version.h
   DESTINATION ${QUADLIST_INSTALL_HEADERDIR})
 # Each program is installed, then its debug information moved to a file of
-# its own that the stripped program names (a fresh copy is installed every
-# time: the stripped one differs from the build tree's).
+# its own that the stripped program names.  The copy an earlier installation
+# stripped is removed first: cmake takes a file whose time is within a second
+# of the build tree's for up to date and would not copy it again, and the
+# split would then find no debug information left in it.
 foreach(program quaddemo quadfmt)
   if(TARGET ${program})
+    if(NOT WIN32 AND CMAKE_OBJCOPY)
+      install(CODE "file(REMOVE
+        \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/$<TARGET_FILE_NAME:${program}>\")")
+    endif()
     install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
     if(NOT WIN32 AND CMAKE_OBJCOPY)
       install(CODE "quadlist_split_debug(\"${CMAKE_OBJCOPY}\" \"\${CMAKE_INSTALL_PREFIX}\"

@@ -190,6 +190,12 @@ with tempfile.TemporaryDirectory(prefix="quadlist-install-") as tmp:
     for d in EXISTING:
         os.makedirs(os.path.join(prefix, d))
     try:
+        # Programs linked just before: an installation within the same second
+        # as the link must still split fresh copies, the second one too.
+        for program in ["quaddemo", "quadfmt"]:
+            path = os.path.join(build_dir, "bin", program)
+            if os.path.exists(path):
+                os.utime(path)
         install(prefix)
         # Once more: the record still names the folders the first one made.
         install(prefix)
