@@ -21,6 +21,7 @@
 #include "runtime/platform.h"
 
 #include <cerrno>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -444,7 +445,9 @@ stream *fd_to_stream(int fd) {
 }
 
 stream *fd_to_stream_in(int fd, unix_stream *storage) {
-  *storage = unix_stream{};
+  // Every field zero but the record ends, which are read only below nends.
+  std::memset(static_cast<void *>(storage), 0, offsetof(unix_stream, record_ends));
+  storage->unbuffered = 0;
   storage->fixed = true;
   return init_stream(storage, fd);
 }

@@ -343,7 +343,11 @@ void close_units() {
     list = unit_table;
     if (alone) {
       __atomic_store_n(&unit_table, nullptr, __ATOMIC_RELEASE);
-      for (gfc_unit *&slot : small_units) __atomic_store_n(&slot, nullptr, __ATOMIC_RELEASE);
+      // Every unit of the array is in the list too (publish puts it in
+      // both): only their slots need clearing.
+      for (gfc_unit *u = list; u != nullptr; u = u->next)
+        if (u->unit_number >= 0 && u->unit_number < small_unit_count)
+          __atomic_store_n(&small_units[u->unit_number], nullptr, __ATOMIC_RELEASE);
       for (gfc_unit *&slot : standard_connected) __atomic_store_n(&slot, nullptr, __ATOMIC_RELEASE);
     }
   }

@@ -29,14 +29,29 @@ void thread_signal_stack_slow() {
   plat_thread_signal_stack();
 }
 
+#if defined(__ELF__)
+// The module the run-time is linked into, as the C start-up files define it:
+// null in an executable that is not position-independent, whose code is
+// never unmapped; the module's own address in a shared object (and in a
+// position-independent executable, which cannot be told apart from one).
+extern void *__dso_handle __attribute__((visibility("hidden")));
+#endif
+
 // When the run-time goes away with the shared object it is part of (its own
 // library, or a plug-in it is linked into), a handler left registered would
 // point into unmapped code, and the next fatal signal would end in SIGSEGV
 // instead of its own default action.  It runs at process exit too, last of
 // the run-time's finalisers (a smaller priority runs later), so that the
-// units' write-out at exit still has its handlers.
+// units' write-out at exit still has its handlers.  In an executable of
+// fixed position the handlers cannot outlive the code they point at: there
+// is nothing to release, and an ending process is spared the calls.
 void release_fatal_signal_handlers() QL_INTERNAL(release_fatal_signal_handlers)
     __attribute__((destructor(101)));
-void release_fatal_signal_handlers() { plat_release_signals(backtrace_handler); }
+void release_fatal_signal_handlers() {
+#if defined(__ELF__)
+  if (__dso_handle == nullptr) return;
+#endif
+  plat_release_signals(backtrace_handler);
+}
 
 }  // extern "C"
