@@ -315,18 +315,23 @@ def callgrind_args(exe, args, env):
     return int(m.group(1))
 
 
+def per_call(exe, args, base, env, calls=4096 * 16):
+    """Instructions per call of a cost program's run beyond its set-up run
+    (`base`): both programs make `calls` calls of 4096 texts x 16 passes."""
+    return (callgrind_args(exe, args, env) - base) / calls
+
+
 def bench_decimal_input(bindir, env):
     exe = os.path.join(bindir, "decimal_input")
     if not os.path.exists(exe) or not shutil.which("valgrind"):
         print("decimal_input or valgrind missing: decimal input rows skipped")
         return None
-    calls = 4096 * 16
     result = {}
     for cls in ("near1", "wide"):
         base = callgrind_args(exe, ["setup", cls], env)
-        result[f"parse/{cls}"] = (callgrind_args(exe, ["parse", cls], env) - base) / calls
+        result[f"parse/{cls}"] = per_call(exe, ["parse", cls], base, env)
         if cls == "near1":
-            result["format/near1"] = (callgrind_args(exe, ["format", cls], env) - base) / calls
+            result["format/near1"] = per_call(exe, ["format", cls], base, env)
     return result
 
 
@@ -335,12 +340,11 @@ def bench_from_chars(bindir, env):
     if not os.path.exists(exe) or not shutil.which("valgrind"):
         print("from_chars_cost or valgrind missing: from_chars rows skipped")
         return None
-    calls = 4096 * 16
     result = {}
     for kind in ("8", "16"):
         base = callgrind_args(exe, ["setup", kind], env)
         for who in ("quadlist", "reference"):
-            result[f"{who}/{kind}"] = (callgrind_args(exe, [who, kind], env) - base) / calls
+            result[f"{who}/{kind}"] = per_call(exe, [who, kind], base, env)
     return result
 
 

@@ -23,6 +23,7 @@ failure.
 
 import argparse
 import os
+import random
 import re
 import shutil
 import signal
@@ -219,7 +220,6 @@ def test_value_api(r, seed, per_kind):
     each flag, and the text of quadlist_to_chars in each format (shortest and
     at chosen precisions), of bit patterns of every kind laid out in the
     target's memory: the same text as on the reference."""
-    import random
     tokens = " ".join(quadfmt_lines(random.Random(seed + 1), per_kind)).split()
     data = ("\n".join(tokens) + "\n").encode()
     rs, rout, rerr, _ = r.run("reference", "value_child", stdin=data)
