@@ -298,7 +298,54 @@ __attribute__((always_inline)) inline decimal_result convert(const binary_value 
   return {integer_digits, true};
 }
 
+// n < 10^count (1 <= count <= 18) as count digits for a scientific layout:
+// the first at out[0], the others at out[2] to out[count].  Counts of 2 to 6,
+// 8 to 12 and 14 to 18 write n x 10^(3k - count), its digits moved to the
+// front, as 3k digits from out[1] (k = 2, 4, 6, the least with 3k >= count),
+// then move the first digit down: 3k - count <= 4 bytes of scratch after
+// out[count].  Counts of 7 and 13, which would need five, take the first
+// digit apart and write the other 6 or 12 in place.
+__attribute__((always_inline)) inline void put_spaced(uint64_t n, int count, char *out) {
+  if (count == 1) {
+    out[0] = char('0' + n);
+  } else if (count == 7 || count == 13) {
+    const uint64_t unit = pow10_u64[count - 1];
+    const uint64_t first = n / unit;
+    out[0] = char('0' + first);
+    if (count == 7) put_triples<2, true>(n - first * unit, out + 2);
+    else put_triples<4, true>(n - first * unit, out + 2);
+  } else {
+    if (count < 7) put_triples<2, true>(n * pow10_u64[6 - count], out + 1);
+    else if (count < 13) put_triples<4, true>(n * pow10_u64[12 - count], out + 1);
+    else put_triples<6, true>(n * pow10_u64[18 - count], out + 1);
+    out[0] = out[1];
+  }
+}
+
 }  // namespace
+
+int binary_to_decimal_spaced(uint64_t significand, int exponent, int count, char *out) {
+  const binary_value m{0, significand, exponent};
+  int x = decimal_exponent_estimate<false>(m, 64 - __builtin_clzll(significand));
+  const int p = count - 1 - x;
+  // V = m x 10^p has count or count + 1 digits: below 10^19 < 2^64, so the
+  // integer part is its low word.
+  const scaled v = scale<false, true>(m, p);
+  const uint64_t limit = pow10_u64[count];
+  uint64_t n;
+  if (low64(v.integer) < limit) {
+    n = low64(round_scaled(m, p, v));
+  } else {  // count + 1 digits: 10^x lies below m
+    n = low64(round_scaled_tenth(m, p, v));
+    ++x;
+  }
+  if (n == limit) {  // carried over to the next power of ten
+    n = pow10_u64[count - 1];
+    ++x;
+  }
+  put_spaced(n, count, out);
+  return x;
+}
 
 decimal_result binary_to_decimal(uint64_t high, uint64_t low, int exponent, decimal_format format,
                                  int count, char *digits) {

@@ -44,6 +44,16 @@ struct decimal_result {
 decimal_result binary_to_decimal(uint64_t high, uint64_t low, int exponent, decimal_format format,
                                  int count, char *digits) QL_INTERNAL(binary_to_decimal);
 
+// The same significant digits of a nonzero m = significand x 2^exponent of
+// one word, 1 <= count <= 18, written for a scientific layout: the first
+// digit at out[0], the others at out[2] to out[count]; out[1] and up to four
+// bytes after out[count] may be overwritten (out needs room for count + 5
+// bytes).  Returns the decimal exponent.  m must lie within the range of the
+// one-word formats (binary32, binary64, x87 extended: 2^-16445 <= m <
+// 2^16384), where the power of ten it takes is in the table.
+int binary_to_decimal_spaced(uint64_t significand, int exponent, int count, char *out)
+    QL_INTERNAL(binary_to_decimal_spaced);
+
 // The digits of the magnitude of a finite value of the kind (4, 8, 10 or 16)
 // from its bit pattern (its sign is ignored), as binary_to_decimal gives
 // them, the decimal exponent into *exponent; false for infinities, NaNs,

@@ -7,18 +7,35 @@
 
 #include <cerrno>
 
+namespace {
+
+quadlist_to_chars_result result(char *end, char *last) {
+  if (end == nullptr) return {last, EOVERFLOW};
+  return {end, 0};
+}
+
+// Every request but the one the entry point serves itself.
+__attribute__((noinline)) quadlist_to_chars_result any_to_chars(char *first, char *last,
+                                                                const void *value, int kind,
+                                                                int format, int precision) {
+  constexpr unsigned kinds = 1u << 4 | 1u << 8 | 1u << 10 | 1u << 16;  // one bit each
+  if (unsigned(kind) > 16 || (kinds >> kind & 1) == 0 || unsigned(format) > QUADLIST_CHARS_HEX ||
+      (format == QUADLIST_CHARS_SHORTEST && precision >= 0))
+    return {first, EINVAL};
+  chars_spec spec{chars_layout(format), precision < 0 ? -1 : precision, false, false, false};
+  return result(real_to_chars(first, last, value, kind, spec), last);
+}
+
+}  // namespace
+
 extern "C" {
 
 quadlist_to_chars_result quadlist_to_chars(char *first, char *last, const void *value, int kind,
                                            int format, int precision) {
-  bool known_kind = kind == 4 || kind == 8 || kind == 10 || kind == 16;
-  bool known_format = format >= QUADLIST_CHARS_SHORTEST && format <= QUADLIST_CHARS_HEX &&
-                      !(format == QUADLIST_CHARS_SHORTEST && precision >= 0);
-  if (!known_kind || !known_format) return {first, EINVAL};
-  chars_spec spec{chars_layout(format), precision < 0 ? -1 : precision, false, false, false};
-  char *end = real_to_chars(first, last, value, kind, spec);
-  if (end == nullptr) return {last, EOVERFLOW};
-  return {end, 0};
+  // binary64 in scientific layout at a precision: straight to its writer.
+  if (kind == 8 && format == QUADLIST_CHARS_SCIENTIFIC && unsigned(precision) < 18)
+    return result(binary64_scientific_to_chars(first, last, value, precision), last);
+  return any_to_chars(first, last, value, kind, format, precision);
 }
 
 }  // extern "C"

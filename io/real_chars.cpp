@@ -391,12 +391,57 @@ char *hex(const hex_parts &v, const chars_spec &s, char *out, char *last) {
   return put_exponent(out, last, exponent, s.upper ? 'P' : 'p', 1);
 }
 
+// count <= 18 significant digits of a nonzero one-word magnitude
+// significand x 2^exponent in scientific layout, at out with room for
+// count + 7 bytes (the digits, the point, an exponent of up to six bytes):
+// the digits straight into place around the point, no room checks.
+__attribute__((always_inline)) inline char *scientific_word(uint64_t significand, int exponent,
+                                                            int count, bool point, char e,
+                                                            char *out) {
+  const int x = binary_to_decimal_spaced(significand, exponent, count, out);
+  out[1] = '.';  // without a point, the exponent's first byte
+  return put_exponent_short(out + count + point, x, e);
+}
+
+// |v| in scientific layout at spec.precision: the digits first, then placed
+// around the point.
+__attribute__((always_inline)) inline char *scientific_placed(const real_parts &v,
+                                                              const chars_spec &spec, char *out,
+                                                              char *last) {
+  const bool point = spec.precision > 0 || spec.alternate;
+  if (!room(out, last, spec.precision + 1ll + point)) return nullptr;
+  int count = spec.precision + 1;
+  int x = significant(v, count, out + point);
+  if (point) {
+    out[0] = out[1];
+    out[1] = '.';
+  }
+  char *end = out + count + point;
+  if (last - end >= 6) return put_exponent_short(end, x, spec.upper ? 'E' : 'e');
+  return put_exponent(end, last, x, spec.upper ? 'E' : 'e', 2);
+}
+
+// The same for a value of a one-word kind (binary32, binary64, x87) at a
+// precision below 18: through scientific_word when the range has room to
+// spare.  Out of line, which keeps the frame of the other layouts small.
+__attribute__((noinline)) char *scientific_one_word(const real_parts &v, const chars_spec &spec,
+                                                    char *out, char *last) {
+  const binary_value &m = v.u.magnitude;
+  if (v.u.category == REAL_FINITE && last - out >= spec.precision + 8)
+    return scientific_word(m.low, m.exponent, spec.precision + 1,
+                           spec.precision > 0 || spec.alternate, spec.upper ? 'E' : 'e', out);
+  return scientific_placed(v, spec, out, last);
+}
+
 }  // namespace
 
 namespace {
 
+// Inlined into real_to_chars, once per kind, whatever its size.
 template <const real_format &f>
-char *format_to_chars(char *first, char *last, const void *value, const chars_spec &spec) {
+__attribute__((always_inline)) inline char *format_to_chars(char *first, char *last,
+                                                            const void *value,
+                                                            const chars_spec &spec) {
   const real_parts v = decode<f>(value);
   char *out = first;
   if (v.u.negative) {
@@ -415,19 +460,9 @@ char *format_to_chars(char *first, char *last, const void *value, const chars_sp
   switch (spec.layout) {
     case CHARS_FIXED: return fixed(v, spec.precision, spec.precision > 0 || spec.alternate, out, last);
     case CHARS_GENERAL: return general(v, spec, out, last);
-    default: {  // scientific; a precision with no layout means scientific too
-      bool point = spec.precision > 0 || spec.alternate;
-      if (!room(out, last, spec.precision + 1ll + point)) return nullptr;
-      int count = spec.precision + 1;
-      int x = significant(v, count, out + point);
-      if (point) {
-        out[0] = out[1];
-        out[1] = '.';
-      }
-      char *e = out + count + point;
-      if (last - e >= 6) return put_exponent_short(e, x, spec.upper ? 'E' : 'e');
-      return put_exponent(e, last, x, spec.upper ? 'E' : 'e', 2);
-    }
+    default:  // scientific; a precision with no layout means scientific too
+      if (f.kind == 16 || spec.precision >= 18) return scientific_placed(v, spec, out, last);
+      return scientific_one_word(v, spec, out, last);
   }
 }
 
@@ -440,4 +475,14 @@ char *real_to_chars(char *first, char *last, const void *value, int kind, const 
     case 10: return format_to_chars<extended_format>(first, last, value, spec);
     default: return format_to_chars<binary128_format>(first, last, value, spec);
   }
+}
+
+char *binary64_scientific_to_chars(char *first, char *last, const void *value, int precision) {
+  const unpacked_real u = unpack(binary64_format, load_real(binary64_format, value));
+  const int count = precision + 1;
+  char *out = first + u.negative;
+  if (u.category != REAL_FINITE || last - out < count + 7)
+    return real_to_chars(first, last, value, 8, {CHARS_SCIENTIFIC, precision, false, false, false});
+  *first = '-';  // a positive value's first digit takes its place
+  return scientific_word(u.magnitude.low, u.magnitude.exponent, count, count > 1, 'e', out);
 }

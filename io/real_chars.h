@@ -30,3 +30,9 @@ struct chars_spec {
 // outside it).  The kind must be one of the four.
 char *real_to_chars(char *first, char *last, const void *value, int kind, const chars_spec &spec)
     QL_INTERNAL(real_to_chars);
+
+// real_to_chars of a binary64 value in scientific layout, lower case, no
+// '#', at a precision of 0 to 17: the precise layout asked for most, without
+// the dispatch on kind and layout.
+char *binary64_scientific_to_chars(char *first, char *last, const void *value, int precision)
+    QL_INTERNAL(binary64_scientific_to_chars);

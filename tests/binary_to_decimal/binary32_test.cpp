@@ -16,6 +16,14 @@ TEST(Binary32ToDecimal, EdgeClasses) { check_edge_classes(binary32, 0x3DCCCCCD);
 TEST(Binary32ToDecimal, RandomPatterns) { check_random(binary32, count()); }
 TEST(Binary32ToDecimal, ExactTiesAndNeighbours) { check_ties(binary32, count()); }
 
+// The same through the one-word conversion of the scientific layouts.
+const format_case binary32_spaced{"binary32 spaced", 24, 8, 9, false, spaced_convert<binary32_format>};
+TEST(Binary32ToDecimal, SpacedDigitsForScientificLayouts) {
+  check_edge_classes(binary32_spaced, 0x3DCCCCCD);
+  check_random(binary32_spaced, count());
+  check_ties(binary32_spaced, count());
+}
+
 TEST(Binary32ToDecimal, Examples) {
   struct row {
     uint32_t bits;

@@ -16,6 +16,14 @@ TEST(Binary64ToDecimal, EdgeClasses) { check_edge_classes(binary64, 0x3FB9999999
 TEST(Binary64ToDecimal, RandomPatterns) { check_random(binary64, count()); }
 TEST(Binary64ToDecimal, ExactTiesAndNeighbours) { check_ties(binary64, count()); }
 
+// The same through the one-word conversion of the scientific layouts.
+const format_case binary64_spaced{"binary64 spaced", 53, 11, 17, false, spaced_convert<binary64_format>};
+TEST(Binary64ToDecimal, SpacedDigitsForScientificLayouts) {
+  check_edge_classes(binary64_spaced, 0x3FB999999999999Aull);
+  check_random(binary64_spaced, count());
+  check_ties(binary64_spaced, count());
+}
+
 TEST(Binary64ToDecimal, Examples) {
   struct row {
     uint64_t bits;

@@ -20,6 +20,16 @@ TEST(ExtendedToDecimal, EdgeClasses) { check_edge_classes(extended, lower_bound)
 TEST(ExtendedToDecimal, RandomPatterns) { check_random(extended, count()); }
 TEST(ExtendedToDecimal, ExactTiesAndNeighbours) { check_ties(extended, count()); }
 
+// The same through the one-word conversion of the scientific layouts, with
+// 17 and 18 digits in place of list editing's 21 and 22, which it does not
+// serve.
+const format_case extended_spaced{"x87 extended spaced", 64, 15, 17, true, spaced_convert<extended_format>};
+TEST(ExtendedToDecimal, SpacedDigitsForScientificLayouts) {
+  check_edge_classes(extended_spaced, lower_bound);
+  check_random(extended_spaced, count());
+  check_ties(extended_spaced, count());
+}
+
 TEST(ExtendedToDecimal, UnpacksEveryEncoding) {
   struct row {
     uint16_t sign_exponent;

@@ -160,7 +160,8 @@ TEST(ToChars, RangeTooShort) {
     int precision;
   } items[] = {{1.0 / 3, -1, -1}, {-1e300, 1, 3}, {999.96, 2, 1}, {-9.99999e-7, 3, 5},
                {0.1, 4, -1}, {-0.0, 2, 8}, {1e23, 2, -1}, {-std::numeric_limits<double>::infinity(), 1, 2},
-               {5e-324, 2, 400}, {9.5, 2, 0}};
+               {5e-324, 2, 400}, {9.5, 2, 0}, {-1.2345678901234567e-300, 1, 16},
+               {0.000125, 1, 13}, {6.02214076e23, 1, 6}, {-9.5, 1, 0}};
   for (const item &it : items) {
     auto write = [&](char *a, char *b) {
       if (it.layout < 0) return quadlist::to_chars(a, b, it.v);

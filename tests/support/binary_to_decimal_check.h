@@ -14,6 +14,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <string>
 
@@ -128,6 +129,29 @@ inline bool check(const format_case &f, u128 bits, decimal_format format, int n)
                   << text << " x " << got_x << ", want " << want.text << " x " << want.exponent;
     return false;
   }
+  return true;
+}
+
+// binary_to_decimal_spaced in place of real_to_decimal where it applies (1
+// to 18 significant digits of a nonzero value of a one-word kind), its
+// digits gathered from either side of the gap at out[1]; a byte written past
+// the four of scratch after the digits is a failure.
+template <const real_format &rf>
+bool spaced_convert(u128 bits, decimal_format format, int n, char *digits, int *exponent) {
+  const binary_bits b{uint64_t(bits), uint64_t(bits >> 64)};
+  const unpacked_real u = unpack(rf, b);
+  if (format != DECIMAL_SIGNIFICANT || n < 1 || n > 18 || u.category != REAL_FINITE)
+    return real_to_decimal(rf.kind, b, format, n, digits, exponent);
+  char out[40];
+  std::memset(out, '#', sizeof out);
+  *exponent = binary_to_decimal_spaced(u.magnitude.low, u.magnitude.exponent, n, out);
+  const std::string past(out + n + 5, sizeof out - size_t(n) - 5);
+  if (past != std::string(past.size(), '#')) {
+    ADD_FAILURE() << hex(bits) << " s=" << n << ": written past the scratch: " << past;
+    return false;
+  }
+  digits[0] = out[0];
+  std::memcpy(digits + 1, out + 2, size_t(n - 1));
   return true;
 }
 
