@@ -306,18 +306,20 @@ __attribute__((always_inline)) inline decimal_result convert(const binary_value 
 // out[count].  Counts of 7 and 13, which would need five, take the first
 // digit apart and write the other 6 or 12 in place.
 __attribute__((always_inline)) inline void put_spaced(uint64_t n, int count, char *out) {
-  if (count == 1) {
-    out[0] = char('0' + n);
+  if (count >= 14) {  // the longest first: 17 digits are the most asked for
+    put_triples<6, true>(n * pow10_u64[18 - count], out + 1);
+    out[0] = out[1];
   } else if (count == 7 || count == 13) {
     const uint64_t unit = pow10_u64[count - 1];
     const uint64_t first = n / unit;
     out[0] = char('0' + first);
     if (count == 7) put_triples<2, true>(n - first * unit, out + 2);
     else put_triples<4, true>(n - first * unit, out + 2);
+  } else if (count == 1) {
+    out[0] = char('0' + n);
   } else {
     if (count < 7) put_triples<2, true>(n * pow10_u64[6 - count], out + 1);
-    else if (count < 13) put_triples<4, true>(n * pow10_u64[12 - count], out + 1);
-    else put_triples<6, true>(n * pow10_u64[18 - count], out + 1);
+    else put_triples<4, true>(n * pow10_u64[12 - count], out + 1);
     out[0] = out[1];
   }
 }

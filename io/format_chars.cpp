@@ -33,7 +33,7 @@ extern "C" {
 quadlist_to_chars_result quadlist_to_chars(char *first, char *last, const void *value, int kind,
                                            int format, int precision) {
   // binary64 in scientific layout at a precision: straight to its writer.
-  if (kind == 8 && format == QUADLIST_CHARS_SCIENTIFIC && unsigned(precision) < 18)
+  if (format == QUADLIST_CHARS_SCIENTIFIC && kind == 8 && unsigned(precision) < 18)
     return result(binary64_scientific_to_chars(first, last, value, precision), last);
   return any_to_chars(first, last, value, kind, format, precision);
 }

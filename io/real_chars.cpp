@@ -254,7 +254,7 @@ char *fixed_from(const char *d, int available, int total, int exponent, const ch
 
 // e, the sign and two to four digits of an exponent below 10^4 at p, which
 // has room for six bytes: the pair table, no room checks.
-char *put_exponent_short(char *p, int x, char e) {
+__attribute__((always_inline)) inline char *put_exponent_short(char *p, int x, char e) {
   unsigned a = unsigned(x < 0 ? -x : x);
   p[0] = e;
   p[1] = x < 0 ? '-' : '+';
