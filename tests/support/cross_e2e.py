@@ -329,8 +329,8 @@ DECIMAL_TOKENS = ["0.1", "1e-1", "9.5", "99999999.5", "1e16", "9.999999999999999
 
 # quadfmt --format runs: real items in printf conversions and in shortest
 # digits through the value API's layouts instead of the list field.
-FORMAT_OPTIONS = (["--format=shortest"], ["--format=%.40e"], ["--format=%+#.25G"],
-                  ["--format=%a"], ["--format=%.3A"])
+FORMAT_OPTIONS = (["--format=shortest"], ["--format=%.40e"], ["--format=%.16e"], ["--format=%E"],
+                  ["--format=%+#.25G"], ["--format=%a"], ["--format=%.3A"])
 
 
 def test_quadfmt(r, seed, per_kind, decimal_per_kind=0, settings=({},), options=()):

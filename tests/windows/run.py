@@ -11,7 +11,8 @@ Checks:
   - a table of environment settings: same records, same place (stdout,
     fort.6, stderr), same report and status as the Linux build;
   - quadfmt.exe: the same bytes as the Linux build for random bit patterns of
-    every kind and for decimal boundary values.
+    every kind and for decimal boundary values, as list fields and under
+    each --format conversion of cross_e2e.FORMAT_OPTIONS.
 Prints one line per failure and "N passed, N failed"; exit status 1 on any
 failure.
 """
@@ -25,8 +26,8 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from cross_e2e import (TIMEOUT, Runner, simple_frames_ok, split_backtrace,  # noqa: E402
-                       test_demo, test_environment, test_quadfmt)
+from cross_e2e import (FORMAT_OPTIONS, TIMEOUT, Runner, simple_frames_ok,  # noqa: E402
+                       split_backtrace, test_demo, test_environment, test_quadfmt)
 
 
 class WineRunner(Runner):
@@ -163,7 +164,7 @@ def main():
         default_out = test_demo(r)
         if default_out is not None:
             test_environment(r, default_out, check_report_frames(r))
-        test_quadfmt(r, args.seed, args.count)
+        test_quadfmt(r, args.seed, args.count, options=FORMAT_OPTIONS)
     finally:
         r.stop_wine()
     return r.summary()
