@@ -8,7 +8,9 @@
 //
 // A finite value must convert exactly as the reference says, or be refused
 // only where the request lies outside the documented bounds; an infinity or
-// a NaN must be refused.
+// a NaN must be refused.  A nonzero value of a one-word kind at 1 to 18
+// significant digits goes through binary_to_decimal_spaced too: the same
+// digits on either side of its gap, nothing written past its scratch.
 #include "fuzz_check.h"
 #include "convert/binary_to_decimal.h"
 #include "tests/support/exact_decimal.h"
@@ -48,6 +50,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     FUZZ_CHECK(std::string(got, size_t(count)) == want.text && exponent == want.exponent,
                "kind %d s=%d: got %.*s x %d, want %s x %d", kind, count, count, got, exponent,
                want.text.c_str(), want.exponent);
+    if (kind < 3 && v.category == REAL_FINITE && count <= 18) {
+      char spaced[40];
+      std::memset(spaced, '#', sizeof spaced);
+      int x = binary_to_decimal_spaced(v.magnitude.low, e, count, spaced);
+      std::string digits = spaced[0] + std::string(spaced + 2, size_t(count - 1));
+      FUZZ_CHECK(digits == want.text && x == want.exponent, "kind %d s=%d spaced: got %s x %d",
+                 kind, count, digits.c_str(), x);
+      size_t rest = sizeof spaced - size_t(count) - 5;
+      FUZZ_CHECK(std::string(spaced + count + 5, rest) == std::string(rest, '#'),
+                 "kind %d s=%d spaced: written past its scratch", kind, count);
+    }
     return 0;
   }
   // Digits after the point: refused only when the rounded value has more
