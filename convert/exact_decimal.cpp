@@ -6,6 +6,12 @@
 // lowest words fall away as zeros and the steps get cheaper; a fraction of
 // a few words (any value near 1) costs a few multiplications per 19 digits.
 // Both numbers are convert/big_natural.h's, on the caller's stack.
+//
+// The fixed layout of a value whose expansion is short (the usual ones: an
+// integer part below 2^126, at most 256 fraction bits) skips that state: a
+// fraction of s bits has exactly s digits, made from the fraction in a few
+// words (two per product from one word), the rounding decided by what is
+// left of it, and the zeros after the exact digits written in one fill.
 
 #include "convert/exact_decimal.h"
 
@@ -52,10 +58,23 @@ void copy_long(char *to, const char *from, size_t n) {
 }
 
 void fill_zeros(char *to, size_t n) {
-  char zeros[64];
+  char zeros[128];
   for (char &c : zeros) c = '0';
-  for (; n > 64; n -= 64, to += 64) __builtin_memcpy(to, zeros, 64);
+  for (; n > 128; n -= 128, to += 128) __builtin_memcpy(to, zeros, 128);
+  if (n > 64) {
+    __builtin_memcpy(to, zeros, 64);
+    to += 64;
+    n -= 64;
+  }
   copy_bytes(to, zeros, n);
+}
+
+// The decimal digits of u (1 for zero): floor(bits x log10 2) from the bit
+// length, at most one short.
+int decimal_length(uint64_t u) {
+  const uint64_t v = u | 1;  // 1 digit for zero; no power of ten moves (they are even)
+  const int t = ((64 - __builtin_clzll(v)) * 1233) >> 12;
+  return t + (v >= pow10_u64[t]);
 }
 
 // The integer part N (destroyed) as decimal digits into x.integer.
@@ -70,11 +89,7 @@ void convert_integer(exact_decimal &x, big_natural<capacity> &n) {
   }
   char first[19];
   put_19(chunks[count - 1], first);
-  // The top chunk is not zero: its digits from its bit length (floor(bits x
-  // log10 2), at most one short).
-  const uint64_t top = chunks[count - 1];
-  const int t = ((64 - __builtin_clzll(top)) * 1233) >> 12;
-  const int lead = 19 - (t + (top >= pow10_u64[t]));
+  const int lead = 19 - decimal_length(chunks[count - 1]);
   copy_bytes(x.integer, first + lead, size_t(19 - lead));
   char *out = x.integer + 19 - lead;
   for (int i = count - 2; i >= 0; --i, out += 19) put_19(chunks[i], out);
@@ -98,7 +113,150 @@ void next_chunk(exact_decimal &x) {
   put_19(carry, x.chunk);
 }
 
+// The short expansion's limits: fraction words, and the integer part's bits
+// (below 2^126 its upper word is below 10^19, so one division splits it).
+constexpr int short_fraction_words = 4;
+constexpr int short_integer_bits = 126;
+
+int decimal_length(uint128 u) {
+  if (high64(u) == 0) return decimal_length(low64(u));
+  uint64_t rest;
+  return decimal_length(divide_normalized(high64(u), low64(u), ten19, ten19_reciprocal, &rest)) + 19;
+}
+
+// u as exactly n digits (n <= 20, u < 10^n), two at a time from the end.
+void put_u64(uint64_t u, int n, char *out) {
+  char *p = out + n;
+  for (; n >= 2; n -= 2, u /= 100) {
+    p -= 2;
+    __builtin_memcpy(p, digit_pairs.text + 2 * (u % 100), 2);
+  }
+  if (n != 0) p[-1] = char('0' + u);
+}
+
+// u as exactly n digits, n its decimal length.
+void put_u128(uint128 u, int n, char *out) {
+  if (n <= 19) return put_u64(low64(u), n, out);
+  uint64_t rest;
+  const uint64_t top = divide_normalized(high64(u), low64(u), ten19, ten19_reciprocal, &rest);
+  put_u64(top, n - 19, out);
+  put_19(rest, out + n - 19);
+}
+
+// A fraction of a few words, f[0 .. words - 1] / 2^(64 words), its words
+// below `low` zero (low == words: the fraction is zero).
+struct short_fraction {
+  uint64_t f[short_fraction_words];
+  int words;
+  int low;
+
+  // The fraction times c: the integer carried out returned, the fraction
+  // kept.  Each factor 10^k adds k zero bits at the bottom, so the low
+  // words fall away.
+  uint64_t times(uint64_t c) {
+    uint64_t carry = 0;
+    for (int k = low; k < words; ++k) {
+      const uint128 t = multiply_64(f[k], c) + carry;
+      f[k] = low64(t);
+      carry = high64(t);
+    }
+    while (low < words && f[low] == 0) ++low;
+    return carry;
+  }
+
+  // Above one half, or exactly one half: the rounding of what remains.
+  bool above_half() const {
+    const uint64_t top = f[words - 1], half = uint64_t(1) << 63;
+    return top > half || (top == half && low < words - 1);
+  }
+  bool is_half() const { return f[words - 1] == uint64_t(1) << 63 && low == words - 1; }
+};
+
+// The first n digits of a one-word fraction f / 2^64 into out, two per
+// product: f x 100 carries the next pair out of the word and keeps the rest
+// exact in it.  Returns the rest.
+uint64_t one_word_digits(uint64_t f, int n, char *out) {
+#pragma GCC unroll 4
+  for (; n >= 2; n -= 2, out += 2) {
+    const uint64_t pair = multiply_high_low(f, 100, &f);
+    __builtin_memcpy(out, digit_pairs.text + 2 * pair, 2);
+  }
+  if (n != 0) *out = char('0' + multiply_high_low(f, 10, &f));
+  return f;
+}
+
+// Up to count fraction digits of x into out, 19 at a time, stopping when
+// the fraction is zero; returns how many were written.
+int short_fraction_digits(short_fraction &x, int count, char *out) {
+  char *p = out;
+  for (int n = count; n > 0 && x.low < x.words; n -= 19, p += 19) {
+    if (n < 19) {  // the last digits, the fraction after them exact
+      char d[19];
+      put_19(x.times(pow10_u64[n]), d);
+      copy_bytes(p, d + 19 - n, size_t(n));
+      return int(p + n - out);
+    }
+    put_19(x.times(ten19), p);
+  }
+  return int(p - out);
+}
+
 }  // namespace
+
+int exact_decimal_fixed(const binary_value &m, int count, char *out, long long room, long long tail) {
+  const uint128 significand = make_uint128(m.high, m.low);
+  const int bits = m.high != 0 ? 128 - __builtin_clzll(m.high) : 64 - __builtin_clzll(m.low | 1);
+  uint128 integer = significand;
+  short_fraction x{{0, 0, 0, 0}, 0, 0};
+  if (m.exponent >= 0) {
+    if (bits + m.exponent > short_integer_bits) return 0;
+    integer <<= m.exponent;
+  } else {
+    const int s = -m.exponent;
+    if (s > 64 * short_fraction_words) return 0;
+    integer = s >= 128 ? uint128(0) : significand >> s;
+    const uint128 fraction = s >= 128 ? significand : significand - (integer << s);
+    // F / 2^s = (F x 2^t) / 2^(64 words), t = 64 words - s < 64; F < 2^113
+    // spreads over at most three words.
+    x.words = (s + 63) / 64;
+    const int t = 64 * x.words - s;
+    x.f[0] = low64(fraction) << t;
+    x.f[1] = shift_left_pair(high64(fraction), low64(fraction), t);
+    x.f[2] = t == 0 ? 0 : high64(fraction) >> (64 - t);
+    while (x.low < x.words && x.f[x.low] == 0) ++x.low;
+  }
+  int length = decimal_length(integer);
+  if (length + tail > room) return -1;
+  char *fraction = out + length + 1;
+  int written;
+  if (x.words == 1) {  // s <= 64 bits: exactly s digits, one word throughout
+    written = count < -m.exponent ? count : -m.exponent;
+    x.f[0] = one_word_digits(x.f[0], written, fraction);
+    x.low = x.f[0] == 0;
+  } else {
+    written = short_fraction_digits(x, count, fraction);
+  }
+  if (written == count && x.low < x.words) {  // digits remain past the cut
+    const bool odd = ((count > 0 ? fraction[count - 1] : char(low64(integer))) & 1) != 0;
+    if (x.above_half() || (x.is_half() && odd)) {
+      char *q = fraction + count - 1;
+      for (; q >= fraction && *q == '9'; --q) *q = '0';
+      if (q >= fraction) {
+        ++*q;
+      } else {  // .99...9 became 1.00...0: the integer part takes the carry
+        integer += 1;
+        if (decimal_length(integer) > length) {  // 99 became 100: the zeros move up
+          if (++length + tail > room) return -1;
+          ++fraction;
+          written = 0;
+        }
+      }
+    }
+  }
+  fill_zeros(fraction + written, size_t(count - written));
+  put_u128(integer, length, out);
+  return length;
+}
 
 void exact_decimal_start(exact_decimal &x, const binary_value &m) {
   x.integer_next = 0;
