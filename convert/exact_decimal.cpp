@@ -57,16 +57,38 @@ void copy_long(char *to, const char *from, size_t n) {
   copy_bytes(to, from, n);
 }
 
+typedef char zero_block __attribute__((vector_size(16)));
+
+template <int blocks>
+__attribute__((always_inline)) inline void put_blocks(char *at, zero_block zeros) {
+#pragma GCC unroll 8
+  for (int i = 0; i < blocks; ++i) __builtin_memcpy(at + 16 * i, &zeros, 16);
+}
+
+// n bytes of '0' in 16-byte stores of one register: 128 bytes a step, then
+// the last 128 (or, for fewer, the first and the last half) overlapping
+// what is already written; the layer calls no C library function.
 void fill_zeros(char *to, size_t n) {
-  char zeros[128];
-  for (char &c : zeros) c = '0';
-  for (; n > 128; n -= 128, to += 128) __builtin_memcpy(to, zeros, 128);
-  if (n > 64) {
-    __builtin_memcpy(to, zeros, 64);
-    to += 64;
-    n -= 64;
+  zero_block zeros = {};
+  zeros += '0';
+  char *const end = to + n;
+  if (n >= 128) {
+    for (; end - to > 128; to += 128) put_blocks<8>(to, zeros);
+    put_blocks<8>(end - 128, zeros);
+  } else if (n >= 64) {
+    put_blocks<4>(to, zeros);
+    put_blocks<4>(end - 64, zeros);
+  } else if (n >= 32) {
+    put_blocks<2>(to, zeros);
+    put_blocks<2>(end - 32, zeros);
+  } else if (n >= 16) {
+    put_blocks<1>(to, zeros);
+    put_blocks<1>(end - 16, zeros);
+  } else {
+    char short_zeros[16];
+    __builtin_memcpy(short_zeros, &zeros, 16);
+    copy_bytes(to, short_zeros, n);
   }
-  copy_bytes(to, zeros, n);
 }
 
 // The decimal digits of u (1 for zero): floor(bits x log10 2) from the bit
@@ -125,7 +147,7 @@ int decimal_length(uint128 u) {
 }
 
 // u as exactly n digits (n <= 20, u < 10^n), two at a time from the end.
-void put_u64(uint64_t u, int n, char *out) {
+void put_integer(uint64_t u, int n, char *out) {
   char *p = out + n;
   for (; n >= 2; n -= 2, u /= 100) {
     p -= 2;
@@ -135,11 +157,11 @@ void put_u64(uint64_t u, int n, char *out) {
 }
 
 // u as exactly n digits, n its decimal length.
-void put_u128(uint128 u, int n, char *out) {
-  if (n <= 19) return put_u64(low64(u), n, out);
+void put_integer(uint128 u, int n, char *out) {
+  if (n <= 19) return put_integer(low64(u), n, out);
   uint64_t rest;
   const uint64_t top = divide_normalized(high64(u), low64(u), ten19, ten19_reciprocal, &rest);
-  put_u64(top, n - 19, out);
+  put_integer(top, n - 19, out);
   put_19(rest, out + n - 19);
 }
 
@@ -203,7 +225,58 @@ int short_fraction_digits(short_fraction &x, int count, char *out) {
 
 }  // namespace
 
+namespace {
+
+// The text of a short expansion once its fraction digits are made: `up`
+// adds one unit of the last digit (a carry out of them goes to the integer
+// part, which may gain a digit, the zeros moving up one place), the zeros
+// after the `written` digits, the integer digits.  Returns the integer
+// digits, or -1 without room.
+template <class Integer>
+int finish_fixed(Integer integer, int length, bool up, int count, int written, char *out,
+                 long long room, long long tail) {
+  char *fraction = out + length + 1;
+  if (up) {
+    char *q = fraction + count - 1;
+    for (; q >= fraction && *q == '9'; --q) *q = '0';
+    if (q >= fraction) {
+      ++*q;
+    } else {  // .99...9 became 1.00...0
+      integer += 1;
+      if (decimal_length(integer) > length) {  // 99 became 100
+        if (++length + tail > room) return -1;
+        ++fraction;
+        written = 0;
+      }
+    }
+  }
+  fill_zeros(fraction + written, size_t(count - written));
+  put_integer(integer, length, out);
+  return length;
+}
+
+// s fraction bits (1 to 64) of a one-word significand: everything in words.
+int fixed_one_word(uint64_t significand, int s, int count, char *out, long long room, long long tail) {
+  const uint64_t integer = s == 64 ? 0 : significand >> s;
+  const int length = decimal_length(integer);
+  if (length + tail > room) return -1;
+  char *fraction = out + length + 1;
+  const int written = count < s ? count : s;
+  const uint64_t rest = one_word_digits(significand << (64 - s), written, fraction);
+  bool up = false;
+  if (rest != 0) {  // digits remain past the cut: written == count
+    const uint64_t half = uint64_t(1) << 63;
+    const bool odd = ((count > 0 ? fraction[count - 1] : char(integer)) & 1) != 0;
+    up = rest > half || (rest == half && odd);
+  }
+  return finish_fixed(integer, length, up, count, written, out, room, tail);
+}
+
+}  // namespace
+
 int exact_decimal_fixed(const binary_value &m, int count, char *out, long long room, long long tail) {
+  if (m.high == 0 && m.exponent < 0 && m.exponent >= -64)
+    return fixed_one_word(m.low, -m.exponent, count, out, room, tail);
   const uint128 significand = make_uint128(m.high, m.low);
   const int bits = m.high != 0 ? 128 - __builtin_clzll(m.high) : 64 - __builtin_clzll(m.low | 1);
   uint128 integer = significand;
@@ -225,37 +298,16 @@ int exact_decimal_fixed(const binary_value &m, int count, char *out, long long r
     x.f[2] = t == 0 ? 0 : high64(fraction) >> (64 - t);
     while (x.low < x.words && x.f[x.low] == 0) ++x.low;
   }
-  int length = decimal_length(integer);
+  const int length = decimal_length(integer);
   if (length + tail > room) return -1;
   char *fraction = out + length + 1;
-  int written;
-  if (x.words == 1) {  // s <= 64 bits: exactly s digits, one word throughout
-    written = count < -m.exponent ? count : -m.exponent;
-    x.f[0] = one_word_digits(x.f[0], written, fraction);
-    x.low = x.f[0] == 0;
-  } else {
-    written = short_fraction_digits(x, count, fraction);
-  }
+  const int written = short_fraction_digits(x, count, fraction);
+  bool up = false;
   if (written == count && x.low < x.words) {  // digits remain past the cut
     const bool odd = ((count > 0 ? fraction[count - 1] : char(low64(integer))) & 1) != 0;
-    if (x.above_half() || (x.is_half() && odd)) {
-      char *q = fraction + count - 1;
-      for (; q >= fraction && *q == '9'; --q) *q = '0';
-      if (q >= fraction) {
-        ++*q;
-      } else {  // .99...9 became 1.00...0: the integer part takes the carry
-        integer += 1;
-        if (decimal_length(integer) > length) {  // 99 became 100: the zeros move up
-          if (++length + tail > room) return -1;
-          ++fraction;
-          written = 0;
-        }
-      }
-    }
+    up = x.above_half() || (x.is_half() && odd);
   }
-  fill_zeros(fraction + written, size_t(count - written));
-  put_u128(integer, length, out);
-  return length;
+  return finish_fixed(integer, length, up, count, written, out, room, tail);
 }
 
 void exact_decimal_start(exact_decimal &x, const binary_value &m) {
