@@ -207,6 +207,31 @@ uint64_t one_word_digits(uint64_t f, int n, char *out) {
   return f;
 }
 
+// The first n digits of a two-word fraction (f[1] x 2^64 + f[0]) / 2^128,
+// two per pair of products while the lower word has bits, then from the
+// upper word alone; the rest into f.  Each factor 100 adds two zero bits
+// at the bottom, so the lower word is used up after at most 64 digits.
+void two_word_digits(uint64_t f[2], int n, char *out) {
+  uint64_t f0 = f[0], f1 = f[1];
+  auto times = [&](uint64_t c) {
+    uint64_t l0, l1;
+    const uint64_t h0 = multiply_high_low(f0, c, &l0);
+    const uint64_t h1 = multiply_high_low(f1, c, &l1);
+    unsigned char carry = 0;
+    f1 = add_carry(l1, h0, &carry);
+    f0 = l0;
+    return h1 + carry;
+  };
+  for (; n >= 2 && f0 != 0; n -= 2, out += 2) __builtin_memcpy(out, digit_pairs.text + 2 * times(100), 2);
+  if (f0 == 0) {
+    f1 = one_word_digits(f1, n, out);
+  } else if (n == 1) {
+    *out = char('0' + times(10));
+  }
+  f[0] = f0;
+  f[1] = f1;
+}
+
 // Up to count fraction digits of x into out, 19 at a time, stopping when
 // the fraction is zero; returns how many were written.
 int short_fraction_digits(short_fraction &x, int count, char *out) {
@@ -301,7 +326,14 @@ int exact_decimal_fixed(const binary_value &m, int count, char *out, long long r
   const int length = decimal_length(integer);
   if (length + tail > room) return -1;
   char *fraction = out + length + 1;
-  const int written = short_fraction_digits(x, count, fraction);
+  int written;
+  if (x.words == 2) {  // exactly s digits
+    written = count < -m.exponent ? count : -m.exponent;
+    two_word_digits(x.f, written, fraction);
+    x.low = x.f[0] != 0 ? 0 : x.f[1] != 0 ? 1 : 2;
+  } else {
+    written = short_fraction_digits(x, count, fraction);
+  }
   bool up = false;
   if (written == count && x.low < x.words) {  // digits remain past the cut
     const bool odd = ((count > 0 ? fraction[count - 1] : char(low64(integer))) & 1) != 0;

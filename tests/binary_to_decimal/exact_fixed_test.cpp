@@ -74,6 +74,13 @@ TEST(ExactFixed, EdgesOfTheShortExpansion) {
       {1, -64, {0, 63, 64, 300}},
       {1, -65, {0, 64, 65, 66}},                                  // two words
       {top113, -113, {0, 1, 33, 34, 112, 113, 114, 200}},
+      {top113, -128, {0, 63, 64, 65, 127, 128, 129}},             // both words full
+      {(one << 112) + 1, -127, {0, 62, 63, 64, 125, 126, 127}},
+      {(one << 112) + 1, -113, {0, 1}},                           // a half in the upper word, more below
+      // Two words whose first step carries from the lower product into the
+      // upper: 100 x 0x30A3D70A3D70A3D7 = 2^64 - 4 mod 2^64, plus 50 from
+      // the lower word 2^63.
+      {0x6147AE147AE147AFull, -65, {1, 2, 65}},
       {top113, -200, {0, 60, 199, 200, 201}},
       {1, -149, {0, 44, 45, 148, 149, 150}},                      // binary32's least subnormal
       {1, -256, {0, 77, 78, 255, 256, 257}},                      // the last short fraction
