@@ -59,21 +59,25 @@ void copy_long(char *to, const char *from, size_t n) {
 
 typedef char zero_block __attribute__((vector_size(16)));
 
+// `blocks` 16-byte stores of the register from `at` on.
 template <int blocks>
 __attribute__((always_inline)) inline void put_blocks(char *at, zero_block zeros) {
-#pragma GCC unroll 8
+#pragma GCC unroll 16
   for (int i = 0; i < blocks; ++i) __builtin_memcpy(at + 16 * i, &zeros, 16);
 }
 
-// n bytes of '0' in 16-byte stores of one register: 128 bytes a step, then
-// the last 128 (or, for fewer, the first and the last half) overlapping
+// n bytes of '0' in 16-byte stores of one register: 256 bytes a step, then
+// the last 256 (or, for fewer, the first and the last half) overlapping
 // what is already written; the layer calls no C library function.
 void fill_zeros(char *to, size_t n) {
   zero_block zeros = {};
   zeros += '0';
   char *const end = to + n;
-  if (n >= 128) {
-    for (; end - to > 128; to += 128) put_blocks<8>(to, zeros);
+  if (n >= 256) {
+    for (; end - to > 256; to += 256) put_blocks<16>(to, zeros);
+    put_blocks<16>(end - 256, zeros);
+  } else if (n >= 128) {
+    put_blocks<8>(to, zeros);
     put_blocks<8>(end - 128, zeros);
   } else if (n >= 64) {
     put_blocks<4>(to, zeros);

@@ -94,6 +94,7 @@ TEST(ExactFixed, EdgesOfTheShortExpansion) {
   };
   for (const auto &c : cases)
     for (int count : c.counts) check(c.sig, c.e, count);
+  for (int count = 0; count <= 600; ++count) check(3, -1, count);  // 1.5: every run of zeros to 599
 }
 
 TEST(ExactFixed, RandomMagnitudes) {
