@@ -147,7 +147,8 @@ constexpr int short_integer_bits = 126;
 int decimal_length(uint128 u) {
   if (high64(u) == 0) return decimal_length(low64(u));
   uint64_t rest;
-  return decimal_length(divide_normalized(high64(u), low64(u), ten19, ten19_reciprocal, &rest)) + 19;
+  const uint64_t top = divide_normalized(high64(u), low64(u), ten19, ten19_reciprocal, &rest);
+  return decimal_length(top) + 19;
 }
 
 // u as exactly n digits (n <= 20, u < 10^n), two at a time from the end.
@@ -226,7 +227,8 @@ void two_word_digits(uint64_t f[2], int n, char *out) {
     f0 = l0;
     return h1 + carry;
   };
-  for (; n >= 2 && f0 != 0; n -= 2, out += 2) __builtin_memcpy(out, digit_pairs.text + 2 * times(100), 2);
+  for (; n >= 2 && f0 != 0; n -= 2, out += 2)
+    __builtin_memcpy(out, digit_pairs.text + 2 * times(100), 2);
   if (f0 == 0) {
     f1 = one_word_digits(f1, n, out);
   } else if (n == 1) {
@@ -251,10 +253,6 @@ int short_fraction_digits(short_fraction &x, int count, char *out) {
   }
   return int(p - out);
 }
-
-}  // namespace
-
-namespace {
 
 // The text of a short expansion once its fraction digits are made: `up`
 // adds one unit of the last digit (a carry out of them goes to the integer
@@ -285,7 +283,8 @@ int finish_fixed(Integer integer, int length, bool up, int count, int written, c
 }
 
 // s fraction bits (1 to 64) of a one-word significand: everything in words.
-int fixed_one_word(uint64_t significand, int s, int count, char *out, long long room, long long tail) {
+int fixed_one_word(uint64_t significand, int s, int count, char *out, long long room,
+                   long long tail) {
   const uint64_t integer = s == 64 ? 0 : significand >> s;
   const int length = decimal_length(integer);
   if (length + tail > room) return -1;
@@ -303,7 +302,8 @@ int fixed_one_word(uint64_t significand, int s, int count, char *out, long long 
 
 }  // namespace
 
-int exact_decimal_fixed(const binary_value &m, int count, char *out, long long room, long long tail) {
+int exact_decimal_fixed(const binary_value &m, int count, char *out, long long room,
+                        long long tail) {
   if (m.high == 0 && m.exponent < 0 && m.exponent >= -64)
     return fixed_one_word(m.low, -m.exponent, count, out, room, tail);
   const uint128 significand = make_uint128(m.high, m.low);

@@ -63,7 +63,8 @@ TEST(ExactFixed, EdgesOfTheShortExpansion) {
     int e;
     std::vector<int> counts;
   } cases[] = {
-      {(one << 52) + 1, -52, {0, 17, 38, 50, 51, 52, 53, 1000}},  // 1 + 2^-52: the last exact digit a 5
+      // 1 + 2^-52: the last exact digit a 5
+      {(one << 52) + 1, -52, {0, 17, 38, 50, 51, 52, 53, 1000}},
       {1, -1, {0, 1}},                                            // 0.5: a tie to the even 0
       {3, -1, {0, 1}},                                            // 1.5 and 2.5: ties up and down
       {5, -1, {0, 1}},
@@ -104,7 +105,8 @@ TEST(ExactFixed, RandomMagnitudes) {
     const u128 sig = (u128(rng()) << 64 | rng()) >> (128 - bits) | u128(1) << (bits - 1);
     const int e = std::uniform_int_distribution<int>(-270, 20)(rng);
     const int s = e < 0 ? -e : 0;
-    for (int count : {0, int(rng() % 40), s > 0 ? s - 1 : 0, s, s + 1, int(rng() % 300)}) check(sig, e, count);
+    for (int count : {0, int(rng() % 40), s > 0 ? s - 1 : 0, s, s + 1, int(rng() % 300)})
+      check(sig, e, count);
   }
 }
 
