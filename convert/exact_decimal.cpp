@@ -6,6 +6,12 @@
 // lowest words fall away as zeros and the steps get cheaper; a fraction of
 // a few words (any value near 1) costs a few multiplications per 19 digits.
 // Both numbers are convert/big_natural.h's, on the caller's stack.
+//
+// The fixed layout of a value whose expansion is short (the usual ones: an
+// integer part below 2^126, at most 256 fraction bits) skips that state: a
+// fraction of s bits has exactly s digits, made from the fraction in a few
+// words (two per product from one word), the rounding decided by what is
+// left of it, and the zeros after the exact digits written in one fill.
 
 #include "convert/exact_decimal.h"
 
@@ -51,11 +57,50 @@ void copy_long(char *to, const char *from, size_t n) {
   copy_bytes(to, from, n);
 }
 
+typedef char zero_block __attribute__((vector_size(16)));
+
+// `blocks` 16-byte stores of the register from `at` on.
+template <int blocks>
+__attribute__((always_inline)) inline void put_blocks(char *at, zero_block zeros) {
+#pragma GCC unroll 16
+  for (int i = 0; i < blocks; ++i) __builtin_memcpy(at + 16 * i, &zeros, 16);
+}
+
+// n bytes of '0' in 16-byte stores of one register: 256 bytes a step, then
+// the last 256 (or, for fewer, the first and the last half) overlapping
+// what is already written; the layer calls no C library function.
 void fill_zeros(char *to, size_t n) {
-  char zeros[64];
-  for (char &c : zeros) c = '0';
-  for (; n > 64; n -= 64, to += 64) __builtin_memcpy(to, zeros, 64);
-  copy_bytes(to, zeros, n);
+  zero_block zeros = {};
+  zeros += '0';
+  char *const end = to + n;
+  if (n >= 256) {
+    for (; end - to > 256; to += 256) put_blocks<16>(to, zeros);
+    put_blocks<16>(end - 256, zeros);
+  } else if (n >= 128) {
+    put_blocks<8>(to, zeros);
+    put_blocks<8>(end - 128, zeros);
+  } else if (n >= 64) {
+    put_blocks<4>(to, zeros);
+    put_blocks<4>(end - 64, zeros);
+  } else if (n >= 32) {
+    put_blocks<2>(to, zeros);
+    put_blocks<2>(end - 32, zeros);
+  } else if (n >= 16) {
+    put_blocks<1>(to, zeros);
+    put_blocks<1>(end - 16, zeros);
+  } else {
+    char short_zeros[16];
+    __builtin_memcpy(short_zeros, &zeros, 16);
+    copy_bytes(to, short_zeros, n);
+  }
+}
+
+// The decimal digits of u (1 for zero): floor(bits x log10 2) from the bit
+// length, at most one short.
+int decimal_length(uint64_t u) {
+  const uint64_t v = u | 1;  // 1 digit for zero; no power of ten moves (they are even)
+  const int t = ((64 - __builtin_clzll(v)) * 1233) >> 12;
+  return t + (v >= pow10_u64[t]);
 }
 
 // The integer part N (destroyed) as decimal digits into x.integer.
@@ -70,11 +115,7 @@ void convert_integer(exact_decimal &x, big_natural<capacity> &n) {
   }
   char first[19];
   put_19(chunks[count - 1], first);
-  // The top chunk is not zero: its digits from its bit length (floor(bits x
-  // log10 2), at most one short).
-  const uint64_t top = chunks[count - 1];
-  const int t = ((64 - __builtin_clzll(top)) * 1233) >> 12;
-  const int lead = 19 - (t + (top >= pow10_u64[t]));
+  const int lead = 19 - decimal_length(chunks[count - 1]);
   copy_bytes(x.integer, first + lead, size_t(19 - lead));
   char *out = x.integer + 19 - lead;
   for (int i = count - 2; i >= 0; --i, out += 19) put_19(chunks[i], out);
@@ -98,7 +139,212 @@ void next_chunk(exact_decimal &x) {
   put_19(carry, x.chunk);
 }
 
+// The short expansion's limits: fraction words, and the integer part's bits
+// (below 2^126 its upper word is below 10^19, so one division splits it).
+constexpr int short_fraction_words = 4;
+constexpr int short_integer_bits = 126;
+
+int decimal_length(uint128 u) {
+  if (high64(u) == 0) return decimal_length(low64(u));
+  uint64_t rest;
+  const uint64_t top = divide_normalized(high64(u), low64(u), ten19, ten19_reciprocal, &rest);
+  return decimal_length(top) + 19;
+}
+
+// u as exactly n digits (n <= 20, u < 10^n), two at a time from the end.
+void put_integer(uint64_t u, int n, char *out) {
+  char *p = out + n;
+  for (; n >= 2; n -= 2, u /= 100) {
+    p -= 2;
+    __builtin_memcpy(p, digit_pairs.text + 2 * (u % 100), 2);
+  }
+  if (n != 0) p[-1] = char('0' + u);
+}
+
+// u as exactly n digits, n its decimal length.
+void put_integer(uint128 u, int n, char *out) {
+  if (n <= 19) return put_integer(low64(u), n, out);
+  uint64_t rest;
+  const uint64_t top = divide_normalized(high64(u), low64(u), ten19, ten19_reciprocal, &rest);
+  put_integer(top, n - 19, out);
+  put_19(rest, out + n - 19);
+}
+
+// A fraction of a few words, f[0 .. words - 1] / 2^(64 words), its words
+// below `low` zero (low == words: the fraction is zero).
+struct short_fraction {
+  uint64_t f[short_fraction_words];
+  int words;
+  int low;
+
+  // The fraction times c: the integer carried out returned, the fraction
+  // kept.  Each factor 10^k adds k zero bits at the bottom, so the low
+  // words fall away.
+  uint64_t times(uint64_t c) {
+    uint64_t carry = 0;
+    for (int k = low; k < words; ++k) {
+      const uint128 t = multiply_64(f[k], c) + carry;
+      f[k] = low64(t);
+      carry = high64(t);
+    }
+    while (low < words && f[low] == 0) ++low;
+    return carry;
+  }
+
+  // Above one half, or exactly one half: the rounding of what remains.
+  bool above_half() const {
+    const uint64_t top = f[words - 1], half = uint64_t(1) << 63;
+    return top > half || (top == half && low < words - 1);
+  }
+  bool is_half() const { return f[words - 1] == uint64_t(1) << 63 && low == words - 1; }
+};
+
+// The first n digits of a one-word fraction f / 2^64 into out, two per
+// product: f x 100 carries the next pair out of the word and keeps the rest
+// exact in it.  Returns the rest.
+uint64_t one_word_digits(uint64_t f, int n, char *out) {
+#pragma GCC unroll 4
+  for (; n >= 2; n -= 2, out += 2) {
+    const uint64_t pair = multiply_high_low(f, 100, &f);
+    __builtin_memcpy(out, digit_pairs.text + 2 * pair, 2);
+  }
+  if (n != 0) *out = char('0' + multiply_high_low(f, 10, &f));
+  return f;
+}
+
+// The first n digits of a two-word fraction (f[1] x 2^64 + f[0]) / 2^128,
+// two per pair of products while the lower word has bits, then from the
+// upper word alone; the rest into f.  Each factor 100 adds two zero bits
+// at the bottom, so the lower word is used up after at most 64 digits.
+void two_word_digits(uint64_t f[2], int n, char *out) {
+  uint64_t f0 = f[0], f1 = f[1];
+  auto times = [&](uint64_t c) {
+    uint64_t l0, l1;
+    const uint64_t h0 = multiply_high_low(f0, c, &l0);
+    const uint64_t h1 = multiply_high_low(f1, c, &l1);
+    unsigned char carry = 0;
+    f1 = add_carry(l1, h0, &carry);
+    f0 = l0;
+    return h1 + carry;
+  };
+  for (; n >= 2 && f0 != 0; n -= 2, out += 2)
+    __builtin_memcpy(out, digit_pairs.text + 2 * times(100), 2);
+  if (f0 == 0) {
+    f1 = one_word_digits(f1, n, out);
+  } else if (n == 1) {
+    *out = char('0' + times(10));
+  }
+  f[0] = f0;
+  f[1] = f1;
+}
+
+// Up to count fraction digits of x into out, 19 at a time, stopping when
+// the fraction is zero; returns how many were written.
+int short_fraction_digits(short_fraction &x, int count, char *out) {
+  char *p = out;
+  for (int n = count; n > 0 && x.low < x.words; n -= 19, p += 19) {
+    if (n < 19) {  // the last digits, the fraction after them exact
+      char d[19];
+      put_19(x.times(pow10_u64[n]), d);
+      copy_bytes(p, d + 19 - n, size_t(n));
+      return int(p + n - out);
+    }
+    put_19(x.times(ten19), p);
+  }
+  return int(p - out);
+}
+
+// The text of a short expansion once its fraction digits are made: `up`
+// adds one unit of the last digit (a carry out of them goes to the integer
+// part, which may gain a digit, the zeros moving up one place), the zeros
+// after the `written` digits, the integer digits.  Returns the integer
+// digits, or -1 without room.
+template <class Integer>
+int finish_fixed(Integer integer, int length, bool up, int count, int written, char *out,
+                 long long room, long long tail) {
+  char *fraction = out + length + 1;
+  if (up) {
+    char *q = fraction + count - 1;
+    for (; q >= fraction && *q == '9'; --q) *q = '0';
+    if (q >= fraction) {
+      ++*q;
+    } else {  // .99...9 became 1.00...0
+      integer += 1;
+      if (decimal_length(integer) > length) {  // 99 became 100
+        if (++length + tail > room) return -1;
+        ++fraction;
+        written = 0;
+      }
+    }
+  }
+  fill_zeros(fraction + written, size_t(count - written));
+  put_integer(integer, length, out);
+  return length;
+}
+
+// s fraction bits (1 to 64) of a one-word significand: everything in words.
+int fixed_one_word(uint64_t significand, int s, int count, char *out, long long room,
+                   long long tail) {
+  const uint64_t integer = s == 64 ? 0 : significand >> s;
+  const int length = decimal_length(integer);
+  if (length + tail > room) return -1;
+  char *fraction = out + length + 1;
+  const int written = count < s ? count : s;
+  const uint64_t rest = one_word_digits(significand << (64 - s), written, fraction);
+  bool up = false;
+  if (rest != 0) {  // digits remain past the cut: written == count
+    const uint64_t half = uint64_t(1) << 63;
+    const bool odd = ((count > 0 ? fraction[count - 1] : char(integer)) & 1) != 0;
+    up = rest > half || (rest == half && odd);
+  }
+  return finish_fixed(integer, length, up, count, written, out, room, tail);
+}
+
 }  // namespace
+
+int exact_decimal_fixed(const binary_value &m, int count, char *out, long long room,
+                        long long tail) {
+  if (m.high == 0 && m.exponent < 0 && m.exponent >= -64)
+    return fixed_one_word(m.low, -m.exponent, count, out, room, tail);
+  const uint128 significand = make_uint128(m.high, m.low);
+  const int bits = m.high != 0 ? 128 - __builtin_clzll(m.high) : 64 - __builtin_clzll(m.low | 1);
+  uint128 integer = significand;
+  short_fraction x{{0, 0, 0, 0}, 0, 0};
+  if (m.exponent >= 0) {
+    if (bits + m.exponent > short_integer_bits) return 0;
+    integer <<= m.exponent;
+  } else {
+    const int s = -m.exponent;
+    if (s > 64 * short_fraction_words) return 0;
+    integer = s >= 128 ? uint128(0) : significand >> s;
+    const uint128 fraction = s >= 128 ? significand : significand - (integer << s);
+    // F / 2^s = (F x 2^t) / 2^(64 words), t = 64 words - s < 64; F < 2^113
+    // spreads over at most three words.
+    x.words = (s + 63) / 64;
+    const int t = 64 * x.words - s;
+    x.f[0] = low64(fraction) << t;
+    x.f[1] = shift_left_pair(high64(fraction), low64(fraction), t);
+    x.f[2] = t == 0 ? 0 : high64(fraction) >> (64 - t);
+    while (x.low < x.words && x.f[x.low] == 0) ++x.low;
+  }
+  const int length = decimal_length(integer);
+  if (length + tail > room) return -1;
+  char *fraction = out + length + 1;
+  int written;
+  if (x.words == 2) {  // exactly s digits
+    written = count < -m.exponent ? count : -m.exponent;
+    two_word_digits(x.f, written, fraction);
+    x.low = x.f[0] != 0 ? 0 : x.f[1] != 0 ? 1 : 2;
+  } else {
+    written = short_fraction_digits(x, count, fraction);
+  }
+  bool up = false;
+  if (written == count && x.low < x.words) {  // digits remain past the cut
+    const bool odd = ((count > 0 ? fraction[count - 1] : char(low64(integer))) & 1) != 0;
+    up = x.above_half() || (x.is_half() && odd);
+  }
+  return finish_fixed(integer, length, up, count, written, out, room, tail);
+}
 
 void exact_decimal_start(exact_decimal &x, const binary_value &m) {
   x.integer_next = 0;

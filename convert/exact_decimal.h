@@ -35,6 +35,19 @@ struct exact_decimal {
   int chunk_next;     // 19: the chunk is used up
 };
 
+// The fixed layout's digits of a short expansion: m (not zero) with an
+// integer part below 2^126 and at most 256 fraction bits, rounded to
+// `count` digits after the point (nearest, ties to even) in a few words,
+// without the state above.  Writes the integer digits at out ("0" below
+// 1) and the count fraction digits from out + integer + 1 on (the byte
+// between is the caller's point), when integer + tail bytes fit in room;
+// tail is what the caller places after the integer digits (the point and
+// the fraction digits, or nothing when count is 0).  Returns the number of
+// integer digits; 0 when the expansion is not short (nothing written), -1
+// when the text does not fit.
+int exact_decimal_fixed(const binary_value &m, int count, char *out, long long room, long long tail)
+    QL_INTERNAL(exact_decimal_fixed);
+
 // Sets up the expansion of m (high x 2^64 + low below 2^113, exponent at
 // most 16384 - 113).
 void exact_decimal_start(exact_decimal &x, const binary_value &m) QL_INTERNAL(exact_decimal_start);

@@ -103,40 +103,10 @@ int significant(const real_parts &v, int count, char *out) {
   return exponent;
 }
 
-// |v| rounded to `fraction` digits after the point: its integer digits
-// ("0" below 1), then a point and the fraction digits if `point`.
-char *fixed(const real_parts &v, int fraction, bool point, char *out, char *last) {
-  const binary_value &m = v.u.magnitude;
-  if (v.u.category == REAL_ZERO) {
-    if (!room(out, last, 1 + (point ? 1ll + fraction : 0))) return nullptr;
-    *out++ = '0';
-    if (point) {
-      *out++ = '.';
-      std::memset(out, '0', size_t(fraction));
-      out += fraction;
-    }
-    return out;
-  }
-  if (fraction <= decimal_max_digits) {
-    char digits[decimal_max_digits + 1];
-    decimal_result r = binary_to_decimal(m.high, m.low, m.exponent, DECIMAL_FRACTION, fraction, digits);
-    if (r.ok) {
-      int integer = r.exponent;
-      if (!room(out, last, (integer > 0 ? integer : 1) + (point ? 1ll + fraction : 0))) return nullptr;
-      if (integer == 0) {
-        *out++ = '0';
-      } else {
-        std::memcpy(out, digits, size_t(integer));
-        out += integer;
-      }
-      if (point) {
-        *out++ = '.';
-        std::memcpy(out, digits + integer, size_t(fraction));
-        out += fraction;
-      }
-      return out;
-    }
-  }
+// The whole expansion, out of the short path's frame (its state holds
+// thousands of integer digits).
+__attribute__((noinline)) char *fixed_long(const binary_value &m, int fraction, bool point,
+                                           char *out, char *last) {
   exact_decimal x;
   exact_decimal_start(x, m);
   int integer = x.integer_count;
@@ -172,6 +142,56 @@ char *fixed(const real_parts &v, int fraction, bool point, char *out, char *last
     }
   }
   return p;
+}
+
+// fixed() past the table: the few-word expansion when the value's is short,
+// else the whole one.
+char *fixed_exact(const binary_value &m, int fraction, bool point, char *out, char *last) {
+  const long long tail = point ? 1ll + fraction : 0;
+  const int integer = exact_decimal_fixed(m, fraction, out, last - out, tail);
+  if (integer < 0) return nullptr;
+  if (integer > 0) {
+    if (point) out[integer] = '.';
+    return out + integer + tail;
+  }
+  return fixed_long(m, fraction, point, out, last);
+}
+
+// |v| rounded to `fraction` digits after the point: its integer digits
+// ("0" below 1), then a point and the fraction digits if `point`.
+char *fixed(const real_parts &v, int fraction, bool point, char *out, char *last) {
+  const binary_value &m = v.u.magnitude;
+  if (v.u.category == REAL_ZERO) {
+    if (!room(out, last, 1 + (point ? 1ll + fraction : 0))) return nullptr;
+    *out++ = '0';
+    if (point) {
+      *out++ = '.';
+      std::memset(out, '0', size_t(fraction));
+      out += fraction;
+    }
+    return out;
+  }
+  if (fraction <= decimal_max_digits) {
+    char digits[decimal_max_digits + 1];
+    decimal_result r = binary_to_decimal(m.high, m.low, m.exponent, DECIMAL_FRACTION, fraction, digits);
+    if (r.ok) {
+      int integer = r.exponent;
+      if (!room(out, last, (integer > 0 ? integer : 1) + (point ? 1ll + fraction : 0))) return nullptr;
+      if (integer == 0) {
+        *out++ = '0';
+      } else {
+        std::memcpy(out, digits, size_t(integer));
+        out += integer;
+      }
+      if (point) {
+        *out++ = '.';
+        std::memcpy(out, digits + integer, size_t(fraction));
+        out += fraction;
+      }
+      return out;
+    }
+  }
+  return fixed_exact(m, fraction, point, out, last);
 }
 
 // n bytes: short runs (the usual digits) without a call.

@@ -136,6 +136,49 @@ TEST(StdToChars, FloatEdgeValues) { edge_values_against_std<float>(); }
 TEST(StdToChars, DoubleEdgeValues) { edge_values_against_std<double>(); }
 TEST(StdToChars, LongDoubleEdgeValues) { edge_values_against_std<long double>(); }
 
+// Fixed layout where the few-word expansion meets its edges: one fraction
+// word full and the next, 256 fraction bits and 257, integer parts on both
+// sides of 2^126 and past 37 digits, the exact digits ending at the cut (a
+// tie on their last 5 one digit earlier), nines carried into the integer
+// part, subnormals; with and without '#' at precision 0.
+template <class T>
+void fixed_edges_against_std() {
+  using L = std::numeric_limits<T>;
+  const int bits = L::digits;
+  std::vector<T> values = {T(1) + L::epsilon(), T(1) - L::epsilon() / 2, std::nextafter(T(1000), T(0)),
+                           T(0.5), T(2.5), T(9.5), L::denorm_min(), L::min(), T(1e37), T(9.99e37)};
+  for (int e : {-63, -64, -65, -128, -129, -255, -256, -257, 60, 64, 125, 126, 127 - bits, 126 - bits})
+    for (T m : {T(1), T(3), T(2) - L::epsilon()}) values.push_back(std::ldexp(m, e));
+  std::vector<int> precisions;
+  for (int p = 0; p <= 70; ++p) precisions.push_back(p);
+  for (int p : {111, 112, 113, 126, 127, 128, 129, 148, 149, 150, 254, 255, 256, 257, 258, 1100})
+    precisions.push_back(p);
+  int differences = 0;
+  for (T v : values) {
+    for (int p : precisions) {
+      auto check = [&](const std::string &expected, const std::string &got) {
+        if (expected != got && differences++ < 10)
+          ADD_FAILURE() << "precision " << p << "\n  std:      " << expected << "\n  quadlist: " << got;
+      };
+      check(call([&](char *a, char *b) { return std::to_chars(a, b, v, std::chars_format::fixed, p); }),
+            call([&](char *a, char *b) { return quadlist::to_chars(a, b, v, std::chars_format::fixed, p); }));
+    }
+    for (const char *flags : {"%.0", "%#.0", "%#.1"}) {
+      const std::string f = std::string(flags) + (sizeof(T) > 8 ? "Lf" : "f");
+      char expected[2000], got[2000];
+      std::snprintf(expected, sizeof expected, f.c_str(), v);
+      quadlist_snprintf(got, sizeof got, f.c_str(), v);
+      if (std::string(expected) != got && differences++ < 10)
+        ADD_FAILURE() << f << "\n  snprintf: " << expected << "\n  quadlist: " << got;
+    }
+  }
+  EXPECT_EQ(differences, 0);
+}
+
+TEST(StdToChars, FloatFixedEdges) { fixed_edges_against_std<float>(); }
+TEST(StdToChars, DoubleFixedEdges) { fixed_edges_against_std<double>(); }
+TEST(StdToChars, LongDoubleFixedEdges) { fixed_edges_against_std<long double>(); }
+
 // Thousands of exact digits: 1e4000 and the smallest x87 value, in every
 // layout at precisions up to 12,000.
 TEST(StdToChars, LongDoubleThousandsOfDigits) {

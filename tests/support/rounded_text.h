@@ -59,6 +59,38 @@ inline scientific round_to(const reference::decimal &d, size_t n) {
   return up ? plus_one(s) : s;
 }
 
+// The exact value D x 10^x rounded to q digits after the point (nearest,
+// ties to even) in fixed layout: the integer digits ("0" below 1), then a
+// point and the q digits when q > 0.
+inline std::string fixed(const reference::decimal &d, int q) {
+  std::string integer = "0", fraction;
+  const int64_t n = int64_t(d.digits.size()), point = n + d.exponent;
+  if (d.exponent >= 0) {
+    integer = d.digits + std::string(size_t(d.exponent), '0');
+  } else if (point > 0) {
+    integer = d.digits.substr(0, size_t(point));
+    fraction = d.digits.substr(size_t(point));
+  } else {
+    fraction = std::string(size_t(-point), '0') + d.digits;
+  }
+  std::string kept = integer + fraction.substr(0, size_t(q) < fraction.size() ? size_t(q) : fraction.size());
+  if (fraction.size() > size_t(q)) {
+    char next = fraction[size_t(q)];
+    bool rest = fraction.find_first_not_of('0', size_t(q) + 1) != std::string::npos;
+    if (next > '5' || (next == '5' && (rest || (kept.back() - '0') % 2 == 1))) {
+      size_t i = kept.size();
+      while (i > 0 && kept[i - 1] == '9') kept[--i] = '0';
+      if (i == 0) kept.insert(kept.begin(), '1');
+      else ++kept[i - 1];
+    }
+  } else {
+    kept += std::string(size_t(q) - fraction.size(), '0');
+  }
+  const size_t integer_digits = kept.size() - size_t(q);
+  std::string t = kept.substr(0, integer_digits);
+  return q > 0 ? t + "." + kept.substr(integer_digits) : t;
+}
+
 inline std::string text(const scientific &s) {
   return s.digits.substr(0, 1) + "." + s.digits.substr(1) + "e" + std::to_string(s.exponent);
 }
