@@ -56,9 +56,10 @@ int format_real(int kind, const unsigned char *value, char *buf, size_t size) {
   _exit(1);
 }
 
-statement::statement(const char *source, long line) {
-  // One statement per input line: the block's 192-byte working area is left
-  // to st_write, which clears it anyway, and the rest is cleared in 32-byte
+statement::statement(const char *source, long line) : dt_(own_) {
+  // A statement of a line that is not one bit pattern, or of the arguments:
+  // the block's 192-byte working area is left to st_write, which clears it
+  // anyway, and the rest is cleared in 32-byte
   // pieces, a few vector stores where one memset of the whole would become a
   // string instruction that is slow to start.
   // (On 32-bit targets the head is not a whole number of pieces: the rest
@@ -69,6 +70,15 @@ statement::statement(const char *source, long line) {
 #pragma GCC unroll 8
   for (size_t k = 0; k < whole; k += 32) std::memset(block + k, 0, 32);
   if constexpr (whole < cleared) std::memset(block + whole, 0, cleared - whole);
+  start(source, line);
+}
+
+statement::statement(st_parameter_dt *block, const char *source, long line) : dt_(*block) {
+  start(source, line);
+}
+
+void statement::start(const char *source, long line) {
+  dt_.common = st_parameter_common{};
   dt_.common.flags = LIST_FORMAT;
   dt_.common.unit = output_unit;
   dt_.common.filename = source;
@@ -136,6 +146,15 @@ void statement::real(int kind, const unsigned char *value) {
     return;
   }
   given_ += bound(0);
+  if (kind == 16)
+    transfer_real128_write(&dt_, value, kind);
+  else
+    transfer_real_write(&dt_, value, kind);
+  status_.check(dt_.common);
+}
+
+void statement::only_real(int kind, const unsigned char *value) {
+  if (real_format != nullptr) return real(kind, value);
   if (kind == 16)
     transfer_real128_write(&dt_, value, kind);
   else
