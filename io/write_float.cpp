@@ -65,7 +65,7 @@ int floor_log2(binary_value m) { return m.exponent + bit_length(m) - 1; }
 
 // m < b, both nonzero, floor(log2 m) = lm: by their binary exponents, then
 // by their significands aligned to the top bit.
-bool less_than(binary_value m, int lm, binary_value b) {
+__attribute__((always_inline)) inline bool less_than(binary_value m, int lm, binary_value b) {
   int lb = floor_log2(b);
   if (lm != lb) return lm < lb;
   uint128 sm = make_uint128(m.high, m.low) << (128 - bit_length(m));
