@@ -190,12 +190,16 @@ void quadlist_transfer_text_write(st_parameter_dt *dtp, const char *p, size_t le
   dt_priv(dtp).char_flag = false;
 }
 
+// A real item of list formatting goes straight to its kind's editing.
 void transfer_real_write(st_parameter_dt *dtp, const void *p, int kind) {
+  if (dt_priv(dtp).transfer == list_formatted_write) return list_formatted_write_real(dtp, p, kind);
   transfer_item(dtp, BT_REAL, p, kind, real_storage(kind));
 }
 
 void transfer_real128_write(st_parameter_dt *dtp, const void *p, int kind) {
-  transfer_item(dtp, BT_REAL, p, kind, real_storage(kind));
+  if (kind == 16 && dt_priv(dtp).transfer == list_formatted_write)
+    return list_formatted_write_real16(dtp, p);
+  transfer_real_write(dtp, p, kind);
 }
 
 void transfer_complex_write(st_parameter_dt *dtp, const void *p, int kind) {

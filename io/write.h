@@ -36,6 +36,12 @@ constexpr size_t conversion_size(const fnode &f) { return size_t(f.w + 1) + size
 
 extern "C" {
 void write_real(st_parameter_dt *dtp, const char *source, int kind) QL_INTERNAL(write_real);
+// write_real of one kind, for a caller that knows it: each its own function
+// with only its own kind's frame.
+void write_real_4(st_parameter_dt *dtp, const char *source) QL_INTERNAL(write_real_4);
+void write_real_8(st_parameter_dt *dtp, const char *source) QL_INTERNAL(write_real_8);
+void write_real_10(st_parameter_dt *dtp, const char *source) QL_INTERNAL(write_real_10);
+void write_real_16(st_parameter_dt *dtp, const char *source) QL_INTERNAL(write_real_16);
 void write_complex(st_parameter_dt *dtp, const char *source, int kind, size_t size)
     QL_INTERNAL(write_complex);
 

@@ -454,12 +454,17 @@ __attribute__((always_inline)) inline void write_real_of_kind(st_parameter_dt *d
 
 }  // namespace
 
+void write_real_4(st_parameter_dt *dtp, const char *source) { write_real_of_kind<4>(dtp, source); }
+void write_real_8(st_parameter_dt *dtp, const char *source) { write_real_of_kind<8>(dtp, source); }
+void write_real_10(st_parameter_dt *dtp, const char *source) { write_real_of_kind<10>(dtp, source); }
+void write_real_16(st_parameter_dt *dtp, const char *source) { write_real_of_kind<16>(dtp, source); }
+
 void write_real(st_parameter_dt *dtp, const char *source, int kind) {
   switch (kind) {
-    case 4: return write_real_of_kind<4>(dtp, source);
-    case 8: return write_real_of_kind<8>(dtp, source);
-    case 10: return write_real_of_kind<10>(dtp, source);
-    case 16: return write_real_of_kind<16>(dtp, source);
+    case 4: return write_real_4(dtp, source);
+    case 8: return write_real_8(dtp, source);
+    case 10: return write_real_10(dtp, source);
+    case 16: return write_real_16(dtp, source);
     default: internal_error(&dtp->common, "bad real kind");
   }
 }
