@@ -51,6 +51,12 @@ __attribute__((noinline, cold)) void flush_behind_records(stream *s, FILE *f) {
 // asks its buffer even when there is nothing to write, a cost every statement
 // would pay.  Where the C library cannot say how much is pending, it flushes.
 inline void flush_pending(stream *s, FILE *f) {
+#if defined(__GLIBC__)
+  // glibc's FILE is public, and a byte-oriented stream holds output exactly
+  // when its write pointer has moved past the buffer's start (what
+  // __fpending computes, asked here without the call).
+  if (f->_mode <= 0 && f->_IO_write_ptr == f->_IO_write_base) return;
+#endif
 #ifdef QL_HAVE_FPENDING
   if (__fpending(f) == 0) return;
 #endif
