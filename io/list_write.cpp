@@ -54,16 +54,18 @@ void write_character(st_parameter_dt *dtp, const char *source, int, size_t lengt
 }
 
 // The editing of one element by its type.  A real whose kind the caller
-// knows as a constant (real_kind, else 0) goes straight to its kind's editing.
+// knows as a constant (real_kind, else 0) goes straight to its kind's
+// editing, into the field reserved for it at `field`.
 __attribute__((always_inline)) static inline void edit_item(st_parameter_dt *dtp, bt type, void *p,
                                                             int kind, size_t size,
-                                                            int real_kind = 0) {
+                                                            int real_kind = 0,
+                                                            char *field = nullptr) {
   const char *source = static_cast<const char *>(p);
   switch (real_kind) {
-    case 4: return write_real_4(dtp, source);
-    case 8: return write_real_8(dtp, source);
-    case 10: return write_real_10(dtp, source);
-    case 16: return write_real_16(dtp, source);
+    case 4: return place_real_4(dtp, source, field);
+    case 8: return place_real_8(dtp, source, field);
+    case 10: return place_real_10(dtp, source, field);
+    case 16: return place_real_16(dtp, source, field);
     default: break;
   }
   switch (type) {
@@ -125,7 +127,9 @@ __attribute__((noinline)) static void write_element_general(st_parameter_dt *dtp
 // One element; in line in list_formatted_write, which every item passes.
 // The usual element (a one-character lead or none, that fits the record
 // buffer and the record's length) takes its lead here, with no call that
-// would need the arguments kept; everything else goes the general way.
+// would need the arguments kept; everything else goes the general way.  A
+// real of a kind the caller knows (real_kind) has its field reserved with
+// its lead, in one step.
 __attribute__((always_inline)) static inline void write_element(st_parameter_dt *dtp, bt type,
                                                                 void *p, int kind, size_t size,
                                                                 int real_kind = 0) {
@@ -145,17 +149,22 @@ __attribute__((always_inline)) static inline void write_element(st_parameter_dt 
       usual = options.separator_len == 1;
       lead = *options.separator;
     }
-    if (has_lead) usual = usual && pos < f->len && u->bytes_left >= 1;
+    // The lead and, for a real of a known kind, its field: pos never passes
+    // len, so the room left cannot overflow.
+    const size_t field = list_real_width(real_kind);
+    if (has_lead) usual = usual && f->len - pos > field && u->bytes_left > int64_t(field);
+    else usual = usual && field == 0;
     if (__builtin_expect(usual, 1)) {
       if (has_lead) {
         f->buf[pos] = lead;
-        f->pos = pos + 1;
-        if (f->act < pos + 1) f->act = pos + 1;
-        u->bytes_left -= 1;
+        const size_t end = pos + 1 + field;
+        f->pos = end;
+        if (f->act < end) f->act = end;
+        u->bytes_left -= int64_t(1 + field);
       }
       priv.first_item = false;
       priv.char_flag = type == BT_CHARACTER;
-      edit_item(dtp, type, p, kind, size, real_kind);
+      edit_item(dtp, type, p, kind, size, real_kind, f->buf + pos + 1);
       end_element(dtp, u);
       return;
     }

@@ -440,31 +440,44 @@ namespace {
 // characters: the field is built where it stands in the record.  It is
 // never edited compact; only the parts of a complex item are.
 template <int kind>
-__attribute__((always_inline)) inline void write_real_of_kind(st_parameter_dt *dtp,
-                                                              const char *source) {
+__attribute__((always_inline)) inline void place_real_of_kind(st_parameter_dt *dtp,
+                                                              const char *source, char *field) {
   fnode f;
   list_edit_params(kind, &f);
-  char *field = write_block(dtp, size_t(f.w));
-  if (field == nullptr) return;
   char buffer[edit_buffer_size];
   size_t len;
   edit_float(dtp, &f, source, kind, 1, false, buffer, field, &len);
   if (len != size_t(f.w)) internal_error(&dtp->common, "write_real(): field width");
 }
 
+template <int kind>
+__attribute__((always_inline)) inline void write_real_of_kind(st_parameter_dt *dtp,
+                                                              const char *source) {
+  char *field = write_block(dtp, list_real_width(kind));
+  if (field != nullptr) place_real_of_kind<kind>(dtp, source, field);
+}
+
 }  // namespace
 
-void write_real_4(st_parameter_dt *dtp, const char *source) { write_real_of_kind<4>(dtp, source); }
-void write_real_8(st_parameter_dt *dtp, const char *source) { write_real_of_kind<8>(dtp, source); }
-void write_real_10(st_parameter_dt *dtp, const char *source) { write_real_of_kind<10>(dtp, source); }
-void write_real_16(st_parameter_dt *dtp, const char *source) { write_real_of_kind<16>(dtp, source); }
+void place_real_4(st_parameter_dt *dtp, const char *source, char *field) {
+  place_real_of_kind<4>(dtp, source, field);
+}
+void place_real_8(st_parameter_dt *dtp, const char *source, char *field) {
+  place_real_of_kind<8>(dtp, source, field);
+}
+void place_real_10(st_parameter_dt *dtp, const char *source, char *field) {
+  place_real_of_kind<10>(dtp, source, field);
+}
+void place_real_16(st_parameter_dt *dtp, const char *source, char *field) {
+  place_real_of_kind<16>(dtp, source, field);
+}
 
 void write_real(st_parameter_dt *dtp, const char *source, int kind) {
   switch (kind) {
-    case 4: return write_real_4(dtp, source);
-    case 8: return write_real_8(dtp, source);
-    case 10: return write_real_10(dtp, source);
-    case 16: return write_real_16(dtp, source);
+    case 4: return write_real_of_kind<4>(dtp, source);
+    case 8: return write_real_of_kind<8>(dtp, source);
+    case 10: return write_real_of_kind<10>(dtp, source);
+    case 16: return write_real_of_kind<16>(dtp, source);
     default: internal_error(&dtp->common, "bad real kind");
   }
 }
