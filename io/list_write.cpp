@@ -3,6 +3,7 @@
 // and complex values are edited by io/write_float.cpp.
 #include "io/list_write.h"
 
+#include "convert/real_formats.h"
 #include "io/fbuf.h"
 #include "io/write.h"
 #include "runtime/error.h"
@@ -52,10 +53,21 @@ void write_character(st_parameter_dt *dtp, const char *source, int, size_t lengt
   *p = d;
 }
 
-// The editing of one element by its type.
+// The editing of one element by its type.  A real whose kind the caller
+// knows as a constant (real_kind, else 0) goes straight to its kind's
+// editing, into the field reserved for it at `field`.
 __attribute__((always_inline)) static inline void edit_item(st_parameter_dt *dtp, bt type, void *p,
-                                                            int kind, size_t size) {
+                                                            int kind, size_t size,
+                                                            int real_kind = 0,
+                                                            char *field = nullptr) {
   const char *source = static_cast<const char *>(p);
+  switch (real_kind) {
+    case 4: return place_real_4(dtp, source, field);
+    case 8: return place_real_8(dtp, source, field);
+    case 10: return place_real_10(dtp, source, field);
+    case 16: return place_real_16(dtp, source, field);
+    default: break;
+  }
   switch (type) {
     case BT_CHARACTER: return write_character(dtp, source, kind, size, DELIM);
     case BT_REAL: return write_real(dtp, source, kind);
@@ -115,9 +127,12 @@ __attribute__((noinline)) static void write_element_general(st_parameter_dt *dtp
 // One element; in line in list_formatted_write, which every item passes.
 // The usual element (a one-character lead or none, that fits the record
 // buffer and the record's length) takes its lead here, with no call that
-// would need the arguments kept; everything else goes the general way.
+// would need the arguments kept; everything else goes the general way.  A
+// real of a kind the caller knows (real_kind) has its field reserved with
+// its lead, in one step.
 __attribute__((always_inline)) static inline void write_element(st_parameter_dt *dtp, bt type,
-                                                                void *p, int kind, size_t size) {
+                                                                void *p, int kind, size_t size,
+                                                                int real_kind = 0) {
   dt_private &priv = dt_priv(dtp);
   gfc_unit *u = priv.current_unit;
   if (__builtin_expect(u != nullptr, 1)) {
@@ -134,17 +149,22 @@ __attribute__((always_inline)) static inline void write_element(st_parameter_dt 
       usual = options.separator_len == 1;
       lead = *options.separator;
     }
-    if (has_lead) usual = usual && pos < f->len && u->bytes_left >= 1;
+    // The lead and, for a real of a known kind, its field: pos never passes
+    // len, so the room left cannot overflow.
+    const size_t field = list_real_width(real_kind);
+    if (has_lead) usual = usual && f->len - pos > field && u->bytes_left > int64_t(field);
+    else usual = usual && field == 0;
     if (__builtin_expect(usual, 1)) {
       if (has_lead) {
         f->buf[pos] = lead;
-        f->pos = pos + 1;
-        if (f->act < pos + 1) f->act = pos + 1;
-        u->bytes_left -= 1;
+        const size_t end = pos + 1 + field;
+        f->pos = end;
+        if (f->act < end) f->act = end;
+        u->bytes_left -= int64_t(1 + field);
       }
       priv.first_item = false;
       priv.char_flag = type == BT_CHARACTER;
-      edit_item(dtp, type, p, kind, size);
+      edit_item(dtp, type, p, kind, size, real_kind, f->buf + pos + 1);
       end_element(dtp, u);
       return;
     }
@@ -167,6 +187,23 @@ void list_formatted_write_elements(st_parameter_dt *dtp, bt type, void *p, int k
   for (size_t i = 0; i < nelems; i++, elem += stride) {
     if (dtp->common.flags & RETURN_MASK) return;
     write_element(dtp, type, elem, kind, size);
+  }
+}
+
+void list_formatted_write_real16(st_parameter_dt *dtp, const void *p) {
+  if ((dtp->common.flags & RETURN_MASK) == 0)
+    write_element(dtp, BT_REAL, const_cast<void *>(p), 16, real_storage(16), 16);
+}
+
+void list_formatted_write_real(st_parameter_dt *dtp, const void *p, int kind) {
+  if (dtp->common.flags & RETURN_MASK) return;
+  void *v = const_cast<void *>(p);
+  switch (kind) {
+    case 4: return write_element(dtp, BT_REAL, v, 4, real_storage(4), 4);
+    case 8: return write_element(dtp, BT_REAL, v, 8, real_storage(8), 8);
+    case 10: return write_element(dtp, BT_REAL, v, 10, real_storage(10), 10);
+    case 16: return list_formatted_write_real16(dtp, p);
+    default: return write_element(dtp, BT_REAL, v, kind, real_storage(kind));
   }
 }
 

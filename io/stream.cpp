@@ -166,7 +166,7 @@ constexpr int max_record_ends = sizeof(unix_stream::record_ends) / sizeof(int64_
 // where no room is left, keeps every other noted end first and notes only
 // every 2^end_shift-th record from then on.  A cut inside the pending bytes
 // then loses at most a few records that did fit, wherever it falls.
-inline void note_chosen_record_end(unix_stream *s) {
+void stream_note_chosen_record_end(unix_stream *s) {
   if (__builtin_expect(s->nends == max_record_ends, 0)) {
     int kept = 0;
     for (int i = 1; i < s->nends; i += 2) s->record_ends[kept++] = s->record_ends[i];
@@ -179,7 +179,7 @@ inline void note_chosen_record_end(unix_stream *s) {
 
 // Notes that a whole record ends at the end of the pending bytes.
 inline void note_record_end(unix_stream *s) {
-  if (--s->end_countdown <= 0) note_chosen_record_end(s);
+  if (--s->end_countdown <= 0) stream_note_chosen_record_end(s);
 }
 
 // Forgets every noted record end: nothing is pending.
@@ -309,23 +309,16 @@ int buf_markeor(stream *st) {
   return r;
 }
 
-// A complete record.  The usual one joins the pending bytes below half the
-// buffer, where markeor would leave it pending: it is settled at once.
-// Everything else takes the two steps.
+// A complete record that swrite_record does not settle in line (one that
+// reaches half the buffer, or any on an unbuffered stream): the two steps.
 static int buf_write_record(stream *st, const void *buf, ptrdiff_t n) {
-  unix_stream *s = as_unix(st);
-  if (__builtin_expect(n > 0 && !s->unbuffered && s->ndirty + n < s->buffer_size / 2, 1)) {
-    if (s->ndirty == 0) s->buffer_offset = s->logical_offset;
-    memcpy(s->buffer + s->ndirty, buf, static_cast<size_t>(n));
-    s->ndirty += n;
-    note_record_end(s);
-    s->unsettled = 0;
-    s->record_out = 0;
-    s->logical_offset += n;
-    if (s->logical_offset > s->file_length) s->file_length = s->logical_offset;
-    return 0;
-  }
   return buf_write(st, buf, n) < 0 ? -1 : buf_markeor(st);
+}
+
+// The room swrite_record settles records in: half the buffer while the
+// stream is buffered.
+static void set_record_room(unix_stream *s) {
+  s->record_room = s->unbuffered ? 0 : s->buffer_size / 2;
 }
 
 static int64_t buf_seek(stream *st, int64_t offset, int whence) {
@@ -407,6 +400,7 @@ bool stream_gather(stream *st, int64_t size) {
     s->st.vptr = &buf_vtable;
   }
   s->buffer_size = size;
+  set_record_room(s);
   return true;
 }
 
@@ -431,12 +425,14 @@ stream *init_stream(unix_stream *s, int fd) {
   if (!buffered) {
     s->st.vptr = &raw_vtable;
     s->unbuffered = 1;
+    s->record_room = 0;
     return &s->st;
   }
   s->buffer_size = options.formatted_buffer_size > 0 ? options.formatted_buffer_size
                                                      : default_formatted_buffer_size;
   s->buffer = static_cast<char *>(xmalloc(static_cast<size_t>(s->buffer_size)));
   s->st.vptr = &buf_vtable;
+  set_record_room(s);
   return &s->st;
 }
 
@@ -467,6 +463,9 @@ void stream_drop_pending(stream *st) {
   clear_record_ends(s);
 }
 
-void stream_set_unbuffered(stream *s) { as_unix(s)->unbuffered = 1; }
+void stream_set_unbuffered(stream *s) {
+  as_unix(s)->unbuffered = 1;
+  as_unix(s)->record_room = 0;
+}
 
 }  // extern "C"

@@ -4,6 +4,8 @@
 
 #include "io/io.h"
 
+#include <cstring>
+
 struct stream_vtable {
   ptrdiff_t (*read)(stream *, void *, ptrdiff_t);
   ptrdiff_t (*write)(stream *, const void *, ptrdiff_t);
@@ -46,6 +48,10 @@ struct unix_stream {
   int end_shift;
   int end_countdown;
   int64_t record_ends[64];
+  // A complete record joins the pending bytes in line while they stay below
+  // this (half the buffer of a buffered stream that is not unbuffered; 0
+  // for every other stream, which then always takes its vtable's way).
+  int64_t record_room;
   int unbuffered;
   bool fixed;  // the record is the caller's static storage: close keeps it
 };
@@ -59,8 +65,31 @@ inline int64_t stell(stream *s) { return s->vptr->tell(s); }
 inline int struncate(stream *s, int64_t len) { return s->vptr->trunc(s, len); }
 inline int sflush(stream *s) { return s->vptr->flush(s); }
 inline int smarkeor(stream *s) { return s->vptr->markeor(s); }
-inline int swrite_record(stream *s, const void *buf, ptrdiff_t n) {
-  return s->vptr->write_record(s, buf, n);
+extern "C" {
+// Notes the end of a pending record where the countdown says so (below).
+void stream_note_chosen_record_end(unix_stream *s) QL_INTERNAL(stream_note_chosen_record_end)
+    __attribute__((noinline));
+}
+
+// A complete record: 0, or -1 with errno set.  Every statement ends here.
+// The usual record joins the pending bytes of a buffered stream below half
+// its buffer, where nothing needs writing out: it is settled there in line
+// (its end noted when the countdown chooses it), with no call.  Everything
+// else goes to the stream's own write_record.
+inline int swrite_record(stream *st, const void *buf, ptrdiff_t n) {
+  unix_stream *s = reinterpret_cast<unix_stream *>(st);
+  if (__builtin_expect(n > 0 && s->ndirty + n < s->record_room, 1)) {
+    if (s->ndirty == 0) s->buffer_offset = s->logical_offset;
+    std::memcpy(s->buffer + s->ndirty, buf, static_cast<size_t>(n));
+    s->ndirty += n;
+    if (--s->end_countdown <= 0) stream_note_chosen_record_end(s);
+    s->unsettled = 0;
+    s->record_out = 0;
+    s->logical_offset += n;
+    if (s->logical_offset > s->file_length) s->file_length = s->logical_offset;
+    return 0;
+  }
+  return st->vptr->write_record(st, buf, n);
 }
 inline int sclose(stream *s) { return s->vptr->close(s); }
 // The descriptor under a stream (-1 when it has none).

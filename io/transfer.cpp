@@ -51,6 +51,12 @@ __attribute__((noinline, cold)) void flush_behind_records(stream *s, FILE *f) {
 // asks its buffer even when there is nothing to write, a cost every statement
 // would pay.  Where the C library cannot say how much is pending, it flushes.
 inline void flush_pending(stream *s, FILE *f) {
+#if defined(__GLIBC__)
+  // glibc's FILE is public, and a byte-oriented stream holds output exactly
+  // when its write pointer has moved past the buffer's start (what
+  // __fpending computes, asked here without the call).
+  if (f->_mode <= 0 && f->_IO_write_ptr == f->_IO_write_base) return;
+#endif
 #ifdef QL_HAVE_FPENDING
   if (__fpending(f) == 0) return;
 #endif
@@ -190,12 +196,16 @@ void quadlist_transfer_text_write(st_parameter_dt *dtp, const char *p, size_t le
   dt_priv(dtp).char_flag = false;
 }
 
+// A real item of list formatting goes straight to its kind's editing.
 void transfer_real_write(st_parameter_dt *dtp, const void *p, int kind) {
+  if (dt_priv(dtp).transfer == list_formatted_write) return list_formatted_write_real(dtp, p, kind);
   transfer_item(dtp, BT_REAL, p, kind, real_storage(kind));
 }
 
 void transfer_real128_write(st_parameter_dt *dtp, const void *p, int kind) {
-  transfer_item(dtp, BT_REAL, p, kind, real_storage(kind));
+  if (kind == 16 && dt_priv(dtp).transfer == list_formatted_write)
+    return list_formatted_write_real16(dtp, p);
+  transfer_real_write(dtp, p, kind);
 }
 
 void transfer_complex_write(st_parameter_dt *dtp, const void *p, int kind) {

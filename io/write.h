@@ -20,7 +20,7 @@ constexpr size_t edit_buffer_size = 384;
 
 // The edit record of a list item of a real kind (general editing, the kind's
 // width, significant digits and exponent digits); false for any other kind.
-inline bool list_edit_params(int kind, fnode *f) {
+constexpr bool list_edit_params(int kind, fnode *f) {
   switch (kind) {
     case 4: *f = {FMT_G, 16, 9, 2}; return true;
     case 8: *f = {FMT_G, 25, 17, 3}; return true;
@@ -30,12 +30,26 @@ inline bool list_edit_params(int kind, fnode *f) {
   }
 }
 
+// The width of a list item of a real kind (0 for any other kind).
+constexpr size_t list_real_width(int kind) {
+  fnode f{FMT_G, 0, 0, 0};
+  list_edit_params(kind, &f);
+  return size_t(f.w);
+}
+
 // Size of the conversion buffer passed to get_float_string for an edit record:
 // holds the longest conversion output of the kind.
 constexpr size_t conversion_size(const fnode &f) { return size_t(f.w + 1) + size_t(f.d + 1) + 2; }
 
 extern "C" {
 void write_real(st_parameter_dt *dtp, const char *source, int kind) QL_INTERNAL(write_real);
+// The real item of one kind into `field`, the list_real_width(kind) bytes
+// the caller reserved for it in the record: for a caller that knows the
+// kind, each its own function with only its own kind's frame.
+void place_real_4(st_parameter_dt *dtp, const char *source, char *field) QL_INTERNAL(place_real_4);
+void place_real_8(st_parameter_dt *dtp, const char *source, char *field) QL_INTERNAL(place_real_8);
+void place_real_10(st_parameter_dt *dtp, const char *source, char *field) QL_INTERNAL(place_real_10);
+void place_real_16(st_parameter_dt *dtp, const char *source, char *field) QL_INTERNAL(place_real_16);
 void write_complex(st_parameter_dt *dtp, const char *source, int kind, size_t size)
     QL_INTERNAL(write_complex);
 

@@ -65,7 +65,7 @@ int floor_log2(binary_value m) { return m.exponent + bit_length(m) - 1; }
 
 // m < b, both nonzero, floor(log2 m) = lm: by their binary exponents, then
 // by their significands aligned to the top bit.
-bool less_than(binary_value m, int lm, binary_value b) {
+__attribute__((always_inline)) inline bool less_than(binary_value m, int lm, binary_value b) {
   int lb = floor_log2(b);
   if (lm != lb) return lm < lb;
   uint128 sm = make_uint128(m.high, m.low) << (128 - bit_length(m));
@@ -440,19 +440,37 @@ namespace {
 // characters: the field is built where it stands in the record.  It is
 // never edited compact; only the parts of a complex item are.
 template <int kind>
-__attribute__((always_inline)) inline void write_real_of_kind(st_parameter_dt *dtp,
-                                                              const char *source) {
+__attribute__((always_inline)) inline void place_real_of_kind(st_parameter_dt *dtp,
+                                                              const char *source, char *field) {
   fnode f;
   list_edit_params(kind, &f);
-  char *field = write_block(dtp, size_t(f.w));
-  if (field == nullptr) return;
   char buffer[edit_buffer_size];
   size_t len;
   edit_float(dtp, &f, source, kind, 1, false, buffer, field, &len);
   if (len != size_t(f.w)) internal_error(&dtp->common, "write_real(): field width");
 }
 
+template <int kind>
+__attribute__((always_inline)) inline void write_real_of_kind(st_parameter_dt *dtp,
+                                                              const char *source) {
+  char *field = write_block(dtp, list_real_width(kind));
+  if (field != nullptr) place_real_of_kind<kind>(dtp, source, field);
+}
+
 }  // namespace
+
+void place_real_4(st_parameter_dt *dtp, const char *source, char *field) {
+  place_real_of_kind<4>(dtp, source, field);
+}
+void place_real_8(st_parameter_dt *dtp, const char *source, char *field) {
+  place_real_of_kind<8>(dtp, source, field);
+}
+void place_real_10(st_parameter_dt *dtp, const char *source, char *field) {
+  place_real_of_kind<10>(dtp, source, field);
+}
+void place_real_16(st_parameter_dt *dtp, const char *source, char *field) {
+  place_real_of_kind<16>(dtp, source, field);
+}
 
 void write_real(st_parameter_dt *dtp, const char *source, int kind) {
   switch (kind) {

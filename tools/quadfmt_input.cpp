@@ -310,6 +310,9 @@ bool line_writer::long_line(long number) {
 // and taken whole when the line ends right behind its token: no newline
 // lies inside (the token's bytes are its prefix and hex digits), so its end
 // is not searched for, and it needs neither a token scan nor an item.
+// Their statements use one block, cleared once here, as the program starts.
+st_parameter_dt bit_pattern_block;
+
 long bit_pattern_lines(source &src, long number) {
   const char *const locus = src.locus;
   const size_t end = src.end;
@@ -324,8 +327,8 @@ long bit_pattern_lines(source &src, long number) {
         after[0] == '\n' ? 1 : after[0] == '\r' && len + 1 < left && after[1] == '\n' ? 2 : 0;
     if (line_end == 0) break;
     {
-      statement s(locus, number++);
-      s.real(bits.kind, bits.value);
+      statement s(&bit_pattern_block, locus, number++);
+      s.only_real(bits.kind, bits.value);
     }
     start += len + line_end;
   }

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "tools/quadfmt_messages.h"
@@ -18,6 +20,13 @@ namespace {
 // out in writes of at least half of it (1 MiB), few enough that the
 // system calls cost little next to the editing.
 constexpr size_t gather_size = 2 * 1024 * 1024;
+
+// The capacity quadfmt gives a pipe on its standard output: one write-out.
+// A pipe of the usual 64 KiB takes a 1 MiB write in sixteen pieces, each a
+// wait for the reader to drain it and a wake-up on both sides, and the
+// records stop being made meanwhile; a pipe that holds the whole write-out
+// takes it at once while the reader drains the one before.
+constexpr int pipe_capacity = 1024 * 1024;
 
 // The longest text of 1 under --format's conversion.
 constexpr int max_format_width = 1 << 20;
@@ -47,9 +56,10 @@ int format_real(int kind, const unsigned char *value, char *buf, size_t size) {
   _exit(1);
 }
 
-statement::statement(const char *source, long line) {
-  // One statement per input line: the block's 192-byte working area is left
-  // to st_write, which clears it anyway, and the rest is cleared in 32-byte
+statement::statement(const char *source, long line) : dt_(own_) {
+  // A statement of a line that is not one bit pattern, or of the arguments:
+  // the block's 192-byte working area is left to st_write, which clears it
+  // anyway, and the rest is cleared in 32-byte
   // pieces, a few vector stores where one memset of the whole would become a
   // string instruction that is slow to start.
   // (On 32-bit targets the head is not a whole number of pieces: the rest
@@ -60,6 +70,15 @@ statement::statement(const char *source, long line) {
 #pragma GCC unroll 8
   for (size_t k = 0; k < whole; k += 32) std::memset(block + k, 0, 32);
   if constexpr (whole < cleared) std::memset(block + whole, 0, cleared - whole);
+  start(source, line);
+}
+
+statement::statement(st_parameter_dt *block, const char *source, long line) : dt_(*block) {
+  start(source, line);
+}
+
+void statement::start(const char *source, long line) {
+  dt_.common = st_parameter_common{};
   dt_.common.flags = LIST_FORMAT;
   dt_.common.unit = output_unit;
   dt_.common.filename = source;
@@ -134,6 +153,15 @@ void statement::real(int kind, const unsigned char *value) {
   status_.check(dt_.common);
 }
 
+void statement::only_real(int kind, const unsigned char *value) {
+  if (real_format != nullptr) return real(kind, value);
+  if (kind == 16)
+    transfer_real128_write(&dt_, value, kind);
+  else
+    transfer_real_write(&dt_, value, kind);
+  status_.check(dt_.common);
+}
+
 void statement::real_text(const char *p, size_t len) {
   given_ += bound(len);
   quadlist_transfer_text_write(&dt_, p, len);
@@ -170,8 +198,25 @@ void flush_output() {
   st.check(cmp);
 }
 
+// A pipe on standard output is enlarged to pipe_capacity where the system
+// allows it (Linux's F_SETPIPE_SZ); a refusal (the user's pipe limit, an
+// older kernel) leaves it as it is, as does a pipe that is larger already.
+// The tool's own choice: the run-time never changes a descriptor it is given.
+namespace {
+void enlarge_output_pipe() {
+#if defined(F_SETPIPE_SZ) && defined(F_GETPIPE_SZ)
+  struct stat st;
+  if (::fstat(1, &st) != 0 || !S_ISFIFO(st.st_mode)) return;
+  const int now = ::fcntl(1, F_GETPIPE_SZ);
+  if (now >= 0 && now < pipe_capacity) (void)::fcntl(1, F_SETPIPE_SZ, pipe_capacity);
+#endif
+}
+}  // namespace
+
 void gather_output() {
-  if (!::isatty(1)) quadlist_gather_unit_output(output_unit, gather_size);
+  if (::isatty(1)) return;
+  enlarge_output_pipe();
+  quadlist_gather_unit_output(output_unit, gather_size);
 }
 
 }  // namespace quadfmt

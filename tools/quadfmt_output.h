@@ -41,6 +41,11 @@ struct status {
 class statement {
  public:
   statement(const char *source, long line);
+  // The same in `block`, which its owner cleared once and keeps for one
+  // statement after another: st_write clears the working area itself and
+  // the run-time never writes the rest, so only the common part is set
+  // here.  For the statements of a loop, which then clear nothing.
+  statement(st_parameter_dt *block, const char *source, long line);
   ~statement();
   statement(const statement &) = delete;
   statement &operator=(const statement &) = delete;
@@ -49,6 +54,10 @@ class statement {
   void item(const item_t &it);
   // A real of the kind (4, 8, 10 or 16) in item_t's layout.
   void real(int kind, const unsigned char *value);
+  // The same as the one item of a line that is a bit pattern alone, the
+  // commonest statement: such a record is never abandoned, so its length
+  // is not counted.
+  void only_real(int kind, const unsigned char *value);
 
   // The statement's items can no longer be had (its input failed): it
   // fails, so that its record is dropped, and the program goes on.  Of a
@@ -61,8 +70,12 @@ class statement {
   // A real's --format text: a character item separated like a number.
   void real_text(const char *p, size_t len);
 
-  // Cleared up to its working area, which st_write clears itself.
-  st_parameter_dt dt_;
+  void start(const char *source, long line);
+
+  // The block of a statement made with a block of its own (cleared up to
+  // its working area, which st_write clears itself); dt_ is the block in use.
+  st_parameter_dt own_;
+  st_parameter_dt &dt_;
   status status_;
   bool abandoned_ = false;
   size_t given_ = 0;  // at least the bytes of the record so far

@@ -96,20 +96,34 @@ typedef int8_t signed16 __attribute__((vector_size(16)));
 typedef uint16_t words8 __attribute__((vector_size(16)));
 typedef uint8_t bytes8 __attribute__((vector_size(8)));
 
-inline __attribute__((always_inline)) bool hex16(const char *s, uint64_t *out) {
-  bytes16 x;
-  std::memcpy(&x, s, 16);
-  const signed16 from_0 = (signed16)(x + (0x80 - '0'));
-  const signed16 from_a = (signed16)((x | 0x20) + (0x80 - 'a'));
-  const bytes16 digit = (bytes16)(from_0 < -128 + 10);  // 0xFF where 0-9
-  const bytes16 alpha = (bytes16)(from_a < -128 + 6);   // 0xFF where a-f or A-F
-  const bytes16 valid = digit | alpha;
+// The 16 bytes at s classified: 0xFF in `valid` where a byte is a hex digit,
+// in `alpha` where it is one of a-f or A-F.
+struct hex_lanes {
+  bytes16 x, valid, alpha;
+};
+
+inline __attribute__((always_inline)) hex_lanes classify16(const char *s) {
+  hex_lanes l;
+  std::memcpy(&l.x, s, 16);
+  const signed16 from_0 = (signed16)(l.x + (0x80 - '0'));
+  const signed16 from_a = (signed16)((l.x | 0x20) + (0x80 - 'a'));
+  l.alpha = (bytes16)(from_a < -128 + 6);  // 0xFF where a-f or A-F
+  l.valid = (bytes16)(from_0 < -128 + 10) | l.alpha;  // or 0-9
+  return l;
+}
+
+// Whether every lane of a classification is 0xFF.
+inline __attribute__((always_inline)) bool all_lanes(bytes16 valid) {
   uint64_t ok[2];
   std::memcpy(ok, &valid, 16);
-  if ((ok[0] & ok[1]) != ~0ull) return false;
-  // Each pair of digit values, as one 16-bit lane, becomes the byte they
-  // spell; the eight bytes then lie in the order of the digits.
-  words8 pairs = (words8)((x & 0x0F) + (alpha & 9));
+  return (ok[0] & ok[1]) == ~0ull;
+}
+
+// The sixteen digits of classified lanes, most significant first, as 64
+// bits.  Each pair of digit values, as one 16-bit lane, becomes the byte
+// they spell; the eight bytes then lie in the order of the digits.
+inline __attribute__((always_inline)) uint64_t pack16(const hex_lanes &l) {
+  words8 pairs = (words8)((l.x & 0x0F) + (l.alpha & 9));
 #if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
   pairs = ((pairs >> 4) | pairs) & 0xFF;  // the first digit in the high byte
 #else
@@ -119,10 +133,25 @@ inline __attribute__((always_inline)) bool hex16(const char *s, uint64_t *out) {
   uint64_t v;
   std::memcpy(&v, &packed, 8);
 #if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-  *out = v;
+  return v;
 #else
-  *out = __builtin_bswap64(v);
+  return __builtin_bswap64(v);
 #endif
+}
+
+inline __attribute__((always_inline)) bool hex16(const char *s, uint64_t *out) {
+  const hex_lanes l = classify16(s);
+  if (!all_lanes(l.valid)) return false;
+  *out = pack16(l);
+  return true;
+}
+
+// Thirty-two digits, kind 16's: both halves classified before the one check.
+inline __attribute__((always_inline)) bool hex32(const char *s, uint64_t *high, uint64_t *low) {
+  const hex_lanes h = classify16(s), l = classify16(s + 16);
+  if (!all_lanes(h.valid & l.valid)) return false;
+  *high = pack16(h);
+  *low = pack16(l);
   return true;
 }
 
@@ -157,8 +186,7 @@ inline __attribute__((always_inline)) parse_status parse_bits(const char *s, siz
     return PARSE_OK;
   }
   uint64_t high = 0, low;
-  if (kind == 16 && !hex16(s, &high)) return PARSE_BAD_HEX;
-  if (!hex16(s + digits - 16, &low)) return PARSE_BAD_HEX;
+  if (kind == 16 ? !hex32(s, &high, &low) : !hex16(s, &low)) return PARSE_BAD_HEX;
   store_pattern(out, kind, high, low);
   return PARSE_OK;
 }

@@ -173,6 +173,31 @@ class Records(unittest.TestCase):
                         writes = sum(1 for l in f if l.startswith("write(1,"))
                     self.assertTrue(expected(writes), f"{writes} writes")
 
+    def test_output_pipe_is_enlarged_to_one_write_out(self):
+        # A pipe below 1 MiB, the usual one or one made smaller, is enlarged
+        # to it; the records are the same (less than a page of them, so that
+        # even the smallest pipe takes them without a reader).
+        lines = b"".join(b"r8:0x%016X\n" % (0x3FF0000000000000 + i) for i in range(100))
+        expected = run(stdin=lines).stdout
+        for before, after in [(None, 1 << 20), (4096, 1 << 20)]:
+            with self.subTest(before=before):
+                r, w = os.pipe()
+                try:
+                    if before is not None:
+                        fcntl.fcntl(w, fcntl.F_SETPIPE_SZ, before)
+                    p = subprocess.run([QUADFMT], input=lines, stdout=w, env=environment(), timeout=60)
+                    self.assertEqual(p.returncode, 0)
+                    self.assertEqual(fcntl.fcntl(r, fcntl.F_GETPIPE_SZ), after)
+                    os.close(w)
+                    w = -1
+                    with os.fdopen(r, "rb") as out:
+                        r = -1
+                        self.assertEqual(out.read(), expected)
+                finally:
+                    for fd in (r, w):
+                        if fd >= 0:
+                            os.close(fd)
+
     def test_records_reach_a_file_before_quadfmt_waits(self):
         # Into a file the records are gathered too, but all of them are in the
         # file before quadfmt waits for the next line.
