@@ -401,7 +401,7 @@ int leading_zeros128(u128 x) {
 // decides a normal value of every kind but for one in some thousands of
 // binary128 values; true with *out set when it does.
 template <int kind>
-bool try_128_bits(const scan_t &d, const pow10_192 &power, int pb, int s, binary_bits *out) {
+__attribute__((always_inline)) inline bool try_128_bits(const scan_t &d, const pow10_192 &power, int pb, int s, binary_bits *out) {
   constexpr format_t f = format_of(kind);
   // 10^q = T x 2^pb, T = P + t with 0 <= t < 2 in units of this P of 128
   // bits, the recovered power's top 128 bits: the power's own error is below
@@ -475,7 +475,7 @@ binary_bits encode_normal_word(uint64_t keep, int E, bool negative) {
 // or more bits below the significand decide when that interval holds no
 // midpoint; true with *out set then, false for the steps above to decide.
 template <int kind>
-bool try_64_bits(const scan_t &d, const pow10_192 &power, int pb, binary_bits *out) {
+__attribute__((always_inline)) inline bool try_64_bits(const scan_t &d, const pow10_192 &power, int pb, binary_bits *out) {
   constexpr format_t f = format_of(kind);
   static_assert(f.p <= 53, "the interval's width below, shifted by p, must fit 128 bits");
   const uint64_t w = low64(d.w);
@@ -603,7 +603,161 @@ binary_bits convert(const scan_t &d) {
   return encode<kind>(r, d.negative);
 }
 
+// ---- The usual form, read and converted in one pass. ----
+
+// The significant digits of a plain decimal as they are read: at most 19 in
+// the word being filled and, for kinds of two words, at most 19 before them.
+template <int words>
+struct digit_words {
+  uint64_t earlier = 0, current = 0;
+  int in_earlier = 0, in_current = 0;
+  // Appends the n digits of v; false when they do not fit.
+  bool add(uint64_t v, int n) {
+    if (in_current + n > 19) {
+      if (words == 1 || in_earlier != 0) return false;
+      earlier = current, in_earlier = in_current;
+      current = 0, in_current = 0;
+    }
+    current = current * pow10_u64[n] + v;
+    in_current += n;
+    return true;
+  }
+};
+
+// The run of digits from p on into d, eight at a time where eight bytes are
+// left before `last`, one at a time after that: its end, or null when the
+// digits do not fit.
+template <int words>
+__attribute__((always_inline)) inline const char *read_digit_run(const char *p, const char *last,
+                                                                 digit_words<words> &d) {
+  if (last - p >= 16) {
+    const uint64_t x0 = load8(p), x1 = load8(p + 8);
+    if (all_digits(x0, x1)) {
+      if (!d.add(uint64_t(eight_digit_value(x0)) * 100000000u + eight_digit_value(x1), 16))
+        return nullptr;
+      p += 16;
+    }
+  }
+  while (last - p >= 8) {
+    const uint64_t x = load8(p);
+    const uint64_t others = non_digit_lanes(x);
+    if (others == 0) {
+      if (!d.add(eight_digit_value(x), 8)) return nullptr;
+      p += 8;
+      continue;
+    }
+    const int n = __builtin_ctzll(others) >> 3;
+    if (n != 0 && !d.add(digits_value(x, n), n)) return nullptr;
+    return p + n;
+  }
+  for (; p != last && is_digit(*p); ++p)
+    if (!d.add(static_cast<unsigned>(*p - '0'), 1)) return nullptr;
+  return p;
+}
+
+// The exponent at p ('e' or 'E', a sign, digits) into *e: its end, or p
+// with *e = 0 when there is none there; null when `ending` needs one and
+// there is none.
+__attribute__((always_inline)) inline const char *read_plain_exponent(const char *p,
+                                                                      const char *last,
+                                                                      int ending, int64_t *e) {
+  *e = 0;
+  if ((ending & with_exponent) && p != last && (*p | 0x20) == 'e') {
+    const char *q = p + 1;
+    bool minus = false;
+    if (q != last && (*q == '+' || *q == '-')) minus = *q++ == '-';
+    if (q != last && is_digit(*q)) {
+      // The cap checked only after eight digits, which cannot reach it.
+      int64_t v = 0;
+      for (const char *stop = last - q > 8 ? q + 8 : last;;) {
+        v = v * 10 + (*q++ - '0');
+        if (q == stop || !is_digit(*q)) break;
+      }
+      for (; q != last && is_digit(*q); ++q)
+        if (v < exponent_cap) v = v * 10 + (*q - '0');
+      *e = minus ? -v : v;
+      return q;
+    }
+  }
+  return ending & without_exponent ? p : nullptr;
+}
+
+template <int kind>
+const char *read_plain(const char *p, const char *last, bool negative, int ending,
+                       binary_bits *out) {
+  constexpr format_t f = format_of(kind);
+  constexpr int words = f.p <= 53 ? 1 : 2;
+  digit_words<words> d;
+  const char *const start = p;
+  int64_t after_point = 0;  // digits behind the point, zeros before the first significant one included
+  bool point;
+  if (last - p >= 2 && static_cast<unsigned char>(p[0] - '1') < 9 && p[1] == '.') {
+    // "D." as scientific notation writes it: straight on to the fraction.
+    d.add(static_cast<unsigned>(p[0] - '0'), 1);
+    p += 2;
+    point = true;
+  } else {
+    while (p != last && *p == '0') ++p;
+    if ((p = read_digit_run(p, last, d)) == nullptr) return nullptr;
+    point = p != last && *p == '.';
+    if (point && d.in_current == 0) {
+      const char *const zeros = ++p;
+      while (p != last && *p == '0') ++p;
+      after_point = p - zeros;
+    } else if (point) {
+      ++p;
+    }
+  }
+  if (point) {
+    const char *const run = p;
+    if ((p = read_digit_run(p, last, d)) == nullptr) return nullptr;
+    after_point += p - run;
+  }
+  if (p - start == int(point)) return nullptr;  // no digit at all
+  int64_t e;
+  if ((p = read_plain_exponent(p, last, ending, &e)) == nullptr) return nullptr;
+
+  if (d.in_current == 0) {
+    *out = pack(*f.traits, negative, 0, 0);
+    return p;
+  }
+  const int64_t q = e - after_point;
+  if (q < pow10_min || q > pow10_max) return nullptr;
+  const pow10_192 power = pow10_significand(static_cast<int>(q));
+  const int pb = floor_log2_pow10(static_cast<int>(q)) - 191;
+  scan_t s;
+  s.negative = negative;
+  s.truncated = false;
+  binary_bits r;
+  if constexpr (words == 1) {
+    s.w = d.current;
+    if (!try_64_bits<kind>(s, power, pb, &r)) return nullptr;
+  } else {
+    s.w = d.in_earlier == 0 ? u128(d.current)
+                            : multiply_64(d.earlier, pow10_u64[d.in_current]) + d.current;
+    if (!try_128_bits<kind>(s, power, pb, leading_zeros128(s.w), &r)) return nullptr;
+  }
+  // Infinity is out of range, and the lowest binade may be for the wide
+  // kinds: their judgement needs the whole text.
+  const int biased = int(low64(make_uint128(r.high, r.low) >> f.traits->significand_field())) &
+                     f.max_biased;
+  if (biased == f.max_biased || biased <= 1) return nullptr;
+  *out = r;
+  return p;
+}
+
 }  // namespace
+
+const char *read_plain_decimal(const char *first, const char *last, int kind, bool negative,
+                               int ending, binary_bits *out) {
+  switch (kind) {
+    case 8: return read_plain<8>(first, last, negative, ending, out);
+    case 16: return read_plain<16>(first, last, negative, ending, out);
+    case 4: return read_plain<4>(first, last, negative, ending, out);
+    case 10: return read_plain<10>(first, last, negative, ending, out);
+    default: return nullptr;
+  }
+}
 
 bool decimal_to_binary(const char *text, size_t len, int kind, binary_bits *out) {
   binary_bits (*to_kind)(const scan_t &);

@@ -23,3 +23,21 @@
 // as a whole or the kind is not one of the four.
 bool decimal_to_binary(const char *text, size_t len, int kind, binary_bits *out)
     QL_INTERNAL(decimal_to_binary);
+
+// How a number read from the start of a text may end, as flags: with an
+// exponent, and without one (an 'e' then ends the number).
+enum number_ending { with_exponent = 1, without_exponent = 2 };
+
+// The quick reading of the decimal number at the start of [first, last),
+// its sign already taken (`negative`), in the usual form (the exponent as
+// `ending` allows or needs it)
+//     digits [. [digits]] [(e|E) [+|-] digits]   or   . digits
+// as the longest such prefix: an exponent marker without digits behind it
+// ends the number before it.  The end of the number, with *out set, when it
+// has at most 19 significant digits (two such runs, some 35 to 38 digits,
+// for kinds 10 and 16), one product decides its rounding and the result is
+// zero or a normal finite value above the smallest one.  Null, with *out
+// untouched, for every other text and value: decimal_to_binary then reads
+// it the general way.  Never reads a byte at or past `last`.
+const char *read_plain_decimal(const char *first, const char *last, int kind, bool negative,
+                               int ending, binary_bits *out) QL_INTERNAL(read_plain_decimal);

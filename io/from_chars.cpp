@@ -443,10 +443,9 @@ int range_error(const real_format &f, const binary_bits &bits, const char *p, co
   return decimal_tiny_inexact(f, bits, p, mantissa_end, stop) ? ERANGE : 0;
 }
 
-}  // namespace
-
-int quadlist_from_chars(const char *first, const char *last, void *value, int kind, int format,
-                        const char **end) {
+// Every text but those read_plain_decimal reads: the same results.
+__attribute__((noinline)) int read_general(const char *first, const char *last, void *value,
+                                           int kind, int format, const char **end) {
   if (end != nullptr) *end = first;
   const bool store_out_of_range = (format & QUADLIST_CHARS_STORE_OUT_OF_RANGE) != 0;
   format &= ~QUADLIST_CHARS_STORE_OUT_OF_RANGE;
@@ -482,4 +481,30 @@ int quadlist_from_chars(const char *first, const char *last, void *value, int ki
   if (error != 0 && !(store_out_of_range && finite)) return error;
   store(f, bits, value);
   return error;
+}
+
+}  // namespace
+
+int quadlist_from_chars(const char *first, const char *last, void *value, int kind, int format,
+                        const char **end) {
+  // The usual decimal form, quick to read and in range, in one pass.  A
+  // result of that reading is never out of range, so that the flag to
+  // store such results changes nothing there.
+  const int plain = format & ~QUADLIST_CHARS_STORE_OUT_OF_RANGE;
+  if (plain >= fmt_scientific && plain <= (fmt_scientific | fmt_fixed) && first != nullptr &&
+      first < last) {
+    const bool negative = *first == '-';
+    static_assert(fmt_scientific == with_exponent && fmt_fixed == without_exponent);
+    binary_bits bits;
+    if (const char *stop = read_plain_decimal(first + negative, last, kind, negative, plain, &bits)) {
+      if (end != nullptr) *end = stop;
+      switch (kind) {  // the kinds with their formats as constants
+        case 8: store_real(binary64_format, bits, value); break;
+        case 16: store_real(binary128_format, bits, value); break;
+        default: store(*format_of_kind(kind), bits, value);
+      }
+      return 0;
+    }
+  }
+  return read_general(first, last, value, kind, format, end);
 }
