@@ -108,7 +108,7 @@ uint64_t load_up_to_8(const char *p, const char *end, const char *text) {
 // The lanes of x that hold no digit, each as its top bit.  Adding 0x80 - lo
 // to a lane below 0x80 sets its top bit from lo on, without a carry into
 // the next lane; bytes from 0x80 on are never digits.
-uint64_t non_digit_lanes(uint64_t x) {
+__attribute__((always_inline)) inline uint64_t non_digit_lanes(uint64_t x) {
   constexpr uint64_t ones = 0x0101010101010101ull, high = 0x80 * ones;
   const uint64_t a = x & ~high;
   const uint64_t digit = (a + (0x80 - '0') * ones) & ~(a + (0x80 - '9' - 1) * ones) & ~x & high;
@@ -129,7 +129,7 @@ bool all_digits(uint64_t a, uint64_t b) {
 
 // The value of eight digit characters, the first the most significant: pairs,
 // then groups of four, then the whole, each step one multiplication per lane.
-uint32_t eight_digit_value(uint64_t x) {
+__attribute__((always_inline)) inline uint32_t eight_digit_value(uint64_t x) {
   x -= zeros8;
   x = x * 10 + (x >> 8);
   x = ((x & 0x000000FF000000FFull) * (100 + (1000000ull << 32)) +
@@ -139,7 +139,7 @@ uint32_t eight_digit_value(uint64_t x) {
 
 // The value of the first n (1 to 8) lanes of x, digits: moved to the top
 // lanes behind '0' lanes.
-uint32_t digits_value(uint64_t x, int n) {
+__attribute__((always_inline)) inline uint32_t digits_value(uint64_t x, int n) {
   return eight_digit_value(n == 8 ? x : x << (8 * (8 - n)) | zeros8 >> (8 * n));
 }
 
@@ -624,19 +624,20 @@ struct digit_words {
   }
 };
 
-// The run of digits from p on into d, eight at a time where eight bytes are
-// left before `last`, one at a time after that: its end, or null when the
-// digits do not fit.
+// The run of digits from p on into d: sixteen or eight at a time while as
+// many bytes are left before `last`, and the few after them with one load
+// that ends at `last` where the text from `text` on has eight bytes, else
+// one by one.  Its end, or null when the digits do not fit.
 template <int words>
 __attribute__((always_inline)) inline const char *read_digit_run(const char *p, const char *last,
+                                                                 const char *text,
                                                                  digit_words<words> &d) {
-  if (last - p >= 16) {
+  while (last - p >= 16) {
     const uint64_t x0 = load8(p), x1 = load8(p + 8);
-    if (all_digits(x0, x1)) {
-      if (!d.add(uint64_t(eight_digit_value(x0)) * 100000000u + eight_digit_value(x1), 16))
-        return nullptr;
-      p += 16;
-    }
+    if (!all_digits(x0, x1)) break;
+    if (!d.add(uint64_t(eight_digit_value(x0)) * 100000000u + eight_digit_value(x1), 16))
+      return nullptr;
+    p += 16;
   }
   while (last - p >= 8) {
     const uint64_t x = load8(p);
@@ -650,9 +651,29 @@ __attribute__((always_inline)) inline const char *read_digit_run(const char *p, 
     if (n != 0 && !d.add(digits_value(x, n), n)) return nullptr;
     return p + n;
   }
+  if (p == last || !is_digit(*p)) return p;
+  if (last - text >= 8) {
+    // The bytes from p on in the low lanes, zeros (no digits) above them.
+    const int left = static_cast<int>(last - p);
+    const uint64_t x = load8(last - 8) >> (8 * (8 - left));
+    const int n = __builtin_ctzll(non_digit_lanes(x)) >> 3;
+    return d.add(digits_value(x, n), n) ? p + n : nullptr;
+  }
   for (; p != last && is_digit(*p); ++p)
     if (!d.add(static_cast<unsigned>(*p - '0'), 1)) return nullptr;
   return p;
+}
+
+// Appends the digit at q, when there is one before `last`, to v, and steps
+// over it: whether there was one.
+__attribute__((always_inline)) inline bool take_digit(const char *&q, const char *last,
+                                                      uint64_t &v) {
+  if (q == last) return false;
+  const unsigned digit = static_cast<unsigned char>(*q) - unsigned('0');
+  if (digit > 9) return false;
+  v = v * 10 + digit;
+  ++q;
+  return true;
 }
 
 // The exponent at p ('e' or 'E', a sign, digits) into *e: its end, or p
@@ -666,16 +687,14 @@ __attribute__((always_inline)) inline const char *read_plain_exponent(const char
     const char *q = p + 1;
     bool minus = false;
     if (q != last && (*q == '+' || *q == '-')) minus = *q++ == '-';
-    if (q != last && is_digit(*q)) {
-      // The cap checked only after eight digits, which cannot reach it.
-      int64_t v = 0;
-      for (const char *stop = last - q > 8 ? q + 8 : last;;) {
-        v = v * 10 + (*q++ - '0');
-        if (q == stop || !is_digit(*q)) break;
-      }
-      for (; q != last && is_digit(*q); ++q)
-        if (v < exponent_cap) v = v * 10 + (*q - '0');
-      *e = minus ? -v : v;
+    uint64_t v = 0;
+    if (take_digit(q, last, v)) {
+      // Four digits one by one, as exponents mostly have; the cap, which
+      // they cannot reach, checked only for more.
+      if (take_digit(q, last, v) && take_digit(q, last, v) && take_digit(q, last, v))
+        for (; q != last && is_digit(*q); ++q)
+          if (v < exponent_cap) v = v * 10 + static_cast<unsigned>(*q - '0');
+      *e = minus ? -int64_t(v) : int64_t(v);
       return q;
     }
   }
@@ -698,7 +717,7 @@ const char *read_plain(const char *p, const char *last, bool negative, int endin
     point = true;
   } else {
     while (p != last && *p == '0') ++p;
-    if ((p = read_digit_run(p, last, d)) == nullptr) return nullptr;
+    if ((p = read_digit_run(p, last, start, d)) == nullptr) return nullptr;
     point = p != last && *p == '.';
     if (point && d.in_current == 0) {
       const char *const zeros = ++p;
@@ -710,7 +729,7 @@ const char *read_plain(const char *p, const char *last, bool negative, int endin
   }
   if (point) {
     const char *const run = p;
-    if ((p = read_digit_run(p, last, d)) == nullptr) return nullptr;
+    if ((p = read_digit_run(p, last, start, d)) == nullptr) return nullptr;
     after_point += p - run;
   }
   if (p - start == int(point)) return nullptr;  // no digit at all
@@ -721,10 +740,22 @@ const char *read_plain(const char *p, const char *last, bool negative, int endin
     *out = pack(*f.traits, negative, 0, 0);
     return p;
   }
-  const int64_t q = e - after_point;
-  if (q < pow10_min || q > pow10_max) return nullptr;
-  const pow10_192 power = pow10_significand(static_cast<int>(q));
-  const int pb = floor_log2_pow10(static_cast<int>(q)) - 191;
+  // The value lies in [10^(dexp - 1), 10^dexp).  Between 2^(emin + 1) and
+  // 2^emax it rounds to a normal value above the lowest binade and below
+  // infinity: there it is in range for every kind, where the ends of the
+  // range need the general reading (infinity, and for the wide kinds the
+  // lowest binade, are out of range or may be).  With log10 2 > 0.30102
+  // these bounds on dexp keep within those powers of two.
+  constexpr int dexp_low = int(int64_t(f.emin + 1) * 30102 / 100000) + 1;
+  constexpr int dexp_high = int(int64_t(f.traits->bias()) * 30102 / 100000);
+  static_assert(kind != 8 || (dexp_low == -306 && dexp_high == 307));
+  static_assert(dexp_low - 38 >= pow10_min && dexp_high <= pow10_max);
+  const int count = d.in_earlier + d.in_current;
+  const int64_t dexp = e - after_point + count;
+  if (dexp < dexp_low || dexp > dexp_high) return nullptr;
+  const int q = static_cast<int>(dexp) - count;
+  const pow10_192 power = pow10_significand(q);
+  const int pb = floor_log2_pow10(q) - 191;
   scan_t s;
   s.negative = negative;
   s.truncated = false;
@@ -737,11 +768,6 @@ const char *read_plain(const char *p, const char *last, bool negative, int endin
                             : multiply_64(d.earlier, pow10_u64[d.in_current]) + d.current;
     if (!try_128_bits<kind>(s, power, pb, leading_zeros128(s.w), &r)) return nullptr;
   }
-  // Infinity is out of range, and the lowest binade may be for the wide
-  // kinds: their judgement needs the whole text.
-  const int biased = int(low64(make_uint128(r.high, r.low) >> f.traits->significand_field())) &
-                     f.max_biased;
-  if (biased == f.max_biased || biased <= 1) return nullptr;
   *out = r;
   return p;
 }
