@@ -38,8 +38,6 @@ namespace {
 constexpr int fmt_scientific = QUADLIST_CHARS_SCIENTIFIC, fmt_fixed = QUADLIST_CHARS_FIXED,
               fmt_hex = QUADLIST_CHARS_HEX;
 
-bool is_digit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
-
 int hex_value(char c) {
   if (is_digit(c)) return c - '0';
   const char lower = static_cast<char>(c | 0x20);
@@ -495,14 +493,29 @@ int quadlist_from_chars(const char *first, const char *last, void *value, int ki
       first < last) {
     const bool negative = *first == '-';
     static_assert(fmt_scientific == with_exponent && fmt_fixed == without_exponent);
+    const char *const p = first + negative;
     binary_bits bits;
-    if (const char *stop = read_plain_decimal(first + negative, last, kind, negative, plain, &bits)) {
+    const char *stop = nullptr;
+    switch (kind) {  // each kind with its format as a constant
+      case 8:
+        if ((stop = read_plain_decimal<8>(p, last, negative, plain, &bits)))
+          store_real(binary64_format, bits, value);
+        break;
+      case 16:
+        if ((stop = read_plain_decimal<16>(p, last, negative, plain, &bits)))
+          store_real(binary128_format, bits, value);
+        break;
+      case 4:
+        if ((stop = read_plain_decimal<4>(p, last, negative, plain, &bits)))
+          store_real(binary32_format, bits, value);
+        break;
+      case 10:
+        if ((stop = read_plain_decimal<10>(p, last, negative, plain, &bits)))
+          store(extended_format, bits, value);
+        break;
+    }
+    if (stop != nullptr) {
       if (end != nullptr) *end = stop;
-      switch (kind) {  // the kinds with their formats as constants
-        case 8: store_real(binary64_format, bits, value); break;
-        case 16: store_real(binary128_format, bits, value); break;
-        default: store(*format_of_kind(kind), bits, value);
-      }
       return 0;
     }
   }

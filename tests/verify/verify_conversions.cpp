@@ -34,7 +34,7 @@
 // binary64 at list editing's counts the program runs that search all the
 // same, to report where the exact test can be reached at all.
 //
-// Decimal to binary (convert/decimal_to_binary.cpp) takes the same power,
+// Decimal to binary (convert/decimal_to_binary.*) takes the same power,
 // a lower bound, on 128 bits (its top 128 bits) and then on 192, and
 // asserts that the true product lies below X + 11 and X + 7 in units of the
 // kept product X (W < 2^128 times the power's error over 2^127, plus the
@@ -103,13 +103,14 @@ constexpr int grid_bits = 56;
 // convert/binary_to_decimal.cpp, decimal_exponent_estimate(): log10 2 x 2^32
 // rounded down, applied to log2 m in 16.16 fixed point.
 constexpr int64_t log10_2_q32 = 1292913986;
-// convert/decimal_to_binary.cpp, try_128_bits() and multiply_192(): the true
+// convert/decimal_to_binary.h, try_128_bits(), and .cpp, multiply_192(): the true
 // product lies below X + allowance in units of X (before truncated digits
 // add more); with digits beyond the first 38 (10^37 > 2^122) W x 10^q is
 // shifted by at least min_truncated_shift bits.
 constexpr int min_truncated_shift = 122;
 constexpr int allowance_128 = 11, allowance_192 = 7;
-// convert/decimal_to_binary.cpp, try_64_bits(): at most 19 digits, so that
+// convert/decimal_to_binary.h, try_64_bits(): at most 19 digits (the general
+// reading's guard, and the quick reading's words of at most 19), so that
 // w < 10^19 < 2^64, times the power's top word; the true product lies below
 // X + 2^allowance_64_bits in units of X, and that allowance, shifted up by
 // the significand's bits (at most 53), stays within 128 bits.
@@ -127,11 +128,12 @@ const constant_in_code constants_in_code[] = {
     {"convert/binary_to_decimal.cpp", "if (g <= 56 &&"},                        // grid_bits
     {"convert/binary_to_decimal.cpp", "(log2m * 1292913986ll) >> 48"},          // log10_2_q32
     {"convert/binary_to_decimal.cpp", "int64_t(after >> 48)"},                  // 16 bits of t
-    {"convert/decimal_to_binary.cpp", "u128 delta = 11;"},                      // allowance_128
+    {"convert/decimal_to_binary.h", "u128 delta = 11;"},                        // allowance_128
     {"convert/decimal_to_binary.cpp", "r.delta = 7;"},                          // allowance_192
-    {"convert/decimal_to_binary.cpp", "const u128 delta = u128(1) << 66;"},     // allowance_64_bits
+    {"convert/decimal_to_binary.h", "const u128 delta = u128(1) << 66;"},       // allowance_64_bits
     {"convert/decimal_to_binary.cpp", "d.nw <= 19 && !d.truncated"},            // one_product_digits
-    {"convert/decimal_to_binary.cpp", "static_assert(f.p <= 53"},               // one_product_max_p
+    {"convert/decimal_to_binary.h", "if (in_current + n > 19) {"},              // one_product_digits
+    {"convert/decimal_to_binary.h", "static_assert(f.p <= 53"},                 // one_product_max_p
 };
 static_assert(near_band == 4 && grid_bits == 56 && log10_2_q32 == 1292913986 &&
               allowance_128 == 11 && allowance_192 == 7 && allowance_64_bits == 66 &&
