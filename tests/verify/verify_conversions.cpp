@@ -77,6 +77,8 @@ struct injected_fault {
   int power_p = 1 << 30;     // this power 4 units above its value
   int estimate_e = 1 << 30;  // the estimate one higher at this exponent
   int allowance_cut = 0;     // the 192-bit allowance this much smaller
+  int allowance_128_cut = 0; // the 128-bit allowance this much smaller
+  int top_two_words_high = 0;  // the 128-bit step's power this many units high
   int top_word_high = 0;     // the one-product step's power this many units high
   int allowance_64_cut = 0;  // the one-product allowance this many bits smaller
 };
@@ -566,8 +568,9 @@ d2b_bounds prove_d2b_powers() {
     // 128 bits: P's top 128 bits, e128 = (P's low word + e192) / 2^64 (so
     // e128 x 2^64 is the low word plus e192, rounded outwards), at least 0
     // and below 2.
-    i128 e128_low = i128(t.P.w[0]) + e192_low / unit;
-    i128 e128_high = i128(t.P.w[0]) + (e192_high + unit - 1) / unit;
+    i128 e128_low = i128(t.P.w[0]) + e192_low / unit - i128(fault.top_two_words_high) * unit;
+    i128 e128_high = i128(t.P.w[0]) + (e192_high + unit - 1) / unit -
+                     i128(fault.top_two_words_high) * unit;
     if (e128_low < 0 || e128_high >= 2 * unit) {
       r.ok = false;
       r.why = std::string(at) + ": 128-bit power not a lower bound within 2";
@@ -582,7 +585,7 @@ d2b_bounds prove_d2b_powers() {
       return r;
     }
     // True product below X + 1 + W x e / 2^k with W < 2^128, k >= 127.
-    if (unit + 2 * e128_high > allowance_128 * unit ||
+    if (unit + 2 * e128_high > (allowance_128 - fault.allowance_128_cut) * unit ||
         unit + 2 * e192_high > (allowance_192 - fault.allowance_cut) * unit) {
       r.ok = false;
       r.why = std::string(at) + ": error above the allowance";
@@ -725,7 +728,7 @@ bool self_test(int threads) {
     const char *what;
     injected_fault f;
   };
-  trial trials[5];
+  trial trials[7];
   trials[0].what = "10^300 4 units too large";
   trials[0].f.power_p = 300;
   trials[1].what = "the estimate one too high at exponent -1000";
@@ -736,6 +739,10 @@ bool self_test(int threads) {
   trials[3].f.top_word_high = 1;
   trials[4].what = "the one-product allowance 2^64";
   trials[4].f.allowance_64_cut = 2;
+  trials[5].what = "decimal input's 128-bit allowance 2";
+  trials[5].f.allowance_128_cut = 9;
+  trials[6].what = "the 128-bit step's power one unit high";
+  trials[6].f.top_two_words_high = 1;
   bool ok = true;
   quiet = true;
   for (const trial &t : trials) {
