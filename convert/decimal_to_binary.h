@@ -142,14 +142,14 @@ struct rounded_t {
 
 // The same value with a carry into bit p taken into the exponent.
 template <int kind>
-rounded_t canonical(rounded_t r) {
+__attribute__((always_inline)) inline rounded_t canonical(rounded_t r) {
   constexpr format_t f = format_of(kind);
   if (r.m >> f.p) return {r.m >> 1, r.e + 1};
   return r;
 }
 
 template <int kind>
-binary_bits encode(rounded_t r, bool negative) {
+__attribute__((always_inline)) inline binary_bits encode(rounded_t r, bool negative) {
   constexpr format_t f = format_of(kind);
   r = canonical<kind>(r);
   if (!(r.m >> (f.p - 1))) return pack(*f.traits, negative, 0, r.m);  // zero and subnormals
@@ -169,7 +169,8 @@ inline int leading_zeros128(u128 x) {
 // decides a normal value of every kind but for one in some thousands of
 // binary128 values; true with *out set when it does.
 template <int kind>
-__attribute__((always_inline)) inline bool try_128_bits(const scan_t &d, const pow10_192 &power, int pb, int s, binary_bits *out) {
+__attribute__((always_inline)) inline bool try_128_bits(const scan_t &d, const pow10_192 &power,
+                                                        int pb, int s, binary_bits *out) {
   constexpr format_t f = format_of(kind);
   // 10^q = T x 2^pb, T = P + t with 0 <= t < 2 in units of this P of 128
   // bits, the recovered power's top 128 bits: the power's own error is below
@@ -243,7 +244,8 @@ binary_bits encode_normal_word(uint64_t keep, int E, bool negative) {
 // or more bits below the significand decide when that interval holds no
 // midpoint; true with *out set then, false for the steps above to decide.
 template <int kind>
-__attribute__((always_inline)) inline bool try_64_bits(const scan_t &d, const pow10_192 &power, int pb, binary_bits *out) {
+__attribute__((always_inline)) inline bool try_64_bits(const scan_t &d, const pow10_192 &power,
+                                                       int pb, binary_bits *out) {
   constexpr format_t f = format_of(kind);
   static_assert(f.p <= 53, "the interval's width below, shifted by p, must fit 128 bits");
   const uint64_t w = low64(d.w);
@@ -393,7 +395,8 @@ const char *read_plain_decimal(const char *p, const char *last, bool negative, i
   constexpr int words = f.p <= 53 ? 1 : 2;
   digit_words<words> d;
   const char *const start = p;
-  int64_t after_point = 0;  // digits behind the point, zeros before the first significant one included
+  // Digits behind the point, zeros before the first significant one included.
+  int64_t after_point = 0;
   bool point;
   if (last - p >= 2 && static_cast<unsigned char>(p[0] - '1') < 9 && p[1] == '.') {
     // "D." as scientific notation writes it: straight on to the fraction.

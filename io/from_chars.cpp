@@ -70,7 +70,8 @@ bool is_zero(const real_format &f, const binary_bits &b) {
 
 // The value's bytes as the run-time stores a real of the kind: the encoding,
 // and zeros in the rest of kind 10's storage.
-void store(const real_format &f, const binary_bits &b, void *value) {
+__attribute__((always_inline)) inline void store(const real_format &f, const binary_bits &b,
+                                                  void *value) {
   // The kinds whose storage is their encoding, with their widths as
   // constants: plain stores.
   static_assert(real_storage(4) == 4 && real_storage(8) == 8 && real_storage(16) == 16);
@@ -481,43 +482,39 @@ __attribute__((noinline)) int read_general(const char *first, const char *last, 
   return error;
 }
 
-}  // namespace
-
-int quadlist_from_chars(const char *first, const char *last, void *value, int kind, int format,
-                        const char **end) {
-  // The usual decimal form, quick to read and in range, in one pass.  A
-  // result of that reading is never out of range, so that the flag to
-  // store such results changes nothing there.
+// One kind's reading: the usual decimal form, quick to read and in range,
+// in one pass, every other text the general way.  A result of the quick
+// reading is never out of range, so that the flag to store such results
+// changes nothing there.  One function a kind, so that each has its own
+// registers and its format as a constant.
+template <int kind>
+__attribute__((noinline)) int read_kind(const char *first, const char *last, void *value,
+                                        int format, const char **end) {
   const int plain = format & ~QUADLIST_CHARS_STORE_OUT_OF_RANGE;
   if (plain >= fmt_scientific && plain <= (fmt_scientific | fmt_fixed) && first != nullptr &&
       first < last) {
     const bool negative = *first == '-';
     static_assert(fmt_scientific == with_exponent && fmt_fixed == without_exponent);
-    const char *const p = first + negative;
     binary_bits bits;
-    const char *stop = nullptr;
-    switch (kind) {  // each kind with its format as a constant
-      case 8:
-        if ((stop = read_plain_decimal<8>(p, last, negative, plain, &bits)))
-          store_real(binary64_format, bits, value);
-        break;
-      case 16:
-        if ((stop = read_plain_decimal<16>(p, last, negative, plain, &bits)))
-          store_real(binary128_format, bits, value);
-        break;
-      case 4:
-        if ((stop = read_plain_decimal<4>(p, last, negative, plain, &bits)))
-          store_real(binary32_format, bits, value);
-        break;
-      case 10:
-        if ((stop = read_plain_decimal<10>(p, last, negative, plain, &bits)))
-          store(extended_format, bits, value);
-        break;
-    }
-    if (stop != nullptr) {
+    const char *const p = first + negative;
+    if (const char *stop = read_plain_decimal<kind>(p, last, negative, plain, &bits)) {
+      store(*format_of_kind(kind), bits, value);
       if (end != nullptr) *end = stop;
       return 0;
     }
   }
   return read_general(first, last, value, kind, format, end);
+}
+
+}  // namespace
+
+int quadlist_from_chars(const char *first, const char *last, void *value, int kind, int format,
+                        const char **end) {
+  switch (kind) {
+    case 8: return read_kind<8>(first, last, value, format, end);
+    case 16: return read_kind<16>(first, last, value, format, end);
+    case 4: return read_kind<4>(first, last, value, format, end);
+    case 10: return read_kind<10>(first, last, value, format, end);
+    default: return read_general(first, last, value, kind, format, end);
+  }
 }
