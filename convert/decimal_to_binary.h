@@ -281,15 +281,14 @@ __attribute__((always_inline)) inline bool try_64_bits(const scan_t &d, const po
 // ---- The usual form, read and converted in one pass. ----
 
 // The significant digits of a plain decimal as they are read: at most 19 in
-// the word being filled and, for kinds of two words, at most 19 before them.
-template <int words>
+// the word being filled and at most 19 before them.
 struct digit_words {
   uint64_t earlier = 0, current = 0;
   int in_earlier = 0, in_current = 0;
   // Appends the n digits of v; false when they do not fit.
   bool add(uint64_t v, int n) {
     if (in_current + n > 19) {
-      if (words == 1 || in_earlier != 0) return false;
+      if (in_earlier != 0) return false;
       earlier = current, in_earlier = in_current;
       current = 0, in_current = 0;
     }
@@ -303,10 +302,9 @@ struct digit_words {
 // many bytes are left before `last`, and the few after them with one load
 // that ends at `last` where the text from `text` on has eight bytes, else
 // one by one.  Its end, or null when the digits do not fit.
-template <int words>
 __attribute__((always_inline)) inline const char *read_digit_run(const char *p, const char *last,
                                                                  const char *text,
-                                                                 digit_words<words> &d) {
+                                                                 digit_words &d) {
   while (last - p >= 16) {
     const uint64_t x0 = load8(p), x1 = load8(p + 8);
     if (!all_digits(x0, x1)) break;
@@ -381,19 +379,19 @@ __attribute__((always_inline)) inline const char *read_plain_exponent(const char
 // `ending` allows or needs it)
 //     digits [. [digits]] [(e|E) [+|-] digits]   or   . digits
 // as the longest such prefix: an exponent marker without digits behind it
-// ends the number before it.  The end of the number, with *out set, when it
-// has at most 19 significant digits (two such runs, some 35 to 38 digits,
-// for kinds 10 and 16), one product decides its rounding and the value is
-// zero or lies between twice the smallest normal value and 2^emax (so that
-// it is in range for every kind).  Null, with *out untouched, for every
+// ends the number before it.  The end of the number, with *out set, when its
+// significant digits fill at most two words of 19 (35 to 38 digits, as the
+// runs fall), one product decides its rounding (one word by the power's top
+// word for binary32 and binary64, else both by its top two words) and the
+// value is zero or lies between twice the smallest normal value and 2^emax
+// (so that it is in range for every kind).  Null, with *out untouched, for every
 // other text and value: decimal_to_binary then reads it the general way.
 // Never reads a byte at or past `last`.
 template <int kind>
 const char *read_plain_decimal(const char *p, const char *last, bool negative, int ending,
                                binary_bits *out) {
   constexpr format_t f = format_of(kind);
-  constexpr int words = f.p <= 53 ? 1 : 2;
-  digit_words<words> d;
+  digit_words d;
   const char *const start = p;
   // Digits behind the point, zeros before the first significant one included.
   int64_t after_point = 0;
@@ -448,14 +446,17 @@ const char *read_plain_decimal(const char *p, const char *last, bool negative, i
   s.negative = negative;
   s.truncated = false;
   binary_bits r;
-  if constexpr (words == 1) {
-    s.w = d.current;
-    if (!try_64_bits<kind>(s, power, pb, &r)) return nullptr;
-  } else {
-    s.w = d.in_earlier == 0 ? u128(d.current)
-                            : multiply_64(d.earlier, pow10_u64[d.in_current]) + d.current;
-    if (!try_128_bits<kind>(s, power, pb, leading_zeros128(s.w), &r)) return nullptr;
+  if constexpr (f.p <= 53) {
+    if (d.in_earlier == 0) {  // one word: times the power's top word
+      s.w = d.current;
+      if (!try_64_bits<kind>(s, power, pb, &r)) return nullptr;
+      *out = r;
+      return p;
+    }
   }
+  s.w = d.in_earlier == 0 ? u128(d.current)
+                          : multiply_64(d.earlier, pow10_u64[d.in_current]) + d.current;
+  if (!try_128_bits<kind>(s, power, pb, leading_zeros128(s.w), &r)) return nullptr;
   *out = r;
   return p;
 }
