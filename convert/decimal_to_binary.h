@@ -287,7 +287,7 @@ struct digit_words {
   int in_earlier = 0, in_current = 0;
   // Appends the n digits of v; false when they do not fit.
   bool add(uint64_t v, int n) {
-    if (in_current + n > 19) {
+    if (__builtin_expect(in_current + n > 19, 0)) {
       if (in_earlier != 0) return false;
       earlier = current, in_earlier = in_current;
       current = 0, in_current = 0;

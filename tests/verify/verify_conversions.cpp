@@ -134,7 +134,7 @@ const constant_in_code constants_in_code[] = {
     {"convert/decimal_to_binary.cpp", "r.delta = 7;"},                          // allowance_192
     {"convert/decimal_to_binary.h", "const u128 delta = u128(1) << 66;"},       // allowance_64_bits
     {"convert/decimal_to_binary.cpp", "d.nw <= 19 && !d.truncated"},  // one_product_digits
-    {"convert/decimal_to_binary.h", "if (in_current + n > 19) {"},    // one_product_digits
+    {"convert/decimal_to_binary.h", "(in_current + n > 19, 0)"},      // one_product_digits
     {"convert/decimal_to_binary.h", "static_assert(f.p <= 53"},                 // one_product_max_p
 };
 static_assert(near_band == 4 && grid_bits == 56 && log10_2_q32 == 1292913986 &&
