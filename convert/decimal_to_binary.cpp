@@ -15,38 +15,12 @@
 
 namespace {
 
-using u128 = uint128;
-
 // w x m + a, modulo 2^128.
 u128 mul_add(u128 w, uint64_t m, uint64_t a) {
   const u128 low = multiply_64(low64(w), m);
   return make_uint128(high64(low) + high64(w) * m, low64(low)) + a;
 }
 
-// What the steps below need of a kind: its traits, and the significant
-// digits that can decide a rounding (see below).
-struct format_t {
-  const real_format *traits;
-  int p;           // significand bits, the integer bit included
-  int emin;        // the smallest normal value is 2^emin
-  int max_biased;  // the biased exponent of infinity
-  int digits;
-};
-
-// A midpoint between two neighbours is h x 2^f with h < 2^(p+1) and
-// f >= emin - p, so it has fewer than (p+1) log10 2 + (p - emin) log10 5 + 1
-// significant digits.  A decimal value that agrees with it on that many
-// digits (plus one, as the leading digits may differ in position) is on the
-// same side as its truncation, or above when a later digit is nonzero.
-constexpr int decisive_digits(int p, int emin) {
-  return static_cast<int>((int64_t(p - emin) * 69898 + int64_t(p + 1) * 30103) / 100000) + 3;
-}
-
-// Every step below is compiled for one kind, so that its widths are constants.
-constexpr format_t format_of(int kind) {
-  const real_format &r = *format_of_kind(kind);
-  return {&r, r.precision(), r.emin(), r.max_biased(), decisive_digits(r.precision(), r.emin())};
-}
 constexpr format_t binary128 = format_of(16);
 
 // Decimal exponents outside which every kind gives infinity or zero without
@@ -65,35 +39,6 @@ constexpr int w_digits = 38;  // digits of w: 10^38 < 2^127
 
 static_assert(pow10_min <= dexp_min - w_digits && dexp_max <= pow10_max);
 
-bool is_digit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
-
-// What the text says: sign, the first 38 significant digits, whether a later
-// one is nonzero, and the decimal exponent of the leading digit.
-struct scan_t {
-  bool negative;
-  bool zero;           // no nonzero digit at all
-  bool truncated;      // a nonzero digit beyond the first w_digits
-  int nw;              // significant digits in w
-  u128 w;
-  int64_t dexp;        // the value is 0.D1D2... x 10^dexp
-  const char *first;   // the first significant digit
-  const char *digits_end;  // the end of the significand's characters
-};
-
-constexpr int64_t exponent_cap = 1000000000000000;  // beyond any digit count
-
-// Eight bytes of text as one word, the first byte in the low lane.
-uint64_t load8(const char *p) {
-  uint64_t x;
-  __builtin_memcpy(&x, p, 8);
-#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-  x = __builtin_bswap64(x);
-#endif
-  return x;
-}
-
-constexpr uint64_t zeros8 = 0x3030303030303030ull;
-
 // Up to eight bytes from p on (p < end), the bytes from end on zero: one
 // load, from p or ending at end, wherever the text has eight bytes.
 uint64_t load_up_to_8(const char *p, const char *end, const char *text) {
@@ -103,44 +48,6 @@ uint64_t load_up_to_8(const char *p, const char *end, const char *text) {
   uint64_t x = 0;
   for (ptrdiff_t k = 0; k < left; ++k) x |= uint64_t(static_cast<unsigned char>(p[k])) << (8 * k);
   return x;
-}
-
-// The lanes of x that hold no digit, each as its top bit.  Adding 0x80 - lo
-// to a lane below 0x80 sets its top bit from lo on, without a carry into
-// the next lane; bytes from 0x80 on are never digits.
-uint64_t non_digit_lanes(uint64_t x) {
-  constexpr uint64_t ones = 0x0101010101010101ull, high = 0x80 * ones;
-  const uint64_t a = x & ~high;
-  const uint64_t digit = (a + (0x80 - '0') * ones) & ~(a + (0x80 - '9' - 1) * ones) & ~x & high;
-  return digit ^ high;
-}
-
-// Whether all sixteen lanes of a and b are digits.  A digit lane keeps its
-// top bit off both when '0' is taken away and when 0x46 is added, and lends
-// or carries nothing to the next lane.  The lowest lane that is not a digit
-// (so the next one down lent or carried nothing) turns it on in one of the
-// two: below '0' in the difference, from ':' to 0xB9 in the sum, from 0xB0
-// on in the difference.
-bool all_digits(uint64_t a, uint64_t b) {
-  constexpr uint64_t ones = 0x0101010101010101ull;
-  const uint64_t bad = (a - zeros8) | (a + 0x46 * ones) | (b - zeros8) | (b + 0x46 * ones);
-  return (bad & 0x80 * ones) == 0;
-}
-
-// The value of eight digit characters, the first the most significant: pairs,
-// then groups of four, then the whole, each step one multiplication per lane.
-uint32_t eight_digit_value(uint64_t x) {
-  x -= zeros8;
-  x = x * 10 + (x >> 8);
-  x = ((x & 0x000000FF000000FFull) * (100 + (1000000ull << 32)) +
-       ((x >> 16) & 0x000000FF000000FFull) * (1 + (10000ull << 32))) >> 32;
-  return static_cast<uint32_t>(x);
-}
-
-// The value of the first n (1 to 8) lanes of x, digits: moved to the top
-// lanes behind '0' lanes.
-uint32_t digits_value(uint64_t x, int n) {
-  return eight_digit_value(n == 8 ? x : x << (8 * (8 - n)) | zeros8 >> (8 * n));
 }
 
 // The significant digits read so far: the first w_digits of them as w, their
@@ -298,12 +205,6 @@ u128 bits_at(const u192 &x) {
   }
 }
 
-// A value of the kind before encoding: m x 2^e, m <= 2^p.
-struct rounded_t {
-  u128 m;
-  int e;
-};
-
 // x x 2^(E - 191), x with its top bit set, rounded to the kind: to a
 // significand of p bits, or fewer below 2^emin.
 template <int kind>
@@ -321,24 +222,6 @@ rounded_t round_to(const u192 &x, int E) {
   const bool half = bit_at(x, drop - 1);
   if (half && (any_below(x, drop - 1) || (low64(keep) & 1))) keep = keep + 1;
   return {keep, unit};
-}
-
-// The same value with a carry into bit p taken into the exponent.
-template <int kind>
-rounded_t canonical(rounded_t r) {
-  constexpr format_t f = format_of(kind);
-  if (r.m >> f.p) return {r.m >> 1, r.e + 1};
-  return r;
-}
-
-template <int kind>
-binary_bits encode(rounded_t r, bool negative) {
-  constexpr format_t f = format_of(kind);
-  r = canonical<kind>(r);
-  if (!(r.m >> (f.p - 1))) return pack(*f.traits, negative, 0, r.m);  // zero and subnormals
-  const int biased = r.e + (f.p - 1) + f.traits->bias();
-  if (biased >= f.max_biased) return infinity_bits(*f.traits, negative);
-  return pack(*f.traits, negative, biased, r.m);
 }
 
 // ---- The exact side: integers of up to `capacity` 64-bit words. ----
@@ -390,122 +273,6 @@ int compare_with_midpoint(const scan_t &d, rounded_t r) {
 }
 
 // ---- The fast side. ----
-
-int leading_zeros128(u128 x) {
-  const uint64_t h = high64(x);
-  return h ? __builtin_clzll(h) : 64 + __builtin_clzll(static_cast<uint64_t>(x));
-}
-
-// The first try, with 128 bits where 192 would be exact enough always: the
-// power of ten's top 128 bits, the top 128 bits of its product with W.  That
-// decides a normal value of every kind but for one in some thousands of
-// binary128 values; true with *out set when it does.
-template <int kind>
-bool try_128_bits(const scan_t &d, const pow10_192 &power, int pb, int s, binary_bits *out) {
-  constexpr format_t f = format_of(kind);
-  // 10^q = T x 2^pb, T = P + t with 0 <= t < 2 in units of this P of 128
-  // bits, the recovered power's top 128 bits: the power's own error is below
-  // pow10_error_units (3) units of 2^-64 here, the cut below 1.
-  static_assert(pow10_error_units <= 4);
-  const u128 P = u128(power.w[2]) << 64 | power.w[1];
-  pb += 64;
-  const u128 W = d.w << s;
-  const uint64_t w1 = high64(W), w0 = static_cast<uint64_t>(W);
-  const uint64_t p1 = high64(P), p0 = static_cast<uint64_t>(P);
-  const u128 lo = multiply_64(w0, p0), m1 = multiply_64(w0, p1);
-  const u128 m2 = multiply_64(w1, p0), hi = multiply_64(w1, p1);
-  u128 c = u128(high64(lo)) + static_cast<uint64_t>(m1) + static_cast<uint64_t>(m2);
-  const uint64_t z2 = static_cast<uint64_t>(c);
-  c = (c >> 64) + high64(m1) + high64(m2) + static_cast<uint64_t>(hi);
-  const uint64_t z1 = static_cast<uint64_t>(c);
-  const uint64_t z0 = high64(hi) + high64(c);
-  int k = 128;
-  u128 X = u128(z0) << 64 | z1;
-  if (!(z0 >> 63)) {
-    X = X << 1 | u128(z2 >> 63);
-    k = 127;
-  }
-  const int E = 127 + k - s + pb;
-  if (E < f.emin) return false;
-  // The true product W x T lies below X + 5 in units of X (2^k): W x t <
-  // 2^128 x 2 is below 4 units of 2^127, the bits cut below X add less than
-  // 1; 11 leaves room.  Digits beyond w add what the last term bounds.
-  u128 delta = 11;
-  if (d.truncated) delta += (P >> (k - s)) + 2;
-  constexpr int drop = 128 - f.p;
-  const u128 R = X << f.p;  // the bits below the significand, at the top
-  const u128 D = delta << f.p;
-  const u128 half = u128(1) << 127;
-  const u128 keep = X >> drop;
-  const int unit = E - (f.p - 1);
-  if (R > half) {
-    *out = encode<kind>({keep + 1, unit}, d.negative);
-    return true;
-  }
-  if (R + D < half) {
-    *out = encode<kind>({keep, unit}, d.negative);
-    return true;
-  }
-  return false;
-}
-
-// ---- One product of 64 bits, for binary32 and binary64. ----
-
-// The pattern of a normal value (E >= emin) of a kind whose pattern is one
-// word: keep x 2^(E - (p - 1)), keep of p bits, or 2^p when rounding carried
-// out of them.  The exponent field lies right above the fraction, so that
-// such a carry moves into it by the addition itself, up to infinity's field.
-template <int kind>
-binary_bits encode_normal_word(uint64_t keep, int E, bool negative) {
-  constexpr format_t f = format_of(kind);
-  constexpr int fraction = f.p - 1;
-  const uint64_t sign = uint64_t(negative) << (fraction + f.traits->exponent_bits);
-  const int biased = E + f.traits->bias();  // at least 1
-  if (biased >= f.max_biased) return {uint64_t(f.max_biased) << fraction | sign, 0};
-  return {((uint64_t(biased) << fraction) + (keep - (uint64_t(1) << fraction))) | sign, 0};
-}
-
-// A text of at most 19 significant digits (w < 10^19 < 2^64, nothing cut
-// off) times the power's top word alone: W = w << s, 2^63 <= W < 2^64, and
-// P64 = the recovered power's top 64 bits, 10^q = (P64 + e) x 2^(pb + 128)
-// with 0 <= e < 2 (the lower 128 bits of the power and its own error below
-// pow10_error_units units of 2^-128).  Z = W x P64 is exact in 128 bits, the
-// true W x (P64 + e) lies in [Z, Z + 2^65), in units of X = Z normalized
-// (shifted one bit up when its top bit is clear) in [X, X + 2^66).  The 75
-// or more bits below the significand decide when that interval holds no
-// midpoint; true with *out set then, false for the steps above to decide.
-template <int kind>
-bool try_64_bits(const scan_t &d, const pow10_192 &power, int pb, binary_bits *out) {
-  constexpr format_t f = format_of(kind);
-  static_assert(f.p <= 53, "the interval's width below, shifted by p, must fit 128 bits");
-  const uint64_t w = low64(d.w);
-  const int s = __builtin_clzll(w);
-  uint64_t z0;
-  const uint64_t z1 = multiply_high_low(w << s, power.w[2], &z0);
-  u128 X = make_uint128(z1, z0);
-  int k = 128;
-  if (!(z1 >> 63)) {
-    X = X << 1;
-    k = 127;
-  }
-  // Z's top bit is bit k - 1 of W x P64 x 2^(pb + 128 - s).
-  const int E = k - 1 + pb + 128 - s;
-  if (E < f.emin) return false;
-  const u128 delta = u128(1) << 66;
-  const u128 R = X << f.p;  // the bits below the significand, at the top
-  const u128 D = delta << f.p;
-  const u128 half = u128(1) << 127;
-  const uint64_t keep = high64(X) >> (64 - f.p);
-  if (R > half) {
-    *out = encode_normal_word<kind>(keep + 1, E, d.negative);
-    return true;
-  }
-  if (R + D < half) {  // R <= half here: no overflow
-    *out = encode_normal_word<kind>(keep, E, d.negative);
-    return true;
-  }
-  return false;
-}
 
 // W x P on 192 bits: X, its top 192 bits normalized, X x 2^(E - 191) the
 // value, and delta, the bound on how far the true value lies above X in

@@ -16,10 +16,449 @@
 #include <cstdint>
 
 #include "convert/formats.h"
+#include "convert/pow10_table.h"
 #include "convert/symbols.h"
+#include "convert/uint128.h"
 
 // Reads text[0, len) as a decimal number of the given kind (4, 8, 10 or 16)
 // into *out.  False, with *out untouched, when the text is not such a number
 // as a whole or the kind is not one of the four.
 bool decimal_to_binary(const char *text, size_t len, int kind, binary_bits *out)
     QL_INTERNAL(decimal_to_binary);
+
+// How a number read from the start of a text may end, as flags: with an
+// exponent, and without one (an 'e' then ends the number).
+enum number_ending { with_exponent = 1, without_exponent = 2 };
+
+// ---- The steps of decimal_to_binary that the quick reading shares -------
+//
+// Inline, with internal linkage in every file that includes them: the
+// public parser (io/from_chars.cpp) reads the usual form with no call.
+
+namespace {
+
+using u128 = uint128;
+
+// What the steps below need of a kind: its traits, and the significant
+// digits that can decide a rounding (see below).
+struct format_t {
+  const real_format *traits;
+  int p;           // significand bits, the integer bit included
+  int emin;        // the smallest normal value is 2^emin
+  int max_biased;  // the biased exponent of infinity
+  int digits;
+};
+
+// A midpoint between two neighbours is h x 2^f with h < 2^(p+1) and
+// f >= emin - p, so it has fewer than (p+1) log10 2 + (p - emin) log10 5 + 1
+// significant digits.  A decimal value that agrees with it on that many
+// digits (plus one, as the leading digits may differ in position) is on the
+// same side as its truncation, or above when a later digit is nonzero.
+constexpr int decisive_digits(int p, int emin) {
+  return static_cast<int>((int64_t(p - emin) * 69898 + int64_t(p + 1) * 30103) / 100000) + 3;
+}
+
+// Every step below is compiled for one kind, so that its widths are constants.
+constexpr format_t format_of(int kind) {
+  const real_format &r = *format_of_kind(kind);
+  return {&r, r.precision(), r.emin(), r.max_biased(), decisive_digits(r.precision(), r.emin())};
+}
+
+inline bool is_digit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
+
+// What the text says: sign, the first 38 significant digits, whether a later
+// one is nonzero, and the decimal exponent of the leading digit.
+struct scan_t {
+  bool negative;
+  bool zero;           // no nonzero digit at all
+  bool truncated;      // a nonzero digit beyond the first w_digits
+  int nw;              // significant digits in w
+  u128 w;
+  int64_t dexp;        // the value is 0.D1D2... x 10^dexp
+  const char *first;   // the first significant digit
+  const char *digits_end;  // the end of the significand's characters
+};
+
+constexpr int64_t exponent_cap = 1000000000000000;  // beyond any digit count
+
+// Eight bytes of text as one word, the first byte in the low lane.
+inline uint64_t load8(const char *p) {
+  uint64_t x;
+  __builtin_memcpy(&x, p, 8);
+#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+  x = __builtin_bswap64(x);
+#endif
+  return x;
+}
+
+constexpr uint64_t zeros8 = 0x3030303030303030ull;
+
+
+// The lanes of x that hold no digit, each as its top bit.  Adding 0x80 - lo
+// to a lane below 0x80 sets its top bit from lo on, without a carry into
+// the next lane; bytes from 0x80 on are never digits.
+__attribute__((always_inline)) inline uint64_t non_digit_lanes(uint64_t x) {
+  constexpr uint64_t ones = 0x0101010101010101ull, high = 0x80 * ones;
+  const uint64_t a = x & ~high;
+  const uint64_t digit = (a + (0x80 - '0') * ones) & ~(a + (0x80 - '9' - 1) * ones) & ~x & high;
+  return digit ^ high;
+}
+
+// Whether all sixteen lanes of a and b are digits.  A digit lane keeps its
+// top bit off both when '0' is taken away and when 0x46 is added, and lends
+// or carries nothing to the next lane.  The lowest lane that is not a digit
+// (so the next one down lent or carried nothing) turns it on in one of the
+// two: below '0' in the difference, from ':' to 0xB9 in the sum, from 0xB0
+// on in the difference.
+inline bool all_digits(uint64_t a, uint64_t b) {
+  constexpr uint64_t ones = 0x0101010101010101ull;
+  const uint64_t bad = (a - zeros8) | (a + 0x46 * ones) | (b - zeros8) | (b + 0x46 * ones);
+  return (bad & 0x80 * ones) == 0;
+}
+
+// The value of eight digit characters, the first the most significant: pairs,
+// then groups of four, then the whole, each step one multiplication per lane.
+__attribute__((always_inline)) inline uint32_t eight_digit_value(uint64_t x) {
+  x -= zeros8;
+  x = x * 10 + (x >> 8);
+  x = ((x & 0x000000FF000000FFull) * (100 + (1000000ull << 32)) +
+       ((x >> 16) & 0x000000FF000000FFull) * (1 + (10000ull << 32))) >> 32;
+  return static_cast<uint32_t>(x);
+}
+
+// The value of the first n (1 to 8) lanes of x, digits: moved to the top
+// lanes behind '0' lanes.
+__attribute__((always_inline)) inline uint32_t digits_value(uint64_t x, int n) {
+  return eight_digit_value(n == 8 ? x : x << (8 * (8 - n)) | zeros8 >> (8 * n));
+}
+
+
+// A value of the kind before encoding: m x 2^e, m <= 2^p.
+struct rounded_t {
+  u128 m;
+  int e;
+};
+
+
+// The same value with a carry into bit p taken into the exponent.
+template <int kind>
+__attribute__((always_inline)) inline rounded_t canonical(rounded_t r) {
+  constexpr format_t f = format_of(kind);
+  if (r.m >> f.p) return {r.m >> 1, r.e + 1};
+  return r;
+}
+
+template <int kind>
+__attribute__((always_inline)) inline binary_bits encode(rounded_t r, bool negative) {
+  constexpr format_t f = format_of(kind);
+  r = canonical<kind>(r);
+  if (!(r.m >> (f.p - 1))) return pack(*f.traits, negative, 0, r.m);  // zero and subnormals
+  const int biased = r.e + (f.p - 1) + f.traits->bias();
+  if (biased >= f.max_biased) return infinity_bits(*f.traits, negative);
+  return pack(*f.traits, negative, biased, r.m);
+}
+
+
+inline int leading_zeros128(u128 x) {
+  const uint64_t h = high64(x);
+  return h ? __builtin_clzll(h) : 64 + __builtin_clzll(static_cast<uint64_t>(x));
+}
+
+// The first try, with 128 bits where 192 would be exact enough always: the
+// power of ten's top 128 bits, the top 128 bits of its product with W.  That
+// decides a normal value of every kind but for one in some thousands of
+// binary128 values; true with *out set when it does.
+template <int kind>
+__attribute__((always_inline)) inline bool try_128_bits(const scan_t &d, const pow10_192 &power,
+                                                        int pb, int s, binary_bits *out) {
+  constexpr format_t f = format_of(kind);
+  // 10^q = T x 2^pb, T = P + t with 0 <= t < 2 in units of this P of 128
+  // bits, the recovered power's top 128 bits: the power's own error is below
+  // pow10_error_units (3) units of 2^-64 here, the cut below 1.
+  static_assert(pow10_error_units <= 4);
+  const u128 P = u128(power.w[2]) << 64 | power.w[1];
+  pb += 64;
+  const u128 W = d.w << s;
+  const uint64_t w1 = high64(W), w0 = static_cast<uint64_t>(W);
+  const uint64_t p1 = high64(P), p0 = static_cast<uint64_t>(P);
+  const u128 lo = multiply_64(w0, p0), m1 = multiply_64(w0, p1);
+  const u128 m2 = multiply_64(w1, p0), hi = multiply_64(w1, p1);
+  u128 c = u128(high64(lo)) + static_cast<uint64_t>(m1) + static_cast<uint64_t>(m2);
+  const uint64_t z2 = static_cast<uint64_t>(c);
+  c = (c >> 64) + high64(m1) + high64(m2) + static_cast<uint64_t>(hi);
+  const uint64_t z1 = static_cast<uint64_t>(c);
+  const uint64_t z0 = high64(hi) + high64(c);
+  int k = 128;
+  u128 X = u128(z0) << 64 | z1;
+  if (!(z0 >> 63)) {
+    X = X << 1 | u128(z2 >> 63);
+    k = 127;
+  }
+  const int E = 127 + k - s + pb;
+  if (E < f.emin) return false;
+  // The true product W x T lies below X + 5 in units of X (2^k): W x t <
+  // 2^128 x 2 is below 4 units of 2^127, the bits cut below X add less than
+  // 1; 11 leaves room.  Digits beyond w add what the last term bounds.
+  u128 delta = 11;
+  if (d.truncated) delta += (P >> (k - s)) + 2;
+  constexpr int drop = 128 - f.p;
+  const u128 R = X << f.p;  // the bits below the significand, at the top
+  const u128 D = delta << f.p;
+  const u128 half = u128(1) << 127;
+  const u128 keep = X >> drop;
+  const int unit = E - (f.p - 1);
+  if (R > half) {
+    *out = encode<kind>({keep + 1, unit}, d.negative);
+    return true;
+  }
+  if (R + D < half) {
+    *out = encode<kind>({keep, unit}, d.negative);
+    return true;
+  }
+  return false;
+}
+
+// ---- One product of 64 bits, for binary32 and binary64. ----
+
+// The pattern of a normal value (E >= emin) of a kind whose pattern is one
+// word: keep x 2^(E - (p - 1)), keep of p bits, or 2^p when rounding carried
+// out of them.  The exponent field lies right above the fraction, so that
+// such a carry moves into it by the addition itself, up to infinity's field.
+template <int kind>
+binary_bits encode_normal_word(uint64_t keep, int E, bool negative) {
+  constexpr format_t f = format_of(kind);
+  constexpr int fraction = f.p - 1;
+  const uint64_t sign = uint64_t(negative) << (fraction + f.traits->exponent_bits);
+  const int biased = E + f.traits->bias();  // at least 1
+  if (biased >= f.max_biased) return {uint64_t(f.max_biased) << fraction | sign, 0};
+  return {((uint64_t(biased) << fraction) + (keep - (uint64_t(1) << fraction))) | sign, 0};
+}
+
+// A text of at most 19 significant digits (w < 10^19 < 2^64, nothing cut
+// off) times the power's top word alone: W = w << s, 2^63 <= W < 2^64, and
+// P64 = the recovered power's top 64 bits, 10^q = (P64 + e) x 2^(pb + 128)
+// with 0 <= e < 2 (the lower 128 bits of the power and its own error below
+// pow10_error_units units of 2^-128).  Z = W x P64 is exact in 128 bits, the
+// true W x (P64 + e) lies in [Z, Z + 2^65), in units of X = Z normalized
+// (shifted one bit up when its top bit is clear) in [X, X + 2^66).  The 75
+// or more bits below the significand decide when that interval holds no
+// midpoint; true with *out set then, false for the steps above to decide.
+template <int kind>
+__attribute__((always_inline)) inline bool try_64_bits(const scan_t &d, const pow10_192 &power,
+                                                       int pb, binary_bits *out) {
+  constexpr format_t f = format_of(kind);
+  static_assert(f.p <= 53, "the interval's width below, shifted by p, must fit 128 bits");
+  const uint64_t w = low64(d.w);
+  const int s = __builtin_clzll(w);
+  uint64_t z0;
+  const uint64_t z1 = multiply_high_low(w << s, power.w[2], &z0);
+  u128 X = make_uint128(z1, z0);
+  int k = 128;
+  if (!(z1 >> 63)) {
+    X = X << 1;
+    k = 127;
+  }
+  // Z's top bit is bit k - 1 of W x P64 x 2^(pb + 128 - s).
+  const int E = k - 1 + pb + 128 - s;
+  if (E < f.emin) return false;
+  const u128 delta = u128(1) << 66;
+  const u128 R = X << f.p;  // the bits below the significand, at the top
+  const u128 D = delta << f.p;
+  const u128 half = u128(1) << 127;
+  const uint64_t keep = high64(X) >> (64 - f.p);
+  if (R > half) {
+    *out = encode_normal_word<kind>(keep + 1, E, d.negative);
+    return true;
+  }
+  if (R + D < half) {  // R <= half here: no overflow
+    *out = encode_normal_word<kind>(keep, E, d.negative);
+    return true;
+  }
+  return false;
+}
+
+
+// ---- The usual form, read and converted in one pass. ----
+
+// The significant digits of a plain decimal as they are read: at most 19 in
+// the word being filled and at most 19 before them.
+struct digit_words {
+  uint64_t earlier = 0, current = 0;
+  int in_earlier = 0, in_current = 0;
+  // Appends the n digits of v; false when they do not fit.
+  bool add(uint64_t v, int n) {
+    if (__builtin_expect(in_current + n > 19, 0)) {
+      if (in_earlier != 0) return false;
+      earlier = current, in_earlier = in_current;
+      current = 0, in_current = 0;
+    }
+    current = current * pow10_u64[n] + v;
+    in_current += n;
+    return true;
+  }
+};
+
+// The run of digits from p on into d: sixteen or eight at a time while as
+// many bytes are left before `last`, and the few after them with one load
+// that ends at `last` where the text from `text` on has eight bytes, else
+// one by one.  Its end, or null when the digits do not fit.
+__attribute__((always_inline)) inline const char *read_digit_run(const char *p, const char *last,
+                                                                 const char *text,
+                                                                 digit_words &d) {
+  while (last - p >= 16) {
+    const uint64_t x0 = load8(p), x1 = load8(p + 8);
+    if (!all_digits(x0, x1)) break;
+    if (!d.add(uint64_t(eight_digit_value(x0)) * 100000000u + eight_digit_value(x1), 16))
+      return nullptr;
+    p += 16;
+  }
+  while (last - p >= 8) {
+    const uint64_t x = load8(p);
+    const uint64_t others = non_digit_lanes(x);
+    if (others == 0) {
+      if (!d.add(eight_digit_value(x), 8)) return nullptr;
+      p += 8;
+      continue;
+    }
+    const int n = __builtin_ctzll(others) >> 3;
+    if (n != 0 && !d.add(digits_value(x, n), n)) return nullptr;
+    return p + n;
+  }
+  if (p == last || !is_digit(*p)) return p;
+  if (last - text >= 8) {
+    // The bytes from p on in the low lanes, zeros (no digits) above them.
+    const int left = static_cast<int>(last - p);
+    const uint64_t x = load8(last - 8) >> (8 * (8 - left));
+    const int n = __builtin_ctzll(non_digit_lanes(x)) >> 3;
+    return d.add(digits_value(x, n), n) ? p + n : nullptr;
+  }
+  for (; p != last && is_digit(*p); ++p)
+    if (!d.add(static_cast<unsigned>(*p - '0'), 1)) return nullptr;
+  return p;
+}
+
+// Appends the digit at q, when there is one before `last`, to v, and steps
+// over it: whether there was one.
+__attribute__((always_inline)) inline bool take_digit(const char *&q, const char *last,
+                                                      uint64_t &v) {
+  if (q == last) return false;
+  const unsigned digit = static_cast<unsigned char>(*q) - unsigned('0');
+  if (digit > 9) return false;
+  v = v * 10 + digit;
+  ++q;
+  return true;
+}
+
+// The exponent at p ('e' or 'E', a sign, digits) into *e: its end, or p
+// with *e = 0 when there is none there; null when `ending` needs one and
+// there is none.
+__attribute__((always_inline)) inline const char *read_plain_exponent(const char *p,
+                                                                      const char *last,
+                                                                      int ending, int64_t *e) {
+  *e = 0;
+  if ((ending & with_exponent) && p != last && (*p | 0x20) == 'e') {
+    const char *q = p + 1;
+    bool minus = false;
+    if (q != last && (*q == '+' || *q == '-')) minus = *q++ == '-';
+    uint64_t v = 0;
+    if (take_digit(q, last, v)) {
+      // Four digits one by one, as exponents mostly have; the cap, which
+      // they cannot reach, checked only for more.
+      if (take_digit(q, last, v) && take_digit(q, last, v) && take_digit(q, last, v))
+        for (; q != last && is_digit(*q); ++q)
+          if (v < exponent_cap) v = v * 10 + static_cast<unsigned>(*q - '0');
+      *e = minus ? -int64_t(v) : int64_t(v);
+      return q;
+    }
+  }
+  return ending & without_exponent ? p : nullptr;
+}
+
+// The quick reading of the decimal number at the start of [p, last), its
+// sign already taken (`negative`), in the usual form (the exponent as
+// `ending` allows or needs it)
+//     digits [. [digits]] [(e|E) [+|-] digits]   or   . digits
+// as the longest such prefix: an exponent marker without digits behind it
+// ends the number before it.  The end of the number, with *out set, when its
+// significant digits fill at most two words of 19 (35 to 38 digits, as the
+// runs fall), one product decides its rounding (one word by the power's top
+// word for binary32 and binary64, else both by its top two words) and the
+// value is zero or lies between twice the smallest normal value and 2^emax
+// (so that it is in range for every kind).  Null, with *out untouched, for every
+// other text and value: decimal_to_binary then reads it the general way.
+// Never reads a byte at or past `last`.
+template <int kind>
+const char *read_plain_decimal(const char *p, const char *last, bool negative, int ending,
+                               binary_bits *out) {
+  constexpr format_t f = format_of(kind);
+  digit_words d;
+  const char *const start = p;
+  // Digits behind the point, zeros before the first significant one included.
+  int64_t after_point = 0;
+  bool point;
+  if (last - p >= 2 && static_cast<unsigned char>(p[0] - '1') < 9 && p[1] == '.') {
+    // "D." as scientific notation writes it: straight on to the fraction.
+    d.add(static_cast<unsigned>(p[0] - '0'), 1);
+    p += 2;
+    point = true;
+  } else {
+    while (p != last && *p == '0') ++p;
+    if ((p = read_digit_run(p, last, start, d)) == nullptr) return nullptr;
+    point = p != last && *p == '.';
+    if (point && d.in_current == 0) {
+      const char *const zeros = ++p;
+      while (p != last && *p == '0') ++p;
+      after_point = p - zeros;
+    } else if (point) {
+      ++p;
+    }
+  }
+  if (point) {
+    const char *const run = p;
+    if ((p = read_digit_run(p, last, start, d)) == nullptr) return nullptr;
+    after_point += p - run;
+  }
+  if (p - start == int(point)) return nullptr;  // no digit at all
+  int64_t e;
+  if ((p = read_plain_exponent(p, last, ending, &e)) == nullptr) return nullptr;
+
+  if (d.in_current == 0) {
+    *out = pack(*f.traits, negative, 0, 0);
+    return p;
+  }
+  // The value lies in [10^(dexp - 1), 10^dexp).  Between 2^(emin + 1) and
+  // 2^emax it rounds to a normal value above the lowest binade and below
+  // infinity: there it is in range for every kind, where the ends of the
+  // range need the general reading (infinity, and for the wide kinds the
+  // lowest binade, are out of range or may be).  With log10 2 > 0.30102
+  // these bounds on dexp keep within those powers of two.
+  constexpr int dexp_low = int(int64_t(f.emin + 1) * 30102 / 100000) + 1;
+  constexpr int dexp_high = int(int64_t(f.traits->bias()) * 30102 / 100000);
+  static_assert(kind != 8 || (dexp_low == -306 && dexp_high == 307));
+  static_assert(dexp_low - 38 >= pow10_min && dexp_high <= pow10_max);
+  const int count = d.in_earlier + d.in_current;
+  const int64_t dexp = e - after_point + count;
+  if (dexp < dexp_low || dexp > dexp_high) return nullptr;
+  const int q = static_cast<int>(dexp) - count;
+  const pow10_192 power = pow10_significand(q);
+  const int pb = floor_log2_pow10(q) - 191;
+  scan_t s;
+  s.negative = negative;
+  s.truncated = false;
+  binary_bits r;
+  if constexpr (f.p <= 53) {
+    if (d.in_earlier == 0) {  // one word: times the power's top word
+      s.w = d.current;
+      if (!try_64_bits<kind>(s, power, pb, &r)) return nullptr;
+      *out = r;
+      return p;
+    }
+  }
+  s.w = d.in_earlier == 0 ? u128(d.current)
+                          : multiply_64(d.earlier, pow10_u64[d.in_current]) + d.current;
+  if (!try_128_bits<kind>(s, power, pb, leading_zeros128(s.w), &r)) return nullptr;
+  *out = r;
+  return p;
+}
+
+}  // namespace

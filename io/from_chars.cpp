@@ -38,8 +38,6 @@ namespace {
 constexpr int fmt_scientific = QUADLIST_CHARS_SCIENTIFIC, fmt_fixed = QUADLIST_CHARS_FIXED,
               fmt_hex = QUADLIST_CHARS_HEX;
 
-bool is_digit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
-
 int hex_value(char c) {
   if (is_digit(c)) return c - '0';
   const char lower = static_cast<char>(c | 0x20);
@@ -72,7 +70,8 @@ bool is_zero(const real_format &f, const binary_bits &b) {
 
 // The value's bytes as the run-time stores a real of the kind: the encoding,
 // and zeros in the rest of kind 10's storage.
-void store(const real_format &f, const binary_bits &b, void *value) {
+__attribute__((always_inline)) inline void store(const real_format &f, const binary_bits &b,
+                                                  void *value) {
   // The kinds whose storage is their encoding, with their widths as
   // constants: plain stores.
   static_assert(real_storage(4) == 4 && real_storage(8) == 8 && real_storage(16) == 16);
@@ -443,10 +442,9 @@ int range_error(const real_format &f, const binary_bits &bits, const char *p, co
   return decimal_tiny_inexact(f, bits, p, mantissa_end, stop) ? ERANGE : 0;
 }
 
-}  // namespace
-
-int quadlist_from_chars(const char *first, const char *last, void *value, int kind, int format,
-                        const char **end) {
+// Every text but those read_plain_decimal reads: the same results.
+__attribute__((noinline)) int read_general(const char *first, const char *last, void *value,
+                                           int kind, int format, const char **end) {
   if (end != nullptr) *end = first;
   const bool store_out_of_range = (format & QUADLIST_CHARS_STORE_OUT_OF_RANGE) != 0;
   format &= ~QUADLIST_CHARS_STORE_OUT_OF_RANGE;
@@ -482,4 +480,41 @@ int quadlist_from_chars(const char *first, const char *last, void *value, int ki
   if (error != 0 && !(store_out_of_range && finite)) return error;
   store(f, bits, value);
   return error;
+}
+
+// One kind's reading: the usual decimal form, quick to read and in range,
+// in one pass, every other text the general way.  A result of the quick
+// reading is never out of range, so that the flag to store such results
+// changes nothing there.  One function a kind, so that each has its own
+// registers and its format as a constant.
+template <int kind>
+__attribute__((noinline)) int read_kind(const char *first, const char *last, void *value,
+                                        int format, const char **end) {
+  const int plain = format & ~QUADLIST_CHARS_STORE_OUT_OF_RANGE;
+  if (plain >= fmt_scientific && plain <= (fmt_scientific | fmt_fixed) && first != nullptr &&
+      first < last) {
+    const bool negative = *first == '-';
+    static_assert(fmt_scientific == with_exponent && fmt_fixed == without_exponent);
+    binary_bits bits;
+    const char *const p = first + negative;
+    if (const char *stop = read_plain_decimal<kind>(p, last, negative, plain, &bits)) {
+      store(*format_of_kind(kind), bits, value);
+      if (end != nullptr) *end = stop;
+      return 0;
+    }
+  }
+  return read_general(first, last, value, kind, format, end);
+}
+
+}  // namespace
+
+int quadlist_from_chars(const char *first, const char *last, void *value, int kind, int format,
+                        const char **end) {
+  switch (kind) {
+    case 8: return read_kind<8>(first, last, value, format, end);
+    case 16: return read_kind<16>(first, last, value, format, end);
+    case 4: return read_kind<4>(first, last, value, format, end);
+    case 10: return read_kind<10>(first, last, value, format, end);
+    default: return read_general(first, last, value, kind, format, end);
+  }
 }

@@ -144,6 +144,83 @@ TEST(FromChars, RandomNumbersRoundAsTheLibraryDoes) {
   }
 }
 
+// Texts of the usual form (digits, point, digits, exponent) with every
+// count of significant digits around what one or two 64-bit words hold,
+// leading and trailing zeros, the point anywhere, and exponents near each
+// type's range ends, where a quick reading must hand over to the general
+// one.
+TEST(FromChars, UsualFormsAroundWordSizesAndRangeEndsMatchTheLibrary) {
+  std::mt19937_64 rng(1919);
+  const int counts[] = {1, 2, 8, 9, 15, 16, 17, 18, 19, 20, 21, 33, 34, 35, 36, 37, 38, 39, 40};
+  const int exponents[] = {0, 1, -1, 22, -22, 37, -37, 300, -300, 305, -305, 306, -306, 307,
+                           -307, 308, -308, 309, -320, 4928, 4931, 4932, 4933, -4925, -4931,
+                           -4932, -4950};
+  for (int i = 0; i < 4000; ++i) {
+    const int n = counts[rng() % (sizeof counts / sizeof *counts)];
+    std::string digits(static_cast<size_t>(rng() % 4), '0');  // leading zeros
+    for (int k = 0; k < n; ++k) digits += static_cast<char>('0' + rng() % 10);
+    if (rng() % 4 == 0) digits += std::string(static_cast<size_t>(rng() % 5), '0');
+    std::string text = rng() % 2 ? "-" : "";
+    const size_t point = static_cast<size_t>(rng() % (digits.size() + 2));
+    if (point > digits.size()) {
+      text += digits;  // no point
+    } else {
+      text += digits.substr(0, point) + "." + digits.substr(point);
+    }
+    if (rng() % 5 != 0) {
+      const int e = exponents[rng() % (sizeof exponents / sizeof *exponents)] -
+                    static_cast<int>(point > digits.size() ? digits.size() : point);
+      text += (rng() % 2 ? "e" : "E") + std::string(e >= 0 && rng() % 2 ? "+" : "") +
+              std::to_string(e);
+    }
+    expect_same_every_type(text);
+  }
+}
+
+// Every prefix of a text, at every offset from an 8-byte boundary, read in
+// place, where a reading that looked at bytes from `last` on would see more
+// digits, and from a copy of exactly its size (whose end the sanitizers
+// guard): binary64 as libstdc++ reads it in place, binary128 as strtoflt128
+// reads the text taken.
+TEST(FromChars, PrefixesReadNothingFromTheirEndOn) {
+  const char *const texts[] = {
+      "1234567890123456789012345678901234567890123456789e+1234567",
+      "-0.000000000000012345678901234567890123456789012345e-0012345",
+      "9.876543210987654321098765432109876543210E99999",
+      "00000000000000000000.00000000000000000000000000001e9",
+      "12345678.12345678e12345678",
+  };
+  for (const char *text : texts) {
+    const std::string whole = std::string("  ") + text;
+    for (size_t offset = 0; offset <= 2; ++offset)
+      for (size_t len = 0; len + offset <= whole.size(); ++len) {
+        const char *first = whole.data() + offset, *last = first + len;
+        const std::vector<char> exact(first, last);
+        const std::string shown(first, last);
+        for (auto fmt : formats) {
+          double want = 0, in_place = 0, alone = 0;
+          const auto w = std::from_chars(first, last, want, fmt);
+          const auto a = quadlist::from_chars(first, last, in_place, fmt);
+          const auto b = quadlist::from_chars(exact.data(), exact.data() + exact.size(), alone, fmt);
+          EXPECT_EQ(a.ptr - first, w.ptr - first) << shown << " format " << int(fmt);
+          EXPECT_EQ(b.ptr - exact.data(), w.ptr - first) << shown << " format " << int(fmt);
+          EXPECT_EQ(int(a.ec), int(w.ec)) << shown << " format " << int(fmt);
+          EXPECT_EQ(int(b.ec), int(w.ec)) << shown << " format " << int(fmt);
+          EXPECT_EQ(bits_of(in_place), bits_of(want)) << shown << " format " << int(fmt);
+          EXPECT_EQ(bits_of(alone), bits_of(want)) << shown << " format " << int(fmt);
+          __float128 q = 0, q_alone = 0;
+          const auto c = quadlist::from_chars(first, last, q, fmt);
+          quadlist::from_chars(exact.data(), exact.data() + exact.size(), q_alone, fmt);
+          EXPECT_EQ(std::memcmp(&q, &q_alone, 16), 0) << shown << " format " << int(fmt);
+          if (c.ec != std::errc() || fmt == std::chars_format::hex) continue;
+          const std::string read(first, c.ptr);
+          const __float128 expected = strtoflt128(read.c_str(), nullptr);
+          EXPECT_EQ(std::memcmp(&q, &expected, 16), 0) << read << " format " << int(fmt);
+        }
+      }
+  }
+}
+
 // Long texts: the digits past those that can matter decide only the rounding.
 TEST(FromChars, LongTextsMatchTheLibrary) {
   std::mt19937_64 rng(7);

@@ -34,7 +34,7 @@
 // binary64 at list editing's counts the program runs that search all the
 // same, to report where the exact test can be reached at all.
 //
-// Decimal to binary (convert/decimal_to_binary.cpp) takes the same power,
+// Decimal to binary (convert/decimal_to_binary.*) takes the same power,
 // a lower bound, on 128 bits (its top 128 bits) and then on 192, and
 // asserts that the true product lies below X + 11 and X + 7 in units of the
 // kept product X (W < 2^128 times the power's error over 2^127, plus the
@@ -77,6 +77,8 @@ struct injected_fault {
   int power_p = 1 << 30;     // this power 4 units above its value
   int estimate_e = 1 << 30;  // the estimate one higher at this exponent
   int allowance_cut = 0;     // the 192-bit allowance this much smaller
+  int allowance_128_cut = 0; // the 128-bit allowance this much smaller
+  int top_two_words_high = 0;  // the 128-bit step's power this many units high
   int top_word_high = 0;     // the one-product step's power this many units high
   int allowance_64_cut = 0;  // the one-product allowance this many bits smaller
 };
@@ -103,13 +105,14 @@ constexpr int grid_bits = 56;
 // convert/binary_to_decimal.cpp, decimal_exponent_estimate(): log10 2 x 2^32
 // rounded down, applied to log2 m in 16.16 fixed point.
 constexpr int64_t log10_2_q32 = 1292913986;
-// convert/decimal_to_binary.cpp, try_128_bits() and multiply_192(): the true
+// convert/decimal_to_binary.h, try_128_bits(), and .cpp, multiply_192(): the true
 // product lies below X + allowance in units of X (before truncated digits
 // add more); with digits beyond the first 38 (10^37 > 2^122) W x 10^q is
 // shifted by at least min_truncated_shift bits.
 constexpr int min_truncated_shift = 122;
 constexpr int allowance_128 = 11, allowance_192 = 7;
-// convert/decimal_to_binary.cpp, try_64_bits(): at most 19 digits, so that
+// convert/decimal_to_binary.h, try_64_bits(): at most 19 digits (the general
+// reading's guard, and the quick reading's words of at most 19), so that
 // w < 10^19 < 2^64, times the power's top word; the true product lies below
 // X + 2^allowance_64_bits in units of X, and that allowance, shifted up by
 // the significand's bits (at most 53), stays within 128 bits.
@@ -127,11 +130,12 @@ const constant_in_code constants_in_code[] = {
     {"convert/binary_to_decimal.cpp", "if (g <= 56 &&"},                        // grid_bits
     {"convert/binary_to_decimal.cpp", "(log2m * 1292913986ll) >> 48"},          // log10_2_q32
     {"convert/binary_to_decimal.cpp", "int64_t(after >> 48)"},                  // 16 bits of t
-    {"convert/decimal_to_binary.cpp", "u128 delta = 11;"},                      // allowance_128
+    {"convert/decimal_to_binary.h", "u128 delta = 11;"},                        // allowance_128
     {"convert/decimal_to_binary.cpp", "r.delta = 7;"},                          // allowance_192
-    {"convert/decimal_to_binary.cpp", "const u128 delta = u128(1) << 66;"},     // allowance_64_bits
-    {"convert/decimal_to_binary.cpp", "d.nw <= 19 && !d.truncated"},            // one_product_digits
-    {"convert/decimal_to_binary.cpp", "static_assert(f.p <= 53"},               // one_product_max_p
+    {"convert/decimal_to_binary.h", "const u128 delta = u128(1) << 66;"},       // allowance_64_bits
+    {"convert/decimal_to_binary.cpp", "d.nw <= 19 && !d.truncated"},  // one_product_digits
+    {"convert/decimal_to_binary.h", "(in_current + n > 19, 0)"},      // one_product_digits
+    {"convert/decimal_to_binary.h", "static_assert(f.p <= 53"},                 // one_product_max_p
 };
 static_assert(near_band == 4 && grid_bits == 56 && log10_2_q32 == 1292913986 &&
               allowance_128 == 11 && allowance_192 == 7 && allowance_64_bits == 66 &&
@@ -564,8 +568,9 @@ d2b_bounds prove_d2b_powers() {
     // 128 bits: P's top 128 bits, e128 = (P's low word + e192) / 2^64 (so
     // e128 x 2^64 is the low word plus e192, rounded outwards), at least 0
     // and below 2.
-    i128 e128_low = i128(t.P.w[0]) + e192_low / unit;
-    i128 e128_high = i128(t.P.w[0]) + (e192_high + unit - 1) / unit;
+    i128 e128_low = i128(t.P.w[0]) + e192_low / unit - i128(fault.top_two_words_high) * unit;
+    i128 e128_high = i128(t.P.w[0]) + (e192_high + unit - 1) / unit -
+                     i128(fault.top_two_words_high) * unit;
     if (e128_low < 0 || e128_high >= 2 * unit) {
       r.ok = false;
       r.why = std::string(at) + ": 128-bit power not a lower bound within 2";
@@ -580,7 +585,7 @@ d2b_bounds prove_d2b_powers() {
       return r;
     }
     // True product below X + 1 + W x e / 2^k with W < 2^128, k >= 127.
-    if (unit + 2 * e128_high > allowance_128 * unit ||
+    if (unit + 2 * e128_high > (allowance_128 - fault.allowance_128_cut) * unit ||
         unit + 2 * e192_high > (allowance_192 - fault.allowance_cut) * unit) {
       r.ok = false;
       r.why = std::string(at) + ": error above the allowance";
@@ -723,7 +728,7 @@ bool self_test(int threads) {
     const char *what;
     injected_fault f;
   };
-  trial trials[5];
+  trial trials[7];
   trials[0].what = "10^300 4 units too large";
   trials[0].f.power_p = 300;
   trials[1].what = "the estimate one too high at exponent -1000";
@@ -734,6 +739,10 @@ bool self_test(int threads) {
   trials[3].f.top_word_high = 1;
   trials[4].what = "the one-product allowance 2^64";
   trials[4].f.allowance_64_cut = 2;
+  trials[5].what = "decimal input's 128-bit allowance 2";
+  trials[5].f.allowance_128_cut = 9;
+  trials[6].what = "the 128-bit step's power one unit high";
+  trials[6].f.top_two_words_high = 1;
   bool ok = true;
   quiet = true;
   for (const trial &t : trials) {
