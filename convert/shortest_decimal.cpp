@@ -22,6 +22,7 @@
 
 #include "convert/decimal_exact.h"
 #include "convert/pow10_table.h"
+#include "convert/shortest_narrow.h"
 
 namespace {
 
@@ -243,8 +244,10 @@ inline narrow_scaled scale_narrow(uint64_t x, const uint64_t *p, int first) {
   return {shift_right_pair(hi, mid, r), shift_right_pair(mid, lo, r)};
 }
 
-shortest_result shortest_narrow(const binary_value &m, bool lower_closer, int max_digits,
-                                char *digits) {
+// The same with the 192-bit power, for the scales whose 128-bit power
+// convert/shortest_narrow.cpp cannot take from the table.
+shortest_result shortest_narrow_192(const binary_value &m, bool lower_closer, int max_digits,
+                                    char *digits) {
   uint64_t significand = m.low;
   int k = max_digits - 1 - floor_log10_pow2(m.exponent + 63 - __builtin_clzll(significand));
   const pow10_192 power = pow10_significand(k);
@@ -279,8 +282,15 @@ shortest_result shortest_narrow(const binary_value &m, bool lower_closer, int ma
 
 shortest_result shortest_decimal(const binary_value &m, bool lower_closer, int max_digits,
                                  char *digits) {
-  if (m.high == 0 && m.low < 1ull << 60 && max_digits <= 17)
-    return shortest_narrow(m, lower_closer, max_digits, digits);
+  if (m.high == 0 && m.low < 1ull << 60 && max_digits <= 17) {
+    narrow_decimal d;
+    if (m.low >> narrow_significand_bits == 0 && m.exponent >= narrow_min_q &&
+        m.exponent <= narrow_max_q && shortest_narrow(m.low, m.exponent, lower_closer, &d)) {
+      decimal_digits_write(d.digits, d.count, digits);
+      return {d.count, d.exponent};
+    }
+    return shortest_narrow_192(m, lower_closer, max_digits, digits);
+  }
   uint128 significand = make_uint128(m.high, m.low);
   int bits = bit_length(significand);
   int k = max_digits - 1 - floor_log10_pow2(m.exponent + bits - 1);

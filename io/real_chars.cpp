@@ -13,6 +13,7 @@
 #include "convert/exact_decimal.h"
 #include "convert/formats.h"
 #include "convert/shortest_decimal.h"
+#include "convert/shortest_narrow.h"
 
 #include <cstring>
 
@@ -285,13 +286,55 @@ char *scientific_shortest(const char *d, int n, int x, const chars_spec &s, char
   return put_exponent_short(out + n + point, x, s.upper ? 'E' : 'e');
 }
 
+// The plain shortest layout of a binary32 or binary64 value's digits d
+// (fixed or scientific, whichever is shorter, fixed on a tie) when the
+// range has room for the longest (23 bytes): the digits written once, in
+// place, from the pair table; an integer in fixed layout as the exact
+// digits of the value.
+char *shortest_plain(const real_parts &v, const narrow_decimal &d, char *out, char *last) {
+  const int n = d.count, x = d.exponent;
+  const int ax = x < 0 ? -x : x;
+  const int scientific_length = n + (n > 1) + (ax >= 100 ? 5 : 4);
+  if (x >= n - 1 ? x + 1 <= scientific_length : x >= 0 || n + 1 - x <= scientific_length) {
+    if (x >= n - 1) return fixed(v, 0, false, out, last);
+    if (x >= 0) {  // d1 ... d(x+1) . the rest
+      char text[64];  // room for copy_bytes' whole size class
+      decimal_digits_write(d.digits, n, text);
+      copy_bytes(out, text, size_t(x + 1));
+      out[x + 1] = '.';
+      copy_bytes(out + x + 2, text + x + 1, size_t(n - x - 1));
+      return out + n + 1;
+    }
+    // 0., at most three zeros, the digits
+    out[0] = '0';
+    out[1] = '.';
+    if (x <= -2) out[2] = '0';
+    if (x <= -3) out[3] = '0';
+    if (x <= -4) out[4] = '0';
+    decimal_digits_write(d.digits, n, out + 1 - x);
+    return out + n + 1 - x;
+  }
+  decimal_digits_write(d.digits, n, out + 1);
+  out[0] = out[1];
+  out[1] = '.';
+  return put_exponent_short(out + n + (n > 1), x, 'e');
+}
+
 char *shortest(const real_parts &v, const chars_spec &s, char *out, char *last) {
   char d[64];  // at most 37 digits; room for copy_bytes' whole size class
   int n = 1, x = 0;
+  const binary_value &m = v.u.magnitude;
+  narrow_decimal nd;
   if (v.u.category == REAL_ZERO) {
     d[0] = '0';
+  } else if (v.max_digits <= 17 && shortest_narrow(m.low, m.exponent, v.lower_closer, &nd)) {
+    if (s.layout == CHARS_SHORTEST && !s.upper && !s.alternate && last - out >= 24)
+      return shortest_plain(v, nd, out, last);
+    n = nd.count;
+    x = nd.exponent;
+    decimal_digits_write(nd.digits, n, d);
   } else {
-    shortest_result r = shortest_decimal(v.u.magnitude, v.lower_closer, v.max_digits, d);
+    shortest_result r = shortest_decimal(m, v.lower_closer, v.max_digits, d);
     n = r.count;
     x = r.exponent;
   }
