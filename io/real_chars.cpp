@@ -286,16 +286,34 @@ char *scientific_shortest(const char *d, int n, int x, const chars_spec &s, char
   return put_exponent_short(out + n + point, x, s.upper ? 'E' : 'e');
 }
 
+// e, the sign and two or three digits of an exponent below 1000 in
+// magnitude (binary32's and binary64's), from the pair table.
+inline char *put_exponent_narrow(char *p, int x) {
+  const unsigned a = unsigned(x < 0 ? -x : x);
+  p[0] = 'e';
+  p[1] = x < 0 ? '-' : '+';
+  if (a < 100) {
+    __builtin_memcpy(p + 2, digit_pairs.text + 2 * a, 2);
+    return p + 4;
+  }
+  p[2] = char('0' + a / 100);
+  __builtin_memcpy(p + 3, digit_pairs.text + 2 * (a % 100), 2);
+  return p + 5;
+}
+
 // The plain shortest layout of a binary32 or binary64 value's digits d
 // (fixed or scientific, whichever is shorter, fixed on a tie) when the
 // range has room for the longest (23 bytes): the digits written once, in
 // place, from the pair table; an integer in fixed layout as the exact
 // digits of the value.
+// Fixed is the shorter or as short (scientific takes n + 5 bytes for
+// |x| < 100, n + 6 above) for -4 <= x <= n + 4 when n > 1 (n + 1 - x bytes
+// below 0, x + 1 for an integer, n + 1 between), and for -3 <= x <= 4 when
+// n = 1 (2 - x, x + 1 against 5).
 char *shortest_plain(const real_parts &v, const narrow_decimal &d, char *out, char *last) {
   const int n = d.count, x = d.exponent;
-  const int ax = x < 0 ? -x : x;
-  const int scientific_length = n + (n > 1) + (ax >= 100 ? 5 : 4);
-  if (x >= n - 1 ? x + 1 <= scientific_length : x >= 0 || n + 1 - x <= scientific_length) {
+  const int one = n == 1;
+  if (unsigned(x + 4 - one) <= unsigned(n + 8 - 2 * one)) {
     if (x >= n - 1) return fixed(v, 0, false, out, last);
     if (x >= 0) {  // d1 ... d(x+1) . the rest
       char text[64];  // room for copy_bytes' whole size class
@@ -317,7 +335,7 @@ char *shortest_plain(const real_parts &v, const narrow_decimal &d, char *out, ch
   decimal_digits_write(d.digits, n, out + 1);
   out[0] = out[1];
   out[1] = '.';
-  return put_exponent_short(out + n + (n > 1), x, 'e');
+  return put_exponent_narrow(out + n + (n > 1), x);
 }
 
 char *shortest(const real_parts &v, const chars_spec &s, char *out, char *last) {
@@ -328,8 +346,6 @@ char *shortest(const real_parts &v, const chars_spec &s, char *out, char *last) 
   if (v.u.category == REAL_ZERO) {
     d[0] = '0';
   } else if (v.max_digits <= 17 && shortest_narrow(m.low, m.exponent, v.lower_closer, &nd)) {
-    if (s.layout == CHARS_SHORTEST && !s.upper && !s.alternate && last - out >= 24)
-      return shortest_plain(v, nd, out, last);
     n = nd.count;
     x = nd.exponent;
     decimal_digits_write(nd.digits, n, d);
@@ -454,7 +470,15 @@ char *format_to_chars(char *first, char *last, const void *value, const chars_sp
     return out + 3;
   }
   if (spec.layout == CHARS_HEX) return hex(decode_hex<f>(v.u), spec, out, last);
-  if (spec.precision < 0) return shortest(v, spec, out, last);
+  if (spec.precision < 0) {
+    // binary32 and binary64 in the plain layout, with room for the longest
+    narrow_decimal d;
+    if (f.precision() <= narrow_significand_bits && spec.layout == CHARS_SHORTEST && !spec.upper &&
+        !spec.alternate && last - out >= 24 && v.u.category == REAL_FINITE &&
+        shortest_narrow(v.u.magnitude.low, v.u.magnitude.exponent, v.lower_closer, &d))
+      return shortest_plain(v, d, out, last);
+    return shortest(v, spec, out, last);
+  }
   switch (spec.layout) {
     case CHARS_FIXED: return fixed(v, spec.precision, spec.precision > 0 || spec.alternate, out, last);
     case CHARS_GENERAL: return general(v, spec, out, last);
