@@ -306,6 +306,7 @@ inline char *put_exponent_narrow(char *p, int x) {
 // range has room for the longest (23 bytes): the digits written once, in
 // place, from the pair table; an integer in fixed layout as the exact
 // digits of the value.
+//
 // Fixed is the shorter or as short (scientific takes n + 5 bytes for
 // |x| < 100, n + 6 above) for -4 <= x <= n + 4 when n > 1 (n + 1 - x bytes
 // below 0, x + 1 for an integer, n + 1 between), and for -3 <= x <= 4 when
@@ -341,16 +342,10 @@ char *shortest_plain(const real_parts &v, const narrow_decimal &d, char *out, ch
 char *shortest(const real_parts &v, const chars_spec &s, char *out, char *last) {
   char d[64];  // at most 37 digits; room for copy_bytes' whole size class
   int n = 1, x = 0;
-  const binary_value &m = v.u.magnitude;
-  narrow_decimal nd;
   if (v.u.category == REAL_ZERO) {
     d[0] = '0';
-  } else if (v.max_digits <= 17 && shortest_narrow(m.low, m.exponent, v.lower_closer, &nd)) {
-    n = nd.count;
-    x = nd.exponent;
-    decimal_digits_write(nd.digits, n, d);
   } else {
-    shortest_result r = shortest_decimal(m, v.lower_closer, v.max_digits, d);
+    shortest_result r = shortest_decimal(v.u.magnitude, v.lower_closer, v.max_digits, d);
     n = r.count;
     x = r.exponent;
   }
