@@ -20,9 +20,9 @@
 // the rounded value.
 //
 // X = (x << h) x T / 2^128 with T = 10^-k / 2^r in [2^127, 2^128) and h =
-// narrow_shift(q, k) (shortest_narrow.h).  The product takes g = floor(T) +
-// 1 instead, 0 < g - T <= 1: with cp = x << h < 2^64, cp x g / 2^64 lies
-// above cp x T / 2^64 = X x 2^64 by less than 1.  So y = floor(cp g / 2^64)
+// narrow_shift(q, k) (shortest_narrow.h).  The product takes g instead,
+// 0 < g - T <= narrow_power_margin: with cp = x << h, cp x margin < 2^64,
+// cp x g / 2^64 lies above cp x T / 2^64 = X x 2^64 by less than 1.  So y = floor(cp g / 2^64)
 // (exact: cp x high + the upper word of cp x low) is floor(X x 2^64) or one
 // more, and as long as y's low word is not 0, X lies strictly between y's
 // high word and the next integer: the round to odd is that word | 1.  A low
@@ -30,8 +30,8 @@
 // or lies within 2^-64 of it on either side; an exact test decides.
 //
 // tests/verify proves for every q of both formats and both widths that k is
-// the exact floor, that cp stays below 2^64, and that the power taken from
-// the table is exactly floor(T) + 1 in [2^127 + 1, 2^128).
+// the exact floor, that cp x narrow_power_margin stays below 2^64, and that
+// the power taken from the table lies above T by at most the margin.
 
 #include "convert/shortest_narrow.h"
 
@@ -110,10 +110,9 @@ __attribute__((always_inline)) inline narrow_decimal finish(uint64_t f, int k) {
 
 }  // namespace
 
-bool shortest_narrow(uint64_t c, int q, bool lower_closer, narrow_decimal *result) {
+narrow_decimal shortest_narrow(uint64_t c, int q, bool lower_closer) {
   const int k = narrow_decimal_exponent(q, lower_closer);
   const narrow_power g = narrow_power_of_ten(-k);
-  if (__builtin_expect(!g.ok, 0)) return false;
   const int h = narrow_shift(q, k);
   const uint64_t cb = c << 2, cbl = cb - (lower_closer ? 1 : 2), cbr = cb + 2;
   const uint64_t vb = round_to_odd(g, cb, h, q, k), vbl = round_to_odd(g, cbl, h, q, k),
@@ -124,19 +123,12 @@ bool shortest_narrow(uint64_t c, int q, bool lower_closer, narrow_decimal *resul
   if (s >= 10) {
     const uint64_t sp10 = s / 10 * 10, tp10 = sp10 + 10;
     const bool u_in = vbl + out <= sp10 << 2, w_in = (tp10 << 2) + out <= vbr;
-    if (u_in != w_in) {
-      *result = finish(u_in ? sp10 : tp10, k);
-      return true;
-    }
+    if (u_in != w_in) return finish(u_in ? sp10 : tp10, k);
   }
   const uint64_t t = s + 1;
   const bool u_in = vbl + out <= s << 2, w_in = (t << 2) + out <= vbr;
-  if (u_in != w_in) {
-    *result = finish(u_in ? s : t, k);
-    return true;
-  }
+  if (u_in != w_in) return finish(u_in ? s : t, k);
   // Both in R: the nearer, ties to even (v x 10^-k against s + 1/2).
   const uint64_t middle = (s << 2) + 2;
-  *result = finish(vb < middle || (vb == middle && (s & 1) == 0) ? s : t, k);
-  return true;
+  return finish(vb < middle || (vb == middle && (s & 1) == 0) ? s : t, k);
 }

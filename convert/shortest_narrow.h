@@ -22,20 +22,33 @@ struct narrow_decimal {
 constexpr int narrow_significand_bits = 53;
 constexpr int narrow_min_q = -1074, narrow_max_q = 971;
 
-// g = floor(10^p / 2^r) + 1, r = floor_log2_pow10(p) - 127 (the floor lies
-// in [2^127, 2^128)), high word and low word.  The recovered 192-bit power
-// lies below 10^p / 2^(r - 64) by less than pow10_error_units units, so the
-// floor is its top 128 bits unless its low word lies within that distance
-// of wrapping: then ok is false and the power is not used.
+// The power of the conversion: g, 10^p / 2^r < g <= 10^p / 2^r +
+// narrow_power_margin, r = floor_log2_pow10(p) - 127 (10^p / 2^r lies in
+// [2^127, 2^128)), high word and low word.  From the table entry's top two
+// words times the aligned power of five (two products where the 192-bit
+// power takes three), cut to its top 128 bits: the entry's top words lie
+// below their exact value by less than 2 units, times 5^j x 2^k < 2^64 and
+// cut by 63 or 64 bits less than 4 units, the cut itself 1 more, so the
+// margin of 5 puts g above the exact value.  tests/verify measures the
+// distance exactly for every p the conversion takes.
+constexpr int narrow_power_margin = 5;
+
 struct narrow_power {
   uint64_t high, low;
-  bool ok;
 };
 
-inline narrow_power narrow_power_of_ten(int p) {
-  const pow10_192 t = pow10_significand(p);
-  const uint64_t low = t.w[1] + 1;
-  return {t.w[2] + (low == 0), low, t.w[0] <= ~uint64_t(0) - (pow10_error_units - 1)};
+__attribute__((always_inline)) inline narrow_power narrow_power_of_ten(int p) {
+  const unsigned offset = unsigned(p - pow10_first);
+  const uint64_t *t = pow10_sparse[offset / pow10_step];
+  const uint64_t f = pow5_aligned.v[offset % pow10_step];
+  uint64_t w0, w1;
+  const uint64_t carry_word = multiply_high_low(f, t[1], &w0);
+  uint64_t w2 = multiply_high_low(f, t[2], &w1);
+  w1 += carry_word;
+  w2 += uint64_t(w1 < carry_word);
+  const int s = int(~w2 >> 63);  // 1 when bit 191 is clear
+  const uint64_t low = shift_left_pair(w1, w0, s) + narrow_power_margin;
+  return {shift_left_pair(w2, w1, s) + uint64_t(low < narrow_power_margin), low};
 }
 
 // k = floor(log10 w) for the width w of the values that read back as
@@ -53,8 +66,5 @@ constexpr int narrow_shift(int q, int k) { return q + floor_log2_pow10(-k) + 1; 
 
 // The shortest decimal that reads back as c x 2^q (reading rounds to
 // nearest, ties to even) and of those the nearest, ties to even digits;
-// `lower_closer` as above.  False, with nothing done, when the power for
-// its scale cannot be taken from the table (the caller then takes the
-// general conversion).
-bool shortest_narrow(uint64_t c, int q, bool lower_closer, narrow_decimal *result)
-    QL_INTERNAL(shortest_narrow);
+// `lower_closer` as above.
+narrow_decimal shortest_narrow(uint64_t c, int q, bool lower_closer) QL_INTERNAL(shortest_narrow);

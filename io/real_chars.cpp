@@ -311,7 +311,7 @@ inline char *put_exponent_narrow(char *p, int x) {
 // |x| < 100, n + 6 above) for -4 <= x <= n + 4 when n > 1 (n + 1 - x bytes
 // below 0, x + 1 for an integer, n + 1 between), and for -3 <= x <= 4 when
 // n = 1 (2 - x, x + 1 against 5).
-char *shortest_plain(const real_parts &v, const narrow_decimal &d, char *out, char *last) {
+char *shortest_plain(const real_parts &v, narrow_decimal d, char *out, char *last) {
   const int n = d.count, x = d.exponent;
   const int one = n == 1;
   if (unsigned(x + 4 - one) <= unsigned(n + 8 - 2 * one)) {
@@ -467,11 +467,11 @@ char *format_to_chars(char *first, char *last, const void *value, const chars_sp
   if (spec.layout == CHARS_HEX) return hex(decode_hex<f>(v.u), spec, out, last);
   if (spec.precision < 0) {
     // binary32 and binary64 in the plain layout, with room for the longest
-    narrow_decimal d;
     if (f.precision() <= narrow_significand_bits && spec.layout == CHARS_SHORTEST && !spec.upper &&
-        !spec.alternate && last - out >= 24 && v.u.category == REAL_FINITE &&
-        shortest_narrow(v.u.magnitude.low, v.u.magnitude.exponent, v.lower_closer, &d))
-      return shortest_plain(v, d, out, last);
+        !spec.alternate && last - out >= 24 && v.u.category == REAL_FINITE) {
+      return shortest_plain(
+          v, shortest_narrow(v.u.magnitude.low, v.u.magnitude.exponent, v.lower_closer), out, last);
+    }
     return shortest(v, spec, out, last);
   }
   switch (spec.layout) {

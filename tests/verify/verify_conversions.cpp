@@ -42,13 +42,12 @@
 // proves the two bounds for every q of the table.
 //
 // Shortest digits of binary32 and binary64 (convert/shortest_narrow.cpp)
-// take a 128-bit power g = floor(10^p / 2^r) + 1 from the top of the
-// recovered one, and scale each bound with one product; the program proves
-// for every binary exponent and both interval widths that the decimal
-// exponent k is the exact floor of log10 of the width, that the shifted
-// numerators fit a word, and that every g the conversion takes is exactly
-// that floor plus one (the accessor declines a power whose top bits it
-// cannot vouch for).
+// take a 128-bit power g from the table's top words, above 10^p / 2^r by at
+// most a stated margin, and scale each bound with one product; the program
+// proves for every binary exponent and both interval widths that the
+// decimal exponent k is the exact floor of log10 of the width, that the
+// shifted numerators times the margin fit a word, and measures g against
+// the exact value for every p the conversion takes.
 //
 // The powers and their stated bound are the library's own
 // (convert/pow10_table.h); the constants the conversions' code decides with
@@ -89,7 +88,8 @@ struct injected_fault {
   int allowance_cut = 0;     // the 192-bit allowance this much smaller
   int top_word_high = 0;     // the one-product step's power this many units high
   int allowance_64_cut = 0;  // the one-product allowance this many bits smaller
-  int narrow_power_p = 1 << 30;  // the narrow shortest power for this p one unit high
+  int narrow_power_p = 1 << 30;  // the narrow shortest power for this p a margin low
+  int narrow_margin_cut = 0;     // the narrow shortest margin this much smaller
   int narrow_k_q = 1 << 30;  // the narrow shortest k one higher at this q (3/4 width)
 };
 injected_fault fault;
@@ -692,41 +692,42 @@ bool report_decimal_to_binary(const format &f, const d2b_bounds &b) {
 // (x << h) x g / 2^128, h = narrow_shift(q, k), g = narrow_power_of_ten(-k).
 // Its argument needs, for every q of both formats and both widths: k the
 // exact floor of log10 of the width (2^q, or 3 x 2^(q-2)), so that the
-// scaled width lies in [1, 10); h >= 0 with (4 (2^53 - 1) + 2) << h below
-// 2^64; and for each p = -k whose power it takes, g = floor(10^p / 2^r) + 1
-// exactly, r = floor_log2_pow10(p) - 127, with that floor in [2^127, 2^128 -
-// 1) (0 < g - T <= 1 and g fits 128 bits).  A power the accessor declines
-// (ok false) goes to the 192-bit path and is only counted.
+// scaled width lies in [1, 10); h >= 0 with cp = (4 (2^53 - 1) + 2) << h
+// and cp x narrow_power_margin below 2^64; and for each p = -k, T < g <= T
+// + narrow_power_margin, T = 10^p / 2^r, r = floor_log2_pow10(p) - 127, so
+// that cp x g / 2^64 lies above cp x T / 2^64 by less than 1.
 struct narrow_proof {
   bool ok = true;
   std::string why;
-  int powers = 0, declined = 0, h_low = 64, h_high = -1;
+  int powers = 0, h_low = 64, h_high = -1;
+  double worst = 0;  // the largest g - T (report only)
 };
 
-// g for 10^p as the conversion takes it, checked exactly; false with why.
-bool narrow_power_exact(int p, narrow_proof &r) {
+// g for 10^p as the conversion takes it against the exact T; false with why.
+bool narrow_power_within_margin(int p, narrow_proof &r) {
   const narrow_power g = narrow_power_of_ten(p);
-  if (!g.ok) {
-    ++r.declined;
-    return true;
-  }
   ++r.powers;
-  const u128 G = (u128(g.high) << 64 | g.low) + u128(p == fault.narrow_power_p ? 1 : 0);
+  const u128 G = (u128(g.high) << 64 | g.low) -
+                 u128(p == fault.narrow_power_p ? narrow_power_margin : 0);
   char at[48];
   std::snprintf(at, sizeof at, "narrow power 10^%d", p);
-  if (G <= (u128(1) << 127)) {
-    r.why = std::string(at) + ": floor below 2^127 or g wrapped";
-    return false;
-  }
-  // G - 1 <= 10^p / 2^r < G, each side times 10^max(-p, 0) x 2^max(r, 0).
+  // T = N / D: N = 10^max(p, 0) x 2^max(-r, 0), D = 10^max(-p, 0) x 2^max(r, 0)
   const int e = floor_log2_pow10(p) - 127;
-  const natural value = shifted(ten(p > 0 ? p : 0), -e);
-  const natural below = shifted(product(of(G - 1), ten(p < 0 ? -p : 0)), e);
-  const natural above = shifted(product(of(G), ten(p < 0 ? -p : 0)), e);
-  if (compare(below, value) > 0 || compare(value, above) >= 0) {
-    r.why = std::string(at) + ": not floor(10^p / 2^r) + 1";
+  const natural N = shifted(ten(p > 0 ? p : 0), -e), D = shifted(ten(p < 0 ? -p : 0), e);
+  natural above = product(of(G), D);  // G x D - N = (g - T) x D
+  if (compare(above, N) <= 0) {
+    r.why = std::string(at) + ": not above 10^p / 2^r";
     return false;
   }
+  above.subtract(N);
+  const int margin = narrow_power_margin - fault.narrow_margin_cut;
+  if (compare(above, product(of(u128(margin)), D)) > 0) {
+    r.why = std::string(at) + ": above 10^p / 2^r by more than the margin";
+    return false;
+  }
+  natural rest;
+  const double over = std::ldexp(double(exact::divide(shifted(above, 64), D, &rest)), -64);
+  r.worst = over > r.worst ? over : r.worst;
   return true;
 }
 
@@ -748,10 +749,11 @@ narrow_proof prove_shortest_narrow() {
         return r;
       }
       const int h = narrow_shift(q, k);
-      const int numerator_bits = narrow_significand_bits + 2;  // 4 (2^53 - 1) + 2 < 2^55
-      if (h < 0 || h + numerator_bits > 64) {
+      const u128 numerator = (u128(4) << narrow_significand_bits) - 2;  // 4 (2^53 - 1) + 2
+      if (h < 0 || h > 60 ||
+          (numerator << h) * u128(narrow_power_margin - fault.narrow_margin_cut) >> 64 != 0) {
         r.ok = false;
-        r.why = std::string(at) + ": the shifted numerator leaves 64 bits";
+        r.why = std::string(at) + ": the shifted numerator times the margin leaves 64 bits";
         return r;
       }
       r.h_low = h < r.h_low ? h : r.h_low;
@@ -763,7 +765,7 @@ narrow_proof prove_shortest_narrow() {
         return r;
       }
       char &done = checked[size_t(p - pow10_min)];
-      if (!done && !narrow_power_exact(p, r)) {
+      if (!done && !narrow_power_within_margin(p, r)) {
         r.ok = false;
         return r;
       }
@@ -775,10 +777,10 @@ narrow_proof prove_shortest_narrow() {
 
 bool report_shortest_narrow(const narrow_proof &r) {
   say("shortest binary32 and binary64 in one product: %s for q = %d..%d, both widths: k exact, "
-      "h in [%d, %d] (numerators below 2^64), g = floor(10^-k / 2^r) + 1 exact for %d powers, "
-      "%d declined to the 192-bit path\n",
-      r.ok ? "PROVED" : "NOT PROVED", narrow_min_q, narrow_max_q, r.h_low, r.h_high, r.powers,
-      r.declined);
+      "h in [%d, %d], g above 10^-k / 2^r by at most %.6f (margin %d) for %d powers, the "
+      "shifted numerators times the margin below 2^64\n",
+      r.ok ? "PROVED" : "NOT PROVED", narrow_min_q, narrow_max_q, r.h_low, r.h_high, r.worst,
+      narrow_power_margin, r.powers);
   if (!r.ok) say("FAILED %s\n", r.why.c_str());
   return r.ok;
 }
@@ -834,7 +836,7 @@ bool self_test(int threads) {
     const char *what;
     injected_fault f;
   };
-  trial trials[7];
+  trial trials[8];
   trials[0].what = "10^300 4 units too large";
   trials[0].f.power_p = 300;
   trials[1].what = "the estimate one too high at exponent -1000";
@@ -845,8 +847,10 @@ bool self_test(int threads) {
   trials[3].f.top_word_high = 1;
   trials[4].what = "the one-product allowance 2^64";
   trials[4].f.allowance_64_cut = 2;
-  trials[5].what = "the narrow shortest power for 10^100 one unit high";
+  trials[5].what = "the narrow shortest power for 10^100 a margin low";
   trials[5].f.narrow_power_p = 100;
+  trials[7].what = "the narrow shortest margin one smaller";
+  trials[7].f.narrow_margin_cut = 1;
   trials[6].what = "the narrow shortest k one too high at q = -500, 3/4 width";
   trials[6].f.narrow_k_q = -500;
   bool ok = true;
