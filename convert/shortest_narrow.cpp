@@ -40,8 +40,8 @@
 namespace {
 
 // x 2^q 10^-k = x 2^(q - k) 5^-k is an integer: for k > 0, 5^k divides x
-// (never for 5^k > 2^63 > x), and the power of two is not negative or
-// x's trailing zeros make up for it (5^-k, 5^k are odd).
+// (never for k >= 28: 5^28 > 2^64 > x), and the power of two is not
+// negative or x's trailing zeros make up for it (5^-k, 5^k are odd).
 bool scaled_is_integer(uint64_t x, int q, int k) {
   if (k > 0 && (k >= pow10_step || x % pow5_64.v[k] != 0)) return false;
   return q - k >= 0 || __builtin_ctzll(x) >= k - q;
