@@ -339,8 +339,8 @@ char *shortest_plain(const real_parts &v, narrow_decimal d, char *out, char *las
   return put_exponent_narrow(out + n + (n > 1), x);
 }
 
-__attribute__((noinline)) char *shortest_general(const real_parts &v, const chars_spec &s,
-                                                 char *out, char *last) {
+__attribute__((noinline)) char *shortest(const real_parts &v, const chars_spec &s, char *out,
+                                         char *last) {
   char d[64];  // at most 37 digits; room for copy_bytes' whole size class
   int n = 1, x = 0;
   if (v.u.category == REAL_ZERO) {
@@ -370,14 +370,15 @@ __attribute__((noinline)) char *shortest_general(const real_parts &v, const char
   }
 }
 
-// Shortest digits in the layout asked for: binary32 and binary64 in the
-// plain layout, with room for the longest, straight into the range.
-char *shortest(const real_parts &v, const chars_spec &s, char *out, char *last) {
+// Shortest digits of binary32 and binary64: in the plain layout, with room
+// for the longest, straight into the range; else as for every kind.
+__attribute__((noinline)) char *shortest_narrow_kinds(const real_parts &v, const chars_spec &s,
+                                                      char *out, char *last) {
   const binary_value &m = v.u.magnitude;
-  if (v.max_digits <= 17 && s.layout == CHARS_SHORTEST && !s.upper && !s.alternate &&
-      last - out >= 24 && v.u.category == REAL_FINITE)
+  if (s.layout == CHARS_SHORTEST && !s.upper && !s.alternate && last - out >= 24 &&
+      v.u.category == REAL_FINITE)
     return shortest_plain(v, shortest_narrow(m.low, m.exponent, v.lower_closer), out, last);
-  return shortest_general(v, s, out, last);
+  return shortest(v, s, out, last);
 }
 
 char *general_with(const real_parts &v, const chars_spec &s, int p, int available, char *d,
@@ -476,7 +477,9 @@ char *format_to_chars(char *first, char *last, const void *value, const chars_sp
     return out + 3;
   }
   if (spec.layout == CHARS_HEX) return hex(decode_hex<f>(v.u), spec, out, last);
-  if (spec.precision < 0) return shortest(v, spec, out, last);
+  if (spec.precision < 0)
+    return f.precision() <= narrow_significand_bits ? shortest_narrow_kinds(v, spec, out, last)
+                                                    : shortest(v, spec, out, last);
   switch (spec.layout) {
     case CHARS_FIXED: return fixed(v, spec.precision, spec.precision > 0 || spec.alternate, out, last);
     case CHARS_GENERAL: return general(v, spec, out, last);
