@@ -303,8 +303,9 @@ inline char *put_exponent_narrow(char *p, int x) {
 
 // The plain shortest layout of a binary32 or binary64 value's digits d
 // (fixed or scientific, whichever is shorter, fixed on a tie) when the
-// range has room for the longest (23 bytes): the digits written once, in
-// place, from the pair table; an integer in fixed layout as the exact
+// range has room for the longest (23 bytes): the digits written once into
+// the range (through a small buffer where the point splits them), the
+// exponent from the pair table; an integer in fixed layout as the exact
 // digits of the value.
 //
 // Fixed is the shorter or as short (scientific takes n + 5 bytes for
