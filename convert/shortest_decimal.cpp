@@ -17,11 +17,15 @@
 // units of 2^-64.  A scaled value whose fraction lies within that distance of
 // an integer (or of a half, for rounding) is settled by the exact comparison
 // of convert/decimal_exact.h.
+//
+// binary32 and binary64 magnitudes take convert/shortest_narrow.cpp instead,
+// in word arithmetic with one product per bound.
 
 #include "convert/shortest_decimal.h"
 
 #include "convert/decimal_exact.h"
 #include "convert/pow10_table.h"
+#include "convert/shortest_narrow.h"
 
 namespace {
 
@@ -223,64 +227,16 @@ int strip(uint128 &low, uint128 &high) {
   }
 }
 
-// The narrow case (binary32, binary64: 4M + 2 below 2^64, scaled values
-// below 2^64) in word arithmetic: x P taken at bit `first` + 64 on.
-struct narrow_scaled {
-  uint64_t integer, fraction;
-};
-
-inline narrow_scaled scale_narrow(uint64_t x, const uint64_t *p, int first) {
-  uint128 a = multiply_64(x, p[0]), b = multiply_64(x, p[1]), c = multiply_64(x, p[2]);
-  unsigned char carry = 0;
-  uint64_t w[4];
-  w[0] = low64(a);
-  w[1] = add_carry(high64(a), low64(b), &carry);
-  w[2] = add_carry(high64(b), low64(c), &carry);
-  w[3] = high64(c) + carry;
-  int skip = first >> 6, r = first & 63;
-  uint64_t lo = skip < 4 ? w[skip] : 0, mid = skip + 1 < 4 ? w[skip + 1] : 0,
-           hi = skip + 2 < 4 ? w[skip + 2] : 0;
-  return {shift_right_pair(hi, mid, r), shift_right_pair(mid, lo, r)};
-}
-
-shortest_result shortest_narrow(const binary_value &m, bool lower_closer, int max_digits,
-                                char *digits) {
-  uint64_t significand = m.low;
-  int k = max_digits - 1 - floor_log10_pow2(m.exponent + 63 - __builtin_clzll(significand));
-  const pow10_192 power = pow10_significand(k);
-  const uint64_t *p = power.w;
-  int first = 191 - m.exponent - floor_log2_pow10(k) - 64;
-  uint64_t low_x = (significand << 2) - (lower_closer ? 1 : 2), high_x = (significand << 2) + 2;
-  narrow_scaled ls = scale_narrow(low_x, p, first + 2), vs = scale_narrow(significand, p, first),
-                hs = scale_narrow(high_x, p, first + 2);
-  binary_value low_bound{0, low_x, m.exponent - 2}, high_bound{0, high_x, m.exponent - 2};
-  bound low = ceiling(low_bound, k, {ls.integer, ls.fraction});
-  bound high = floor_of(high_bound, k, {hs.integer, hs.fraction});
-  if ((significand & 1) != 0) {
-    if (low.integer) low.value += 1;
-    if (high.integer) high.value -= 1;
-  }
-  uint64_t l = low64(low.value), h = low64(high.value);
-  int j = strip(l, h);
-  const scaled_fixed v{vs.integer, vs.fraction};
-  uint64_t n = low64(j > 0 ? round_at_unit(m, k, v, pow10_u64[j])
-                                 : round_to_integer(m, k, v));
-  if (n < l) n = l;
-  if (n > h) n = h;
-  // n >= 1: its digits from its bit length (floor(bits x log10 2), at most
-  // one short).
-  const int t = ((64 - __builtin_clzll(n)) * 1233) >> 12;
-  const int count = t + (n >= pow10_u64[t]);
-  decimal_digits_write(n, count, digits);
-  return {count, count - 1 - (k - j)};
-}
-
 }  // namespace
 
 shortest_result shortest_decimal(const binary_value &m, bool lower_closer, int max_digits,
                                  char *digits) {
-  if (m.high == 0 && m.low < 1ull << 60 && max_digits <= 17)
-    return shortest_narrow(m, lower_closer, max_digits, digits);
+  if (max_digits <= 17 && m.high == 0 && m.low >> narrow_significand_bits == 0 &&
+      m.exponent >= narrow_min_q && m.exponent <= narrow_max_q) {
+    const narrow_decimal d = shortest_narrow(m.low, m.exponent, lower_closer);
+    decimal_digits_write(d.digits, d.count, digits);
+    return {d.count, d.exponent};
+  }
   uint128 significand = make_uint128(m.high, m.low);
   int bits = bit_length(significand);
   int k = max_digits - 1 - floor_log10_pow2(m.exponent + bits - 1);

@@ -13,6 +13,7 @@
 #include "convert/exact_decimal.h"
 #include "convert/formats.h"
 #include "convert/shortest_decimal.h"
+#include "convert/shortest_narrow.h"
 
 #include <cstring>
 
@@ -305,7 +306,62 @@ char *scientific_shortest(const char *d, int n, int x, const chars_spec &s, char
   return put_exponent_short(out + n + point, x, s.upper ? 'E' : 'e');
 }
 
-char *shortest(const real_parts &v, const chars_spec &s, char *out, char *last) {
+// e, the sign and two or three digits of an exponent below 1000 in
+// magnitude (binary32's and binary64's), from the pair table.
+inline char *put_exponent_narrow(char *p, int x) {
+  const unsigned a = unsigned(x < 0 ? -x : x);
+  p[0] = 'e';
+  p[1] = x < 0 ? '-' : '+';
+  if (a < 100) {
+    __builtin_memcpy(p + 2, digit_pairs.text + 2 * a, 2);
+    return p + 4;
+  }
+  p[2] = char('0' + a / 100);
+  __builtin_memcpy(p + 3, digit_pairs.text + 2 * (a % 100), 2);
+  return p + 5;
+}
+
+// The plain shortest layout of a binary32 or binary64 value's digits d
+// (fixed or scientific, whichever is shorter, fixed on a tie) when the
+// range has room for the longest (23 bytes): the digits written once into
+// the range (through a small buffer where the point splits them), the
+// exponent from the pair table; an integer in fixed layout as the exact
+// digits of the value.
+//
+// Fixed is the shorter or as short (scientific takes n + 5 bytes for
+// |x| < 100, n + 6 above) for -4 <= x <= n + 4 when n > 1 (n + 1 - x bytes
+// below 0, x + 1 for an integer, n + 1 between), and for -3 <= x <= 4 when
+// n = 1 (2 - x, x + 1 against 5).
+char *shortest_plain(const real_parts &v, narrow_decimal d, char *out, char *last) {
+  const int n = d.count, x = d.exponent;
+  const int one = n == 1;
+  if (unsigned(x + 4 - one) <= unsigned(n + 8 - 2 * one)) {
+    if (x >= n - 1) return fixed(v, 0, false, out, last);
+    if (x >= 0) {  // d1 ... d(x+1) . the rest
+      char text[64];  // room for copy_bytes' whole size class
+      decimal_digits_write(d.digits, n, text);
+      copy_bytes(out, text, size_t(x + 1));
+      out[x + 1] = '.';
+      copy_bytes(out + x + 2, text + x + 1, size_t(n - x - 1));
+      return out + n + 1;
+    }
+    // 0., at most three zeros, the digits
+    out[0] = '0';
+    out[1] = '.';
+    if (x <= -2) out[2] = '0';
+    if (x <= -3) out[3] = '0';
+    if (x <= -4) out[4] = '0';
+    decimal_digits_write(d.digits, n, out + 1 - x);
+    return out + n + 1 - x;
+  }
+  decimal_digits_write(d.digits, n, out + 1);
+  out[0] = out[1];
+  out[1] = '.';
+  return put_exponent_narrow(out + n + (n > 1), x);
+}
+
+__attribute__((noinline)) char *shortest(const real_parts &v, const chars_spec &s, char *out,
+                                         char *last) {
   char d[64];  // at most 37 digits; room for copy_bytes' whole size class
   int n = 1, x = 0;
   if (v.u.category == REAL_ZERO) {
@@ -333,6 +389,17 @@ char *shortest(const real_parts &v, const chars_spec &s, char *out, char *last) 
       return fixed_from(d, n, n, x, s, false, out, last);
     default: return fixed_from(d, n, n, x, s, false, out, last);
   }
+}
+
+// Shortest digits of binary32 and binary64: in the plain layout, with room
+// for the longest, straight into the range; else as for every kind.
+__attribute__((noinline)) char *shortest_narrow_kinds(const real_parts &v, const chars_spec &s,
+                                                      char *out, char *last) {
+  const binary_value &m = v.u.magnitude;
+  if (s.layout == CHARS_SHORTEST && !s.upper && !s.alternate && last - out >= 24 &&
+      v.u.category == REAL_FINITE)
+    return shortest_plain(v, shortest_narrow(m.low, m.exponent, v.lower_closer), out, last);
+  return shortest(v, s, out, last);
 }
 
 char *general_with(const real_parts &v, const chars_spec &s, int p, int available, char *d,
@@ -476,7 +543,9 @@ __attribute__((always_inline)) inline char *format_to_chars(char *first, char *l
     return out + 3;
   }
   if (spec.layout == CHARS_HEX) return hex(decode_hex<f>(v.u), spec, out, last);
-  if (spec.precision < 0) return shortest(v, spec, out, last);
+  if (spec.precision < 0)
+    return f.precision() <= narrow_significand_bits ? shortest_narrow_kinds(v, spec, out, last)
+                                                    : shortest(v, spec, out, last);
   switch (spec.layout) {
     case CHARS_FIXED: return fixed(v, spec.precision, spec.precision > 0 || spec.alternate, out, last);
     case CHARS_GENERAL: return general(v, spec, out, last);

@@ -179,6 +179,39 @@ TEST(StdToChars, FloatFixedEdges) { fixed_edges_against_std<float>(); }
 TEST(StdToChars, DoubleFixedEdges) { fixed_edges_against_std<double>(); }
 TEST(StdToChars, LongDoubleFixedEdges) { fixed_edges_against_std<long double>(); }
 
+// Shortest digits where the one-product conversion of binary32 and binary64
+// meets its rare cases: bounds that scale to exact integers (integers,
+// short binary fractions, powers of two and their neighbours, whose lower
+// neighbour may lie closer), subnormals of few digits (one or two digits
+// before the shorter candidate is sought), and every binade's ends.
+template <class T>
+std::vector<T> narrow_hard_values() {
+  using L = std::numeric_limits<T>;
+  std::vector<T> v;
+  for (int e = L::min_exponent - L::digits; e < L::max_exponent; ++e) {
+    const T p = std::ldexp(T(1), e);
+    for (T x : {p, T(3) * p, T(5) * p, T(7) * p})
+      if (x <= L::max()) v.insert(v.end(), {x, std::nextafter(x, T(0)), std::nextafter(x, L::max())});
+  }
+  for (int c = 1; c < 3000; ++c) v.push_back(T(c) * L::denorm_min());
+  for (int64_t i = 1; i < 3000; ++i)
+    v.insert(v.end(), {T(i), T(i) / 64, T(i) / 1000, T(i * 1000000007), T((int64_t(1) << L::digits) - i)});
+  for (int e = -L::max_exponent10; e <= L::max_exponent10; ++e)
+    for (int m : {1, 2, 5, 9, 25, 123})
+      v.push_back(T(m * std::pow(10.0L, (long double)e)));
+  return v;
+}
+
+template <class T>
+void narrow_hard_values_against_std() {
+  int reported = 0, differences = 0;
+  for (T v : narrow_hard_values<T>()) differences += compare_with_std(v, {}, &reported);
+  EXPECT_EQ(differences, 0);
+}
+
+TEST(StdToChars, FloatShortestHardValues) { narrow_hard_values_against_std<float>(); }
+TEST(StdToChars, DoubleShortestHardValues) { narrow_hard_values_against_std<double>(); }
+
 // Thousands of exact digits: 1e4000 and the smallest x87 value, in every
 // layout at precisions up to 12,000.
 TEST(StdToChars, LongDoubleThousandsOfDigits) {
@@ -204,7 +237,9 @@ TEST(ToChars, RangeTooShort) {
   } items[] = {{1.0 / 3, -1, -1}, {-1e300, 1, 3}, {999.96, 2, 1}, {-9.99999e-7, 3, 5},
                {0.1, 4, -1}, {-0.0, 2, 8}, {1e23, 2, -1}, {-std::numeric_limits<double>::infinity(), 1, 2},
                {5e-324, 2, 400}, {9.5, 2, 0}, {-1.2345678901234567e-300, 1, 16},
-               {0.000125, 1, 13}, {6.02214076e23, 1, 6}, {-9.5, 1, 0}};
+               {0.000125, 1, 13}, {6.02214076e23, 1, 6}, {-9.5, 1, 0},
+               {0.5, -1, -1}, {0.00012, -1, -1},
+               {-1234.5, -1, -1}, {2.5e-300, -1, -1}, {1152921504606846976.0, -1, -1}};
   for (const item &it : items) {
     auto write = [&](char *a, char *b) {
       if (it.layout < 0) return quadlist::to_chars(a, b, it.v);

@@ -41,6 +41,14 @@
 // cut).  The program measures each power's error on both widths exactly and
 // proves the two bounds for every q of the table.
 //
+// Shortest digits of binary32 and binary64 (convert/shortest_narrow.cpp)
+// take a 128-bit power g from the table's top words, above 10^p / 2^r by at
+// most a stated margin, and scale each bound with one product; the program
+// proves for every binary exponent and both interval widths that the
+// decimal exponent k is the exact floor of log10 of the width, that the
+// shifted numerators times the margin fit a word, and measures g against
+// the exact value for every p the conversion takes.
+//
 // The powers and their stated bound are the library's own
 // (convert/pow10_table.h); the constants the conversions' code decides with
 // are named below with the function they come from.  Exits with status 1 on
@@ -51,6 +59,7 @@
 //                                              each of which it must catch
 
 #include "convert/pow10_table.h"
+#include "convert/shortest_narrow.h"
 #include "tests/support/exact_decimal.h"
 
 #include <atomic>
@@ -81,6 +90,9 @@ struct injected_fault {
   int top_two_words_high = 0;  // the 128-bit step's power this many units high
   int top_word_high = 0;     // the one-product step's power this many units high
   int allowance_64_cut = 0;  // the one-product allowance this many bits smaller
+  int narrow_power_p = 1 << 30;  // the narrow shortest power for this p a margin low
+  int narrow_margin_cut = 0;     // the narrow shortest margin this much smaller
+  int narrow_k_q = 1 << 30;  // the narrow shortest k one higher at this q (3/4 width)
 };
 injected_fault fault;
 bool quiet = false;  // the self-test prints only its own lines
@@ -678,6 +690,106 @@ bool report_decimal_to_binary(const format &f, const d2b_bounds &b) {
   return b.ok;
 }
 
+// ---- Shortest binary32 and binary64 digits in one product. ----
+//
+// convert/shortest_narrow.cpp scales the bounds x x 2^(q-2) (x up to 4c + 2,
+// c < 2^53) by 10^-k, k = narrow_decimal_exponent(q, lower_closer), as
+// (x << h) x g / 2^128, h = narrow_shift(q, k), g = narrow_power_of_ten(-k).
+// Its argument needs, for every q of both formats and both widths: k the
+// exact floor of log10 of the width (2^q, or 3 x 2^(q-2)), so that the
+// scaled width lies in [1, 10); h >= 0 with cp = (4 (2^53 - 1) + 2) << h
+// and cp x narrow_power_margin below 2^64; and for each p = -k, T < g <= T
+// + narrow_power_margin, T = 10^p / 2^r, r = floor_log2_pow10(p) - 127, so
+// that cp x g / 2^64 lies above cp x T / 2^64 by less than 1.
+struct narrow_proof {
+  bool ok = true;
+  std::string why;
+  int powers = 0, h_low = 64, h_high = -1;
+  double worst = 0;  // the largest g - T (report only)
+};
+
+// g for 10^p as the conversion takes it against the exact T; false with why.
+bool narrow_power_within_margin(int p, narrow_proof &r) {
+  const narrow_power g = narrow_power_of_ten(p);
+  ++r.powers;
+  const u128 G = (u128(g.high) << 64 | g.low) -
+                 u128(p == fault.narrow_power_p ? narrow_power_margin : 0);
+  char at[48];
+  std::snprintf(at, sizeof at, "narrow power 10^%d", p);
+  // T = N / D: N = 10^max(p, 0) x 2^max(-r, 0), D = 10^max(-p, 0) x 2^max(r, 0)
+  const int e = floor_log2_pow10(p) - 127;
+  const natural N = shifted(ten(p > 0 ? p : 0), -e), D = shifted(ten(p < 0 ? -p : 0), e);
+  natural above = product(of(G), D);  // G x D - N = (g - T) x D
+  if (compare(above, N) <= 0) {
+    r.why = std::string(at) + ": not above 10^p / 2^r";
+    return false;
+  }
+  above.subtract(N);
+  const int margin = narrow_power_margin - fault.narrow_margin_cut;
+  if (compare(above, product(of(u128(margin)), D)) > 0) {
+    r.why = std::string(at) + ": above 10^p / 2^r by more than the margin";
+    return false;
+  }
+  natural rest;
+  const double over = std::ldexp(double(exact::divide(shifted(above, 64), D, &rest)), -64);
+  r.worst = over > r.worst ? over : r.worst;
+  return true;
+}
+
+narrow_proof prove_shortest_narrow() {
+  narrow_proof r;
+  std::vector<char> checked(size_t(pow10_max - pow10_min + 1), 0);
+  for (int q = narrow_min_q; q <= narrow_max_q; ++q) {
+    for (int lower_closer = 0; lower_closer < 2; ++lower_closer) {
+      const int k = narrow_decimal_exponent(q, lower_closer != 0) +
+                    (lower_closer && q == fault.narrow_k_q ? 1 : 0);
+      char at[48];
+      std::snprintf(at, sizeof at, "q = %d%s", q, lower_closer ? " (3/4 width)" : "");
+      // the width W = M x 2^e: 10^k <= W < 10^(k + 1)
+      const u128 M = lower_closer ? 3 : 1;
+      const int e = lower_closer ? q - 2 : q;
+      if (compare_with_power(M, e, k) < 0 || compare_with_power(M, e, k + 1) >= 0) {
+        r.ok = false;
+        r.why = std::string(at) + ": k is not floor(log10 of the width)";
+        return r;
+      }
+      const int h = narrow_shift(q, k);
+      const u128 numerator = (u128(4) << narrow_significand_bits) - 2;  // 4 (2^53 - 1) + 2
+      if (h < 0 || h > 60 ||
+          (numerator << h) * u128(narrow_power_margin - fault.narrow_margin_cut) >> 64 != 0) {
+        r.ok = false;
+        r.why = std::string(at) + ": the shifted numerator times the margin leaves 64 bits";
+        return r;
+      }
+      r.h_low = h < r.h_low ? h : r.h_low;
+      r.h_high = h > r.h_high ? h : r.h_high;
+      const int p = -k;
+      if (p < pow10_min || p > pow10_max) {
+        r.ok = false;
+        r.why = std::string(at) + ": 10^-k outside the table";
+        return r;
+      }
+      char &done = checked[size_t(p - pow10_min)];
+      if (!done && !narrow_power_within_margin(p, r)) {
+        r.ok = false;
+        return r;
+      }
+      done = 1;
+    }
+  }
+  return r;
+}
+
+bool report_shortest_narrow(const narrow_proof &r) {
+  say("shortest binary32 and binary64 in one product: %s for q = %d..%d, both widths: k exact, "
+      "h in [%d, %d], g above 10^-k / 2^r by at most %.6f (margin %d) for %d powers, the "
+      "shifted numerators times the margin below 2^64\n",
+      r.ok ? "PROVED" : "NOT PROVED", narrow_min_q, narrow_max_q, r.h_low, r.h_high, r.worst,
+      narrow_power_margin, r.powers);
+  if (!r.ok) say("FAILED %s\n", r.why.c_str());
+  return r.ok;
+}
+
 // Every proof on `threads` threads; true when all hold.
 bool prove_all(int threads) {
   auto start = std::chrono::steady_clock::now();
@@ -716,6 +828,7 @@ bool prove_all(int threads) {
   const one_product_bound one = prove_one_product();
   for (const format &f : formats)
     if (f.precision <= one_product_max_p) ok &= report_one_product(f, one);
+  ok &= report_shortest_narrow(prove_shortest_narrow());
 
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   say("%s in %.1f s on %d threads\n", ok ? "all proved" : "NOT ALL PROVED", seconds, threads);
@@ -728,7 +841,7 @@ bool self_test(int threads) {
     const char *what;
     injected_fault f;
   };
-  trial trials[7];
+  trial trials[10];
   trials[0].what = "10^300 4 units too large";
   trials[0].f.power_p = 300;
   trials[1].what = "the estimate one too high at exponent -1000";
@@ -743,6 +856,12 @@ bool self_test(int threads) {
   trials[5].f.allowance_128_cut = 9;
   trials[6].what = "the 128-bit step's power one unit high";
   trials[6].f.top_two_words_high = 1;
+  trials[7].what = "the narrow shortest power for 10^100 a margin low";
+  trials[7].f.narrow_power_p = 100;
+  trials[9].what = "the narrow shortest margin one smaller";
+  trials[9].f.narrow_margin_cut = 1;
+  trials[8].what = "the narrow shortest k one too high at q = -500, 3/4 width";
+  trials[8].f.narrow_k_q = -500;
   bool ok = true;
   quiet = true;
   for (const trial &t : trials) {
