@@ -10,6 +10,7 @@ import os
 import random
 import re
 import resource
+import signal
 import subprocess
 import tempfile
 from fractions import Fraction
@@ -94,8 +95,14 @@ class Runner:
 
 def no_core_files():
     """A program ended by a signal leaves no core file in its working
-    directory (an emulator would write one of its own there)."""
+    directory (an emulator would write one of its own there).  It also
+    starts with the default actions for SIGINT and SIGQUIT: a runner started
+    in the background by a non-interactive shell inherits them ignored, and
+    an ignored signal stays ignored across exec, which would change what the
+    signal cases see."""
     resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
+    for s in (signal.SIGINT, signal.SIGQUIT):
+        signal.signal(s, signal.SIG_DFL)
 
 
 def split_backtrace(stderr):
