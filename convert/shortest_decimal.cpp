@@ -143,7 +143,8 @@ struct wide5 {
 };
 
 // a + b x f for f = 1 or 2 (shifted), or a - b x f (a + ~(b x f) + 1).
-wide5 add_scaled(const wide5 &a, const uint64_t *p, int f, bool subtract) {
+__attribute__((always_inline)) inline wide5 add_scaled(const wide5 &a, const uint64_t *p, int f,
+                                                      bool subtract) {
   uint64_t b[4] = {p[0], p[1], p[2], 0};
   if (f == 2) {
     b[3] = p[2] >> 63;
@@ -275,12 +276,66 @@ shortest_result shortest_narrow(const binary_value &m, bool lower_closer, int ma
   return {count, count - 1 - (k - j)};
 }
 
+// The wide formats (binary128, x87 extended) when the neighbours lie at
+// equal distances: the scale 10^k, k = -floor(q log10 2) for the unit 2^q of
+// the significand, makes the unit 2^q x 10^k lie in [1, 10), and the
+// interval of values that read back, one unit wide, then holds at least one
+// integer and at most one multiple of 10 (the bounds lie less than 10
+// apart).  That multiple, when there is one, is the shortest decimal once
+// its trailing zeros are gone; else every integer in the interval has the
+// same length and the nearest is v x 10^k rounded.  So no digits are
+// stripped one by one and no length is searched for.  The scaled values
+// stay below 10 x 2^113 < 2^127, within the error bound above
+// (tests/verify/verify_conversions.cpp proves the scale and the range for
+// every exponent of both formats).
+shortest_result shortest_wide(const binary_value &m, char *digits) {
+  const int k = -floor_log10_pow2(m.exponent);
+  const pow10_192 power = pow10_significand(k);
+  const uint64_t *p = power.w;
+  wide5 z;  // M x P, M in two words
+  multiply_by_192<true>(m.high, m.low, p, z.w);
+  const int first = 191 - m.exponent - floor_log2_pow10(k) - 64;
+  const scaled_fixed value_scaled = extract(z, first);
+  // The bounds (2M -+ 1) x 2^(q - 1): products 2 M P -+ P, one bit further up.
+  wide5 z2;
+  z2.w[4] = z.w[4] << 1 | z.w[3] >> 63;
+  for (int i = 3; i > 0; --i) z2.w[i] = z.w[i] << 1 | z.w[i - 1] >> 63;
+  z2.w[0] = z.w[0] << 1;
+  const scaled_fixed low_scaled = extract(add_scaled(z2, p, 1, true), first + 1);
+  const scaled_fixed high_scaled = extract(add_scaled(z2, p, 1, false), first + 1);
+  const uint128 twice = make_uint128(m.high, m.low) << 1;
+  bound low = ceiling(from_uint128(twice - 1, m.exponent - 1), k, low_scaled);
+  bound high = floor_of(from_uint128(twice + 1, m.exponent - 1), k, high_scaled);
+  if ((m.low & 1) != 0) {  // an odd significand: the bounds themselves read as the neighbours
+    if (low.integer) low.value += 1;
+    if (high.integer) high.value -= 1;
+  }
+  uint64_t r;
+  uint128 n = divide_by(high.value, 10, &r);
+  int j = 1;
+  if (high.value - r >= low.value) {  // the multiple of 10: its trailing zeros go
+    for (uint128 t = divide_by(n, 10, &r); r == 0; t = divide_by(n, 10, &r)) {
+      n = t;
+      ++j;
+    }
+  } else {
+    j = 0;
+    n = round_to_integer(m, k, value_scaled);
+    if (n < low.value) n = low.value;
+    if (n > high.value) n = high.value;
+  }
+  const int count = decimal_digit_count(n);
+  decimal_digits_write(n, count, digits);
+  return {count, count - 1 - (k - j)};
+}
+
 }  // namespace
 
 shortest_result shortest_decimal(const binary_value &m, bool lower_closer, int max_digits,
                                  char *digits) {
   if (m.high == 0 && m.low < 1ull << 60 && max_digits <= 17)
     return shortest_narrow(m, lower_closer, max_digits, digits);
+  if (!lower_closer) return shortest_wide(m, digits);
   uint128 significand = make_uint128(m.high, m.low);
   int bits = bit_length(significand);
   int k = max_digits - 1 - floor_log10_pow2(m.exponent + bits - 1);

@@ -232,6 +232,16 @@ std::vector<__float128> binary128_values(int count) {
   for (__float128 v : {(__float128)0, -(__float128)0, (__float128)1, (__float128)0.5, 1 / (__float128)3,
                        (__float128)9.5, (__float128)2.5})
     values.push_back(v);
+  // Short decimals with many trailing zeros in the scaled interval (exact
+  // powers of ten), the ends of the range, and odd significands whose bounds
+  // fall on decimals of few digits.
+  const __float128 e15 = 1000000000000000ull, e17 = 100000000000000000ull, e20 = e15 * 100000;
+  for (__float128 v : {e15 * e15, e17 * e17, e20 * e20, e20 * e20 * e20 * 7, 1 / e20,
+                       binary128_from(0, 1), binary128_from(0, 7), binary128_from(0x7FFEFFFFFFFFFFFFull, ~0ull),
+                       binary128_from(0x0001000000000000ull, 0), binary128_from(0x4070000000000000ull, 1),
+                       binary128_from(0x3FFF000000000000ull, 1), binary128_from(0x3FFEFFFFFFFFFFFFull, ~0ull),
+                       e17 * e17 * 10 - 1, e17 * e17 * 10 + 1})
+    values.push_back(v);
   return values;
 }
 
