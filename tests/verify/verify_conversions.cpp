@@ -80,6 +80,7 @@ struct injected_fault {
   int top_word_high = 0;     // the one-product step's power this many units high
   int allowance_64_cut = 0;  // the one-product allowance this many bits smaller
   int shortest_q = 1 << 30;  // the shortest scale's exponent estimate one lower at this unit
+  int first_min_raise = 0;   // the shortest path's least first bit this much higher
 };
 injected_fault fault;
 bool quiet = false;  // the self-test prints only its own lines
@@ -120,6 +121,9 @@ constexpr int one_product_digits = 19, allowance_64_bits = 66, one_product_max_p
 // log10 2 x 2^32 rounded down; each scaled value lies below its exact value
 // by less than pow10_error_units + 1 units of 2^-64 (the product and the cut).
 constexpr int64_t shortest_log10_2_q32 = 1292913986;
+// The same path reads the scaled values from the product's top three words
+// shifted left by 128 - first, first in [shortest_first_min, 128].
+constexpr int shortest_first_min = 124;
 
 // The code each constant above is read from, as it stands in the sources:
 // the program fails when the code says otherwise, so that the proof never
@@ -141,9 +145,10 @@ const constant_in_code constants_in_code[] = {
     {"convert/shortest_decimal.cpp", "(int64_t(e) * 1292913986ll) >> 32"},      // shortest_log10_2_q32
     {"convert/shortest_decimal.cpp", "const int k = -floor_log10_pow2(m.exponent);"},  // the scale
     {"convert/shortest_decimal.cpp", "near_units = pow10_error_units + 1;"},   // its error bound
+    {"convert/shortest_decimal.cpp", "constexpr int wide_first_min = 124;"},    // shortest_first_min
 };
 static_assert(near_band == 4 && grid_bits == 56 && log10_2_q32 == 1292913986 &&
-              shortest_log10_2_q32 == 1292913986 &&
+              shortest_log10_2_q32 == 1292913986 && shortest_first_min == 124 &&
               allowance_128 == 11 && allowance_192 == 7 && allowance_64_bits == 66 &&
               one_product_digits == 19 && one_product_max_p == 53);
 
@@ -557,8 +562,10 @@ bool prove_binary_to_decimal(const format &f, int threads) {
 // lies in the table; the scaled bounds (2M -+ 1) x 2^(q - 1) x 10^k stay
 // below 2^127 and the product's error stays below pow10_error_units units of
 // 2^-64 for the largest of them (so below near_units with the cut); and the
-// fraction's first bit, `first`, is not negative.  All checked here, for
-// every unit exponent of the two formats, by exact arithmetic.
+// fraction's first bit, `first`, lies in [shortest_first_min, 128], so that
+// the scaled values are the product's top words shifted left by 0 to 4.
+// All checked here, for every unit exponent of the two formats, by exact
+// arithmetic.
 
 int shortest_scale(int q) {
   return -int((int64_t(q) * shortest_log10_2_q32) >> 32) + (q == fault.shortest_q ? 1 : 0);
@@ -592,7 +599,8 @@ bool prove_shortest_wide(const format &f, int threads) {
         natural right = shifted(product(shifted(of(1), 127), ten(k < 0 ? -k : 0)), -e);
         if (compare(left, right) >= 0) out.fail(std::string(at) + ": scaled bound not below 2^127");
         const int first = 191 - q - floor_log2_pow10(k) - 64;
-        if (first < 0) out.fail(std::string(at) + ": fraction begins below the product");
+        if (first < shortest_first_min + fault.first_min_raise || first > 128)
+          out.fail(std::string(at) + ": fraction's first bit outside the top words");
         const power_error &pe = error_of(k);
         if (pe.high64 > 0) out.fail(std::string(at) + ": power above its value");
         if (pe.low64 < 0) {
@@ -611,7 +619,7 @@ bool prove_shortest_wide(const format &f, int threads) {
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   for (const std::string &s : out.failures) say("FAILED %s\n", s.c_str());
   say("%s shortest: %s for units 2^%d..2^%d: 10^k with 1 <= 2^q 10^k < 10 within the table, "
-      "scaled bounds below 2^127, product at most %.3g units of 2^-64 below exact (bound %d) "
+      "scaled bounds below 2^127 from the top words, product at most %.3g units of 2^-64 below exact (bound %d) "
       "(%.1f s)\n",
       f.name, out.failures.empty() ? "PROVED" : "NOT PROVED", f.emin, f.emax, out.worst_eps,
       pow10_error_units, seconds);
@@ -806,7 +814,7 @@ bool self_test(int threads) {
     const char *what;
     injected_fault f;
   };
-  trial trials[6];
+  trial trials[7];
   trials[0].what = "10^300 4 units too large";
   trials[0].f.power_p = 300;
   trials[1].what = "the estimate one too high at exponent -1000";
@@ -819,6 +827,8 @@ bool self_test(int threads) {
   trials[4].f.allowance_64_cut = 2;
   trials[5].what = "the shortest scale one too large at unit 2^-1000";
   trials[5].f.shortest_q = -1000;
+  trials[6].what = "the shortest path's least first bit 125";
+  trials[6].f.first_min_raise = 1;
   bool ok = true;
   quiet = true;
   for (const trial &t : trials) {
