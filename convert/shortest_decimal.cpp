@@ -367,8 +367,8 @@ shortest_result shortest_decimal(const binary_value &m, bool lower_closer, int m
                                  char *digits) {
   if (m.high == 0 && m.low < 1ull << 60 && max_digits <= 17)
     return shortest_narrow(m, lower_closer, max_digits, digits);
-  if (!lower_closer) return shortest_wide(m, digits);
   uint128 significand = make_uint128(m.high, m.low);
+  if (!lower_closer) return shortest_wide(m, digits);
   int bits = bit_length(significand);
   int k = max_digits - 1 - floor_log10_pow2(m.exponent + bits - 1);
 
