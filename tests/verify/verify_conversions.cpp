@@ -60,6 +60,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -74,13 +75,13 @@ using i128 = __int128;
 // ---- Faults the self-test puts in, to see the proof fail. ----
 
 struct injected_fault {
+  int shortest_q = 1 << 30;  // the wide shortest scale one higher at this unit
+  int first_min_raise = 0;   // the wide shortest path's least first bit this much higher
   int power_p = 1 << 30;     // this power 4 units above its value
   int estimate_e = 1 << 30;  // the estimate one higher at this exponent
   int allowance_cut = 0;     // the 192-bit allowance this much smaller
   int top_word_high = 0;     // the one-product step's power this many units high
   int allowance_64_cut = 0;  // the one-product allowance this many bits smaller
-  int shortest_q = 1 << 30;  // the shortest scale's exponent estimate one lower at this unit
-  int first_min_raise = 0;   // the shortest path's least first bit this much higher
 };
 injected_fault fault;
 bool quiet = false;  // the self-test prints only its own lines
@@ -814,7 +815,7 @@ bool self_test(int threads) {
     const char *what;
     injected_fault f;
   };
-  trial trials[7];
+  trial trials[5];
   trials[0].what = "10^300 4 units too large";
   trials[0].f.power_p = 300;
   trials[1].what = "the estimate one too high at exponent -1000";
@@ -825,13 +826,16 @@ bool self_test(int threads) {
   trials[3].f.top_word_high = 1;
   trials[4].what = "the one-product allowance 2^64";
   trials[4].f.allowance_64_cut = 2;
-  trials[5].what = "the shortest scale one too large at unit 2^-1000";
-  trials[5].f.shortest_q = -1000;
-  trials[6].what = "the shortest path's least first bit 125";
-  trials[6].f.first_min_raise = 1;
   bool ok = true;
   quiet = true;
-  for (const trial &t : trials) {
+  trial wide_shortest[2];
+  wide_shortest[0].what = "the wide shortest scale one too large at unit 2^-1000";
+  wide_shortest[0].f.shortest_q = -1000;
+  wide_shortest[1].what = "the wide shortest path's least first bit 125";
+  wide_shortest[1].f.first_min_raise = 1;
+  std::vector<trial> all(std::begin(trials), std::end(trials));
+  all.insert(all.end(), std::begin(wide_shortest), std::end(wide_shortest));
+  for (const trial &t : all) {
     fault = t.f;
     bool caught = !prove_all(threads);
     std::printf("self-test: %s: %s\n", t.what, caught ? "caught" : "NOT CAUGHT");
