@@ -358,9 +358,9 @@ int one_real_conversion(char *buf, size_t size, const char *format, va_list argu
   int precision = -1;
   if (*p == '.') {
     precision = 0;
-    for (int i = 0; *++p >= '0' && *p <= '9'; ++i) {
-      if (i == 4) return -1;  // a precision past 9999: the general walk
-      precision = precision * 10 + (*p - '0');
+    for (unsigned d; (d = unsigned(*++p - '0')) <= 9;) {
+      precision = precision * 10 + int(d);
+      if (precision > 9999) return -1;  // a long precision: the general walk
     }
   }
   const char length = *p == 'L' || *p == 'Q' ? *p++ : 0;
@@ -399,15 +399,9 @@ int one_real_conversion(char *buf, size_t size, const char *format, va_list argu
   return int(end - buf);
 }
 
-}  // namespace
-
-extern "C" {
-
-int quadlist_vsnprintf(char *buf, size_t size, const char *format, va_list arguments) {
-  if (format[0] == '%') {
-    int n = one_real_conversion(buf, size, format, arguments);
-    if (n >= 0) return n;
-  }
+// The general walk: text, each conversion in turn, the NUL.
+__attribute__((noinline)) int format_walk(char *buf, size_t size, const char *format,
+                                          va_list arguments) {
   sink out{buf, size, 0};
   va_list ap;
   va_copy(ap, arguments);
@@ -438,6 +432,18 @@ int quadlist_vsnprintf(char *buf, size_t size, const char *format, va_list argum
   if (size > 0) buf[out.total < size ? out.total : size - 1] = 0;
   if (failed || out.total > size_t(INT_MAX)) return -1;
   return int(out.total);
+}
+
+}  // namespace
+
+extern "C" {
+
+int quadlist_vsnprintf(char *buf, size_t size, const char *format, va_list arguments) {
+  if (format[0] == '%') {
+    int n = one_real_conversion(buf, size, format, arguments);
+    if (n >= 0) return n;
+  }
+  return format_walk(buf, size, format, arguments);
 }
 
 int quadlist_snprintf(char *buf, size_t size, const char *format, ...) {
