@@ -360,7 +360,7 @@ int one_real_conversion(char *buf, size_t size, const char *format, va_list argu
     precision = 0;
     for (unsigned d; (d = unsigned(*++p - '0')) <= 9;) {
       precision = precision * 10 + int(d);
-      if (precision > 9999) return -1;  // a long precision: the general walk
+      if (precision > 99999999) return -1;  // past any text that fits: the general walk
     }
   }
   const char length = *p == 'L' || *p == 'Q' ? *p++ : 0;
