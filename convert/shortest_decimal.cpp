@@ -6,7 +6,9 @@
 // that read back, and there is at least one (max_digits always suffice).
 // Dividing both bounds by 10 while a multiple of 10 lies between them gives
 // the shortest length; the scaled v rounded to it (half to even), kept
-// between the bounds, is the nearest such decimal.
+// between the bounds, is the nearest such decimal.  Binary128 and x87
+// values whose neighbours lie at equal distances choose k from the unit
+// instead and need no division loop (shortest_wide).
 //
 // The error bound: the power P lies below 10^k / 2^b by less than
 // pow10_error_units (3) units of its last bit, so x P (x the significand or
