@@ -134,6 +134,10 @@ struct constant_in_code {
   const char *text;
 };
 const constant_in_code constants_in_code[] = {
+    {"convert/shortest_decimal.cpp", "(int64_t(e) * 1292913986ll) >> 32"},      // shortest_log10_2_q32
+    {"convert/shortest_decimal.cpp", "const int k = -floor_log10_pow2(m.exponent);"},  // the scale
+    {"convert/shortest_decimal.cpp", "near_units = pow10_error_units + 1;"},   // its error bound
+    {"convert/shortest_decimal.cpp", "constexpr int wide_first_min = 124;"},    // shortest_first_min
     {"convert/binary_to_decimal.cpp", "return fraction - boundary + 4 <= 8;"},  // near_band
     {"convert/binary_to_decimal.cpp", "if (g <= 56 &&"},                        // grid_bits
     {"convert/binary_to_decimal.cpp", "(log2m * 1292913986ll) >> 48"},          // log10_2_q32
@@ -143,10 +147,6 @@ const constant_in_code constants_in_code[] = {
     {"convert/decimal_to_binary.cpp", "const u128 delta = u128(1) << 66;"},     // allowance_64_bits
     {"convert/decimal_to_binary.cpp", "d.nw <= 19 && !d.truncated"},            // one_product_digits
     {"convert/decimal_to_binary.cpp", "static_assert(f.p <= 53"},               // one_product_max_p
-    {"convert/shortest_decimal.cpp", "(int64_t(e) * 1292913986ll) >> 32"},      // shortest_log10_2_q32
-    {"convert/shortest_decimal.cpp", "const int k = -floor_log10_pow2(m.exponent);"},  // the scale
-    {"convert/shortest_decimal.cpp", "near_units = pow10_error_units + 1;"},   // its error bound
-    {"convert/shortest_decimal.cpp", "constexpr int wide_first_min = 124;"},    // shortest_first_min
 };
 static_assert(near_band == 4 && grid_bits == 56 && log10_2_q32 == 1292913986 &&
               shortest_log10_2_q32 == 1292913986 && shortest_first_min == 124 &&
