@@ -8,7 +8,7 @@
 #include <quadlist/quadlist.hpp>
 
 #include "decimal_reference.h"
-#include "rounded_text.h"
+#include "shortest_check.h"
 
 #include <gtest/gtest.h>
 #include <quadmath.h>
@@ -289,26 +289,10 @@ TEST(Binary128ToChars, ShortestIsShortestAndNearest) {
     std::memcpy(words, &v, sizeof v);
     reference::bits bits{words[0], words[1]};
     if (((words[1] >> 48) & 0x7FFF) == 0x7FFF) continue;
-    reference::value value = reference::decode(16, bits);
-    if (value.m == 0) continue;
+    if (reference::decode(16, bits).m == 0) continue;
     std::string got = call([&](char *a, char *b) { return quadlist::to_chars(a, b, v, std::chars_format::scientific); });
-    std::string digits = got.substr(value.negative, got.find('e') - value.negative);
-    if (digits.size() > 1) digits.erase(1, 1);  // the point
-    rounded::scientific s{digits, std::stoll(got.substr(got.find('e') + 1))};
-    auto reads_back = [&](const rounded::scientific &d) {
-      reference::bits b;
-      return reference::decimal_to_binary((value.negative ? "-" : "") + rounded::text(d), 16, &b) && b == bits;
-    };
-    reference::decimal exact = reference::exact_decimal(value.m, value.e);
-    rounded::scientific nearest = rounded::round_to(exact, digits.size());
-    bool ok = reads_back(s) && (reads_back(nearest) ? s.digits == nearest.digits && s.exponent == nearest.exponent
-                                                    : !reads_back(rounded::plus_one(s)) || !reads_back(rounded::minus_one(s)));
-    if (digits.size() > 1) {
-      rounded::scientific shorter = rounded::round_to(exact, digits.size() - 1);
-      ok = ok && !reads_back(shorter) && !reads_back(rounded::plus_one(shorter)) &&
-           !reads_back(rounded::minus_one(shorter));
-    }
-    if (!ok && failures++ < 10) ADD_FAILURE() << got << " exact " << exact.digits << "e" << exact.exponent;
+    std::string problem = shortest_check::problem(16, bits, got);
+    if (!problem.empty() && failures++ < 10) ADD_FAILURE() << got << ": " << problem;
   }
   EXPECT_EQ(failures, 0);
 }
