@@ -4,8 +4,10 @@
 // conversion at a time; every other conversion goes to the C library's
 // snprintf on its own, with its argument, its flags, and its width and
 // precision resolved; %n and %% are done here, as they depend on the text
-// so far.  quadlist_format_conversion is one real conversion of a value given
-// by its kind.  Output follows snprintf's contract: at most size - 1 characters
+// so far.  A format that is one real conversion with no flags or width (the
+// usual "%.35Qe") skips the walk when its text fits.
+// quadlist_format_conversion is one real conversion of a value given by its
+// kind.  Output follows snprintf's contract: at most size - 1 characters
 // and a NUL, and the length of the whole text returned.
 
 #include "io/real_chars.h"
