@@ -220,6 +220,7 @@ inline scaled_fixed extract_wide(const uint64_t z[5], int t) {
           shift_left_pair(z[2], z[1], t)};
 }
 
+// Decimal digits of 0 < v < 10^38.
 inline int digit_count(uint128 v) {
   const int bits = high64(v) != 0 ? 128 - __builtin_clzll(high64(v)) : 64 - __builtin_clzll(low64(v) | 1);
   const int t = (bits * 1233) >> 12;  // floor(bits x log10 2), at most one short
