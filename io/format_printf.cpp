@@ -367,7 +367,7 @@ int one_real_conversion(char *buf, size_t size, const char *format, va_list argu
   }
   const char length = *p == 'L' || *p == 'Q' ? *p++ : 0;
   const char letter = *p;
-  if (p[1] != 0 || size == 0) return -1;
+  if (letter == 0 || p[1] != 0 || size == 0) return -1;
   chars_layout layout;
   switch (letter | 0x20) {
     case 'e': layout = CHARS_SCIENTIFIC; break;
