@@ -264,7 +264,11 @@ char *fixed_shortest(const char *d, int n, int x, const chars_spec &s, char *out
     copy_bytes(out + x + 2, d + x + 1, size_t(n - x - 1));
     return out + n + 1;
   }
-  std::memcpy(out, "0.000", 5);
+  out[0] = '0';  // 0., up to three zeros, the digits
+  out[1] = '.';
+  if (x <= -2) out[2] = '0';
+  if (x <= -3) out[3] = '0';
+  if (x <= -4) out[4] = '0';
   copy_bytes(out + 1 - x, d, size_t(n));
   return out + n + 1 - x;
 }

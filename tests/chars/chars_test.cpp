@@ -187,6 +187,23 @@ TEST(ToChars, RangeTooShort) {
   }
 }
 
+// Shortest texts of the wide kinds in fixed layout, the short ones
+// included, are libstdc++'s and leave every byte of the range after their
+// end as it was (binary128 with values that are exact in both kinds).
+TEST(ToChars, ShortFixedTextsOfTheWideKindsWriteNothingPastTheirEnd) {
+  auto check = [](auto value, long double same) {
+    char expected[64], buf[48];
+    std::memset(buf, '#', sizeof buf);
+    std::to_chars_result e = std::to_chars(expected, expected + sizeof expected, same);
+    std::to_chars_result r = quadlist::to_chars(buf, buf + sizeof buf, value);
+    ASSERT_EQ(r.ec, std::errc());
+    EXPECT_EQ(std::string(buf, r.ptr), std::string(expected, e.ptr));
+    EXPECT_EQ(std::string(r.ptr, buf + sizeof buf), std::string(size_t(buf + sizeof buf - r.ptr), '#'));
+  };
+  for (long double x : {0.5L, 0.25L, 0.05L, 0.005L, 0.0005L, 2.5L, 12.5L, 0.375L}) check(x, x);
+  for (long double x : {0.5L, 0.25L, 0.125L, 2.5L, 0.375L}) check(__float128(x), x);
+}
+
 TEST(ToChars, CEntryPointRefusesWhatItCannotDo) {
   double x = 1.5;
   char buf[64];
