@@ -6,7 +6,9 @@
 // that read back, and there is at least one (max_digits always suffice).
 // Dividing both bounds by 10 while a multiple of 10 lies between them gives
 // the shortest length; the scaled v rounded to it (half to even), kept
-// between the bounds, is the nearest such decimal.
+// between the bounds, is the nearest such decimal.  Binary128 and x87
+// values whose neighbours lie at equal distances choose k from the unit
+// instead and need no division loop (shortest_wide).
 //
 // The error bound: the power P lies below 10^k / 2^b by less than
 // pow10_error_units (3) units of its last bit, so x P (x the significand or
@@ -147,7 +149,8 @@ struct wide5 {
 };
 
 // a + b x f for f = 1 or 2 (shifted), or a - b x f (a + ~(b x f) + 1).
-wide5 add_scaled(const wide5 &a, const uint64_t *p, int f, bool subtract) {
+__attribute__((always_inline)) inline wide5 add_scaled(const wide5 &a, const uint64_t *p, int f,
+                                                      bool subtract) {
   uint64_t b[4] = {p[0], p[1], p[2], 0};
   if (f == 2) {
     b[3] = p[2] >> 63;
@@ -190,6 +193,92 @@ void scale_three(const binary_value &m, int k, int c, scaled_fixed *low, scaled_
   z4.w[0] = z.w[0] << 2;
   *low = extract(add_scaled(z4, p, c, true), first + 2);
   *high = extract(add_scaled(z4, p, 2, false), first + 2);
+}
+
+// The wide formats (binary128, x87 extended) when the neighbours lie at
+// equal distances: the scale 10^k, k = -floor(q log10 2) for the unit 2^q of
+// the significand, makes the unit 2^q x 10^k lie in [1, 10), and the
+// interval of values that read back, one unit wide, then holds at least one
+// integer and at most one multiple of 10 (the bounds lie less than 10
+// apart).  That multiple, when there is one, is the shortest decimal once
+// its trailing zeros are gone; else every integer in the interval has the
+// same length and the nearest is v x 10^k rounded.  So no digits are
+// stripped one by one and no length is searched for.  The scaled values
+// stay below 10 x 2^113 < 2^127, within the error bound above.
+//
+// The product M x P x 2^-(first + 64) is the scaled v, and the scale puts
+// `first` (the fraction's first bit) within [wide_first_min, 128] for every
+// exponent: the integer and fraction are then the top three words of
+// M x P shifted left by 128 - first (0 to 4), one double-word shift each.
+// The bounds' products (2M -+ 1) x P at first + 1 are, at first, M x P +
+// floor(P / 2) and M x P - ceil(P / 2) (2 M P is even, and the bits below
+// the fraction's are cut either way).  tests/verify/verify_conversions.cpp
+// proves the scale, the range of `first` and of the scaled values for every
+// exponent of both formats.
+constexpr int wide_first_min = 124;
+
+// The integer and 64 fraction bits of z x 2^-(first + 64), first in
+// [wide_first_min, 128]: the top words of z x 2^(128 - first).
+inline scaled_fixed extract_wide(const uint64_t z[5], int t) {
+  return {make_uint128(shift_left_pair(z[4], z[3], t), shift_left_pair(z[3], z[2], t)),
+          shift_left_pair(z[2], z[1], t)};
+}
+
+// Decimal digits of 0 < v < 10^38.
+inline int digit_count(uint128 v) {
+  const int bits = high64(v) != 0 ? 128 - __builtin_clzll(high64(v)) : 64 - __builtin_clzll(low64(v) | 1);
+  const int t = (bits * 1233) >> 12;  // floor(bits x log10 2), at most one short
+  return t + (v >= pow10_128.v[t]);
+}
+
+shortest_result shortest_wide(const binary_value &m, char *digits) {
+  const int k = -floor_log10_pow2(m.exponent);
+  const pow10_192 power = pow10_significand(k);
+  const uint64_t *p = power.w;
+  uint64_t z[5];  // M x P, M in two words
+  multiply_by_192<true>(m.high, m.low, p, z);
+  const int t = 128 - (191 - m.exponent - floor_log2_pow10(k) - 64);
+  const scaled_fixed value_scaled = extract_wide(z, t);
+  // M x P -+ P / 2, P / 2 rounded up for the lower bound and down for the upper.
+  const uint64_t h0 = shift_right_pair(p[1], p[0], 1), h1 = shift_right_pair(p[2], p[1], 1),
+                 h2 = p[2] >> 1;
+  uint64_t low_z[5], high_z[5];
+  unsigned char carry = 0;
+  high_z[0] = add_carry(z[0], h0, &carry);
+  high_z[1] = add_carry(z[1], h1, &carry);
+  high_z[2] = add_carry(z[2], h2, &carry);
+  high_z[3] = add_carry(z[3], 0, &carry);
+  high_z[4] = z[4] + carry;
+  carry = (p[0] & 1) ^ 1;  // z - h - (p & 1) = z + ~h + 1 - (p & 1)
+  low_z[0] = add_carry(z[0], ~h0, &carry);
+  low_z[1] = add_carry(z[1], ~h1, &carry);
+  low_z[2] = add_carry(z[2], ~h2, &carry);
+  low_z[3] = add_carry(z[3], ~uint64_t(0), &carry);
+  low_z[4] = z[4] + ~uint64_t(0) + carry;
+  const uint128 twice = make_uint128(m.high, m.low) << 1;
+  bound low = ceiling(from_uint128(twice - 1, m.exponent - 1), k, extract_wide(low_z, t));
+  bound high = floor_of(from_uint128(twice + 1, m.exponent - 1), k, extract_wide(high_z, t));
+  if ((m.low & 1) != 0) {  // an odd significand: the bounds themselves read as the neighbours
+    if (low.integer) low.value += 1;
+    if (high.integer) high.value -= 1;
+  }
+  uint64_t r;
+  uint128 n = divide_by(high.value, 10, &r);
+  int j = 1;
+  if (high.value - r >= low.value) {  // the multiple of 10: its trailing zeros go
+    for (uint128 u = divide_by(n, 10, &r); r == 0; u = divide_by(n, 10, &r)) {
+      n = u;
+      ++j;
+    }
+  } else {
+    j = 0;
+    n = round_to_integer(m, k, value_scaled);
+    if (n < low.value) n = low.value;
+    if (n > high.value) n = high.value;
+  }
+  const int count = digit_count(n);
+  decimal_digits_write(n, count, digits);
+  return {count, count - 1 - (k - j)};
 }
 
 // Strips digits from [low, high] while a multiple of 10 lies in it; returns
@@ -238,6 +327,7 @@ shortest_result shortest_decimal(const binary_value &m, bool lower_closer, int m
     return {d.count, d.exponent};
   }
   uint128 significand = make_uint128(m.high, m.low);
+  if (!lower_closer) return shortest_wide(m, digits);
   int bits = bit_length(significand);
   int k = max_digits - 1 - floor_log10_pow2(m.exponent + bits - 1);
 

@@ -4,8 +4,10 @@
 // conversion at a time; every other conversion goes to the C library's
 // snprintf on its own, with its argument, its flags, and its width and
 // precision resolved; %n and %% are done here, as they depend on the text
-// so far.  quadlist_format_conversion is one real conversion of a value given
-// by its kind.  Output follows snprintf's contract: at most size - 1 characters
+// so far.  A format that is one real conversion with no flags or width (the
+// usual "%.35Qe") skips the walk when its text fits.
+// quadlist_format_conversion is one real conversion of a value given by its
+// kind.  Output follows snprintf's contract: at most size - 1 characters
 // and a NUL, and the length of the whole text returned.
 
 #include "io/real_chars.h"
@@ -345,9 +347,63 @@ extern "C" int quadlist_format_conversion(char *buf, size_t size, const char *sp
   return out.total > size_t(INT_MAX) ? -1 : int(out.total);
 }
 
-extern "C" {
+namespace {
 
-int quadlist_vsnprintf(char *buf, size_t size, const char *format, va_list arguments) {
+// The usual call, a format that is one real conversion with at most a
+// precision and a length ("%.35Qe", "%Le", "%.17g"), and room for its text:
+// the argument straight into real_to_chars and the text straight into the
+// caller's buffer, without the general walk.  Returns the length, or -1 when
+// the format is any other or the text does not fit; the general walk then
+// does it all again (nothing was taken from `arguments`).
+int one_real_conversion(char *buf, size_t size, const char *format, va_list arguments) {
+  const char *p = format + 1;
+  int precision = -1;
+  if (*p == '.') {
+    precision = 0;
+    for (unsigned d; (d = unsigned(*++p - '0')) <= 9;) {
+      precision = precision * 10 + int(d);
+      if (precision > 99999999) return -1;  // past any text that fits: the general walk
+    }
+  }
+  const char length = *p == 'L' || *p == 'Q' ? *p++ : 0;
+  const char letter = *p;
+  if (letter == 0 || p[1] != 0 || size == 0) return -1;
+  chars_layout layout;
+  switch (letter | 0x20) {
+    case 'e': layout = CHARS_SCIENTIFIC; break;
+    case 'f': layout = CHARS_FIXED; break;
+    case 'g': layout = CHARS_GENERAL; break;
+    case 'a': layout = CHARS_HEX; break;
+    default: return -1;
+  }
+  if (precision < 0 && layout != CHARS_HEX) precision = 6;
+  const chars_spec spec{layout, precision, letter <= 'Z', false, layout == CHARS_HEX};
+  va_list ap;
+  va_copy(ap, arguments);
+  char *end;
+  if (length == 'L') {
+    long double v = va_arg(ap, long double);
+    end = real_to_chars(buf, buf + size - 1, &v, QUADLIST_LDBL_KIND, spec);
+  } else if (length == 'Q') {
+#if QUADLIST_HAS_FLOAT128
+    __float128 v = binary128_argument(&ap);
+    end = real_to_chars(buf, buf + size - 1, &v, 16, spec);
+#else
+    end = nullptr;  // read as the general walk reads it
+#endif
+  } else {
+    double v = va_arg(ap, double);
+    end = real_to_chars(buf, buf + size - 1, &v, 8, spec);
+  }
+  va_end(ap);
+  if (end == nullptr) return -1;
+  *end = 0;
+  return int(end - buf);
+}
+
+// The general walk: text, each conversion in turn, the NUL.
+__attribute__((noinline)) int format_walk(char *buf, size_t size, const char *format,
+                                          va_list arguments) {
   sink out{buf, size, 0};
   va_list ap;
   va_copy(ap, arguments);
@@ -378,6 +434,18 @@ int quadlist_vsnprintf(char *buf, size_t size, const char *format, va_list argum
   if (size > 0) buf[out.total < size ? out.total : size - 1] = 0;
   if (failed || out.total > size_t(INT_MAX)) return -1;
   return int(out.total);
+}
+
+}  // namespace
+
+extern "C" {
+
+int quadlist_vsnprintf(char *buf, size_t size, const char *format, va_list arguments) {
+  if (format[0] == '%') {
+    int n = one_real_conversion(buf, size, format, arguments);
+    if (n >= 0) return n;
+  }
+  return format_walk(buf, size, format, arguments);
 }
 
 int quadlist_snprintf(char *buf, size_t size, const char *format, ...) {

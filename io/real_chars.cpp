@@ -273,6 +273,27 @@ char *fixed_from(const char *d, int available, int total, int exponent, const ch
   return out + (total - integer);
 }
 
+// Shortest digits d1.d2...dn x 10^x in fixed layout when they need no zeros
+// of their own but at most three after the point (-4 <= x < n - 1) and the
+// range surely holds them: two short copies, or "0." and the zeros; else the
+// general placement.
+char *fixed_shortest(const char *d, int n, int x, const chars_spec &s, char *out, char *last) {
+  if (x < -4 || x >= n - 1 || last - out < n + 5) return fixed_from(d, n, n, x, s, false, out, last);
+  if (x >= 0) {  // d1 ... d(x+1) . the rest
+    copy_bytes(out, d, size_t(x + 1));
+    out[x + 1] = '.';
+    copy_bytes(out + x + 2, d + x + 1, size_t(n - x - 1));
+    return out + n + 1;
+  }
+  out[0] = '0';  // 0., up to three zeros, the digits
+  out[1] = '.';
+  if (x <= -2) out[2] = '0';
+  if (x <= -3) out[3] = '0';
+  if (x <= -4) out[4] = '0';
+  copy_bytes(out + 1 - x, d, size_t(n));
+  return out + n + 1 - x;
+}
+
 // e, the sign and two to four digits of an exponent below 10^4 at p, which
 // has room for six bytes: the pair table, no room checks.
 __attribute__((always_inline)) inline char *put_exponent_short(char *p, int x, char e) {
@@ -386,8 +407,8 @@ __attribute__((noinline)) char *shortest(const real_parts &v, const chars_spec &
       // A value that needs no fraction digits is an integer, and in fixed
       // layout all of its digits count.
       if (x >= n - 1 && v.u.category != REAL_ZERO) return fixed(v, 0, s.alternate, out, last);
-      return fixed_from(d, n, n, x, s, false, out, last);
-    default: return fixed_from(d, n, n, x, s, false, out, last);
+      return fixed_shortest(d, n, x, s, out, last);
+    default: return fixed_shortest(d, n, x, s, out, last);
   }
 }
 

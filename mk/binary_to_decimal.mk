@@ -1,6 +1,7 @@
 # `make binary-to-decimal-long`: every binary-to-decimal conversion against
 # the exact reference on a million random patterns over the whole range and a
-# million exact ties (each with its neighbours) per format, with a new seed
+# million exact ties (each with its neighbours) per format, and the shortest
+# digits of a million x87 extended and binary128 patterns, with a new seed
 # each run.  `make test` runs 2000 of each.
 #   make binary-to-decimal-long B2D_SEED=1234    repeat a run
 

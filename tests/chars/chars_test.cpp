@@ -8,7 +8,7 @@
 #include <quadlist/quadlist.hpp>
 
 #include "decimal_reference.h"
-#include "rounded_text.h"
+#include "shortest_check.h"
 
 #include <gtest/gtest.h>
 #include <quadmath.h>
@@ -266,6 +266,23 @@ TEST(ToChars, RangeTooShort) {
   }
 }
 
+// Shortest texts of the wide kinds in fixed layout, the short ones
+// included, are libstdc++'s and leave every byte of the range after their
+// end as it was (binary128 with values that are exact in both kinds).
+TEST(ToChars, ShortFixedTextsOfTheWideKindsWriteNothingPastTheirEnd) {
+  auto check = [](auto value, long double same) {
+    char expected[64], buf[48];
+    std::memset(buf, '#', sizeof buf);
+    std::to_chars_result e = std::to_chars(expected, expected + sizeof expected, same);
+    std::to_chars_result r = quadlist::to_chars(buf, buf + sizeof buf, value);
+    ASSERT_EQ(r.ec, std::errc());
+    EXPECT_EQ(std::string(buf, r.ptr), std::string(expected, e.ptr));
+    EXPECT_EQ(std::string(r.ptr, buf + sizeof buf), std::string(size_t(buf + sizeof buf - r.ptr), '#'));
+  };
+  for (long double x : {0.5L, 0.25L, 0.05L, 0.005L, 0.0005L, 2.5L, 12.5L, 0.375L}) check(x, x);
+  for (long double x : {0.5L, 0.25L, 0.125L, 2.5L, 0.375L}) check(__float128(x), x);
+}
+
 TEST(ToChars, CEntryPointRefusesWhatItCannotDo) {
   double x = 1.5;
   char buf[64];
@@ -310,6 +327,16 @@ std::vector<__float128> binary128_values(int count) {
   }
   for (__float128 v : {(__float128)0, -(__float128)0, (__float128)1, (__float128)0.5, 1 / (__float128)3,
                        (__float128)9.5, (__float128)2.5})
+    values.push_back(v);
+  // Short decimals with many trailing zeros in the scaled interval (exact
+  // powers of ten), the ends of the range, and odd significands whose bounds
+  // fall on decimals of few digits.
+  const __float128 e15 = 1000000000000000ull, e17 = 100000000000000000ull, e20 = e15 * 100000;
+  for (__float128 v : {e15 * e15, e17 * e17, e20 * e20, e20 * e20 * e20 * 7, 1 / e20,
+                       binary128_from(0, 1), binary128_from(0, 7), binary128_from(0x7FFEFFFFFFFFFFFFull, ~0ull),
+                       binary128_from(0x0001000000000000ull, 0), binary128_from(0x4070000000000000ull, 1),
+                       binary128_from(0x3FFF000000000000ull, 1), binary128_from(0x3FFEFFFFFFFFFFFFull, ~0ull),
+                       e17 * e17 * 10 - 1, e17 * e17 * 10 + 1})
     values.push_back(v);
   return values;
 }
@@ -358,26 +385,10 @@ TEST(Binary128ToChars, ShortestIsShortestAndNearest) {
     std::memcpy(words, &v, sizeof v);
     reference::bits bits{words[0], words[1]};
     if (((words[1] >> 48) & 0x7FFF) == 0x7FFF) continue;
-    reference::value value = reference::decode(16, bits);
-    if (value.m == 0) continue;
+    if (reference::decode(16, bits).m == 0) continue;
     std::string got = call([&](char *a, char *b) { return quadlist::to_chars(a, b, v, std::chars_format::scientific); });
-    std::string digits = got.substr(value.negative, got.find('e') - value.negative);
-    if (digits.size() > 1) digits.erase(1, 1);  // the point
-    rounded::scientific s{digits, std::stoll(got.substr(got.find('e') + 1))};
-    auto reads_back = [&](const rounded::scientific &d) {
-      reference::bits b;
-      return reference::decimal_to_binary((value.negative ? "-" : "") + rounded::text(d), 16, &b) && b == bits;
-    };
-    reference::decimal exact = reference::exact_decimal(value.m, value.e);
-    rounded::scientific nearest = rounded::round_to(exact, digits.size());
-    bool ok = reads_back(s) && (reads_back(nearest) ? s.digits == nearest.digits && s.exponent == nearest.exponent
-                                                    : !reads_back(rounded::plus_one(s)) || !reads_back(rounded::minus_one(s)));
-    if (digits.size() > 1) {
-      rounded::scientific shorter = rounded::round_to(exact, digits.size() - 1);
-      ok = ok && !reads_back(shorter) && !reads_back(rounded::plus_one(shorter)) &&
-           !reads_back(rounded::minus_one(shorter));
-    }
-    if (!ok && failures++ < 10) ADD_FAILURE() << got << " exact " << exact.digits << "e" << exact.exponent;
+    std::string problem = shortest_check::problem(16, bits, got);
+    if (!problem.empty() && failures++ < 10) ADD_FAILURE() << got << ": " << problem;
   }
   EXPECT_EQ(failures, 0);
 }

@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -169,6 +170,19 @@ TEST(Snprintf, OtherConversionsInBetween) {
   EXPECT_EQ(n1, 2);
   EXPECT_EQ(short(n2), 10);
   EXPECT_STREQ(buf, "abc");
+}
+
+// A format that ends inside a conversion is one it does not know: -1, and
+// nothing read past the format's end (each format sits in a heap block of
+// its own size, where the sanitizers see any read beyond it).
+TEST(Snprintf, FormatEndingInsideAConversion) {
+  for (const char *f : {"%", "%.", "%.35", "%L", "%Q", "%.35Q", "%+"}) {
+    size_t n = std::strlen(f) + 1;
+    std::unique_ptr<char[]> format(new char[n]);
+    std::memcpy(format.get(), f, n);
+    char buf[16] = "unchanged";
+    EXPECT_EQ(quadlist_snprintf(buf, sizeof buf, format.get(), 1.0), -1) << f;
+  }
 }
 
 // Far more digits than fit the usual buffer, with and without padding, and

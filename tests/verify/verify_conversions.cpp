@@ -69,6 +69,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -83,6 +84,8 @@ using i128 = __int128;
 // ---- Faults the self-test puts in, to see the proof fail. ----
 
 struct injected_fault {
+  int shortest_q = 1 << 30;  // the wide shortest scale one higher at this unit
+  int first_min_raise = 0;   // the wide shortest path's least first bit this much higher
   int power_p = 1 << 30;     // this power 4 units above its value
   int estimate_e = 1 << 30;  // the estimate one higher at this exponent
   int allowance_cut = 0;     // the 192-bit allowance this much smaller
@@ -129,6 +132,14 @@ constexpr int allowance_128 = 11, allowance_192 = 7;
 // X + 2^allowance_64_bits in units of X, and that allowance, shifted up by
 // the significand's bits (at most 53), stays within 128 bits.
 constexpr int one_product_digits = 19, allowance_64_bits = 66, one_product_max_p = 53;
+// convert/shortest_decimal.cpp, floor_log10_pow2() and near_units: the wide
+// shortest path scales by 10^k, k = -floor(q log10 2) for the unit 2^q, with
+// log10 2 x 2^32 rounded down; each scaled value lies below its exact value
+// by less than pow10_error_units + 1 units of 2^-64 (the product and the cut).
+constexpr int64_t shortest_log10_2_q32 = 1292913986;
+// The same path reads the scaled values from the product's top three words
+// shifted left by 128 - first, first in [shortest_first_min, 128].
+constexpr int shortest_first_min = 124;
 
 // The code each constant above is read from, as it stands in the sources:
 // the program fails when the code says otherwise, so that the proof never
@@ -138,6 +149,10 @@ struct constant_in_code {
   const char *text;
 };
 const constant_in_code constants_in_code[] = {
+    {"convert/shortest_decimal.cpp", "(int64_t(e) * 1292913986ll) >> 32"},      // shortest_log10_2_q32
+    {"convert/shortest_decimal.cpp", "const int k = -floor_log10_pow2(m.exponent);"},  // the scale
+    {"convert/shortest_decimal.cpp", "near_units = pow10_error_units + 1;"},   // its error bound
+    {"convert/shortest_decimal.cpp", "constexpr int wide_first_min = 124;"},    // shortest_first_min
     {"convert/binary_to_decimal.cpp", "return fraction - boundary + 4 <= 8;"},  // near_band
     {"convert/binary_to_decimal.cpp", "if (g <= 56 &&"},                        // grid_bits
     {"convert/binary_to_decimal.cpp", "(log2m * 1292913986ll) >> 48"},          // log10_2_q32
@@ -150,6 +165,7 @@ const constant_in_code constants_in_code[] = {
     {"convert/decimal_to_binary.h", "static_assert(f.p <= 53"},                 // one_product_max_p
 };
 static_assert(near_band == 4 && grid_bits == 56 && log10_2_q32 == 1292913986 &&
+              shortest_log10_2_q32 == 1292913986 && shortest_first_min == 124 &&
               allowance_128 == 11 && allowance_192 == 7 && allowance_64_bits == 66 &&
               one_product_digits == 19 && one_product_max_p == 53);
 
@@ -553,6 +569,80 @@ bool prove_binary_to_decimal(const format &f, int threads) {
   return out.failures.empty();
 }
 
+// ---- Shortest digits of the wide formats. ----
+//
+// convert/shortest_decimal.cpp's wide path (x87 extended, binary128, the
+// neighbours at equal distances) takes k = -floor(q log10 2) for the unit
+// 2^q of the significand M (below 2^precision) and relies on: the scaled
+// unit U = 2^q x 10^k lies in [1, 10), so that the interval of values that
+// read back (U wide) holds an integer and at most one multiple of 10; 10^k
+// lies in the table; the scaled bounds (2M -+ 1) x 2^(q - 1) x 10^k stay
+// below 2^127 and the product's error stays below pow10_error_units units of
+// 2^-64 for the largest of them (so below near_units with the cut); and the
+// fraction's first bit, `first`, lies in [shortest_first_min, 128], so that
+// the scaled values are the product's top words shifted left by 0 to 4.
+// All checked here, for every unit exponent of the two formats, by exact
+// arithmetic.
+
+int shortest_scale(int q) {
+  return -int((int64_t(q) * shortest_log10_2_q32) >> 32) + (q == fault.shortest_q ? 1 : 0);
+}
+
+bool prove_shortest_wide(const format &f, int threads) {
+  auto start = std::chrono::steady_clock::now();
+  b2d_result out;
+  std::atomic<int> next_q{f.emin};
+  const u128 largest = (u128(1) << f.precision) - 1;
+  std::vector<std::thread> pool;
+  for (int i = 0; i < threads; ++i)
+    pool.emplace_back([&] {
+      double worst = 0;
+      for (int q; (q = next_q.fetch_add(1)) <= f.emax;) {
+        const int k = shortest_scale(q);
+        char at[96];
+        std::snprintf(at, sizeof at, "%s q=%d k=%d", f.name, q, k);
+        if (k < pow10_min || k > pow10_max) {
+          out.fail(std::string(at) + ": power outside the table");
+          continue;
+        }
+        // 1 <= 2^q x 10^k < 10: 2^q >= 10^-k and 2^q < 10^(1 - k).
+        if (compare_with_power(1, q, -k) < 0 || compare_with_power(1, q, 1 - k) >= 0)
+          out.fail(std::string(at) + ": scaled unit outside [1, 10)");
+        // The upper bound of the largest significand, (2M + 1) x 2^(q - 1)
+        // x 10^k, below 2^127: compared as (2M + 1) x 10^k x 2^(q - 1) - 2^127.
+        const u128 x = 2 * largest + 1;
+        const int e = q - 1;
+        natural left = shifted(product(of(x), ten(k > 0 ? k : 0)), e);
+        natural right = shifted(product(shifted(of(1), 127), ten(k < 0 ? -k : 0)), -e);
+        if (compare(left, right) >= 0) out.fail(std::string(at) + ": scaled bound not below 2^127");
+        const int first = 191 - q - floor_log2_pow10(k) - 64;
+        if (first < shortest_first_min + fault.first_min_raise || first > 128)
+          out.fail(std::string(at) + ": fraction's first bit outside the top words");
+        const power_error &pe = error_of(k);
+        if (pe.high64 > 0) out.fail(std::string(at) + ": power above its value");
+        if (pe.low64 < 0) {
+          const int shift = e + floor_log2_pow10(k) - 191;
+          natural bottom = product(of(x), of(u128(-pe.low64)));
+          if (compare_scaled(bottom, shift, u128(pow10_error_units)) >= 0)
+            out.fail(std::string(at) + ": product error not below the bound");
+          double eps = std::ldexp(double(x) * double(-pe.low64), shift);
+          if (eps > worst) worst = eps;
+        }
+      }
+      std::lock_guard<std::mutex> g(out.lock);
+      out.worst_eps = worst > out.worst_eps ? worst : out.worst_eps;
+    });
+  for (auto &t : pool) t.join();
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  for (const std::string &s : out.failures) say("FAILED %s\n", s.c_str());
+  say("%s shortest: %s for units 2^%d..2^%d: 10^k with 1 <= 2^q 10^k < 10 within the table, "
+      "scaled bounds below 2^127 from the top words, product at most %.3g units of 2^-64 below exact (bound %d) "
+      "(%.1f s)\n",
+      f.name, out.failures.empty() ? "PROVED" : "NOT PROVED", f.emin, f.emax, out.worst_eps,
+      pow10_error_units, seconds);
+  return out.failures.empty();
+}
+
 // ---- Decimal to binary. ----
 
 struct d2b_bounds {
@@ -820,6 +910,8 @@ bool prove_all(int threads) {
 
   ok &= constants_match_the_code(QUADLIST_SOURCE_DIR);
   for (const format &f : formats) ok &= prove_binary_to_decimal(f, threads);
+  for (const format &f : formats)
+    if (f.precision > 53) ok &= prove_shortest_wide(f, threads);
   if (!quiet)
     for (const format &f : formats)
       if (f.precision <= 53) report_reach(f);
@@ -864,7 +956,14 @@ bool self_test(int threads) {
   trials[8].f.narrow_k_q = -500;
   bool ok = true;
   quiet = true;
-  for (const trial &t : trials) {
+  trial wide_shortest[2];
+  wide_shortest[0].what = "the wide shortest scale one too large at unit 2^-1000";
+  wide_shortest[0].f.shortest_q = -1000;
+  wide_shortest[1].what = "the wide shortest path's least first bit 125";
+  wide_shortest[1].f.first_min_raise = 1;
+  std::vector<trial> all(std::begin(trials), std::end(trials));
+  all.insert(all.end(), std::begin(wide_shortest), std::end(wide_shortest));
+  for (const trial &t : all) {
     fault = t.f;
     bool caught = !prove_all(threads);
     std::printf("self-test: %s: %s\n", t.what, caught ? "caught" : "NOT CAUGHT");
