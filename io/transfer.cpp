@@ -170,6 +170,18 @@ void st_write_done(st_parameter_dt *dtp) {
   unlock_unit(u);
 }
 
+void quadlist_next_record(st_parameter_dt *dtp) {
+  dt_private &p = dt_priv(dtp);
+  gfc_unit *u = p.current_unit;
+  if (u == nullptr || has_outcome(dtp)) return;
+  next_record(dtp, 1);  // a failed write fails the statement: nothing more goes out
+  // The next record as st_write begins one.
+  p.first_item = true;
+  p.char_flag = false;
+  u->bytes_left = u->recl;
+  u->current_record = 1;
+}
+
 // ---- items ----------------------------------------------------------------
 
 // On the stack while an item is edited, hence not file-local.

@@ -304,35 +304,47 @@ bool line_writer::long_line(long number) {
   return good;
 }
 
-// The lines from src.start on that are each one real as its bit pattern,
-// the commonest line, as far as they go on in the buffer; returns the
-// number of the line after them.  Such a line is known by its first bytes
-// and taken whole when the line ends right behind its token: no newline
-// lies inside (the token's bytes are its prefix and hex digits), so its end
-// is not searched for, and it needs neither a token scan nor an item.
-// Their statements use one block, cleared once here, as the program starts.
+// The length of the line at s[0, left) when it is one real as its bit
+// pattern, the commonest line, with its line end; 0 for any other line, and
+// for one that may go on beyond the buffer.  Such a line is known by its
+// first bytes and taken whole when the line ends right behind its token: no
+// newline lies inside (the token's bytes are its prefix and hex digits), so
+// its end is not searched for, and it needs neither a token scan nor an item.
+size_t bit_pattern_line(const char *s, size_t left, real_bits *bits) {
+  const size_t len = parse_real_bits(s, left, bits);
+  if (len == 0 || len >= left) return 0;
+  const char *after = s + len;
+  const size_t line_end =
+      after[0] == '\n' ? 1 : after[0] == '\r' && len + 1 < left && after[1] == '\n' ? 2 : 0;
+  return line_end == 0 ? 0 : len + line_end;
+}
+
+// The lines from src.start on that are each one real as its bit pattern, as
+// far as they go on in the buffer; returns the number of the line after
+// them.  Their records are the records of one statement, which ends where
+// they do: no input is read while it runs, so no reader waits for them
+// meanwhile, and each record still goes to the output whole as it ends.
+// The statements of such runs use one block, cleared once here, as the
+// program starts.
 st_parameter_dt bit_pattern_block;
 
 long bit_pattern_lines(source &src, long number) {
-  const char *const locus = src.locus;
   const size_t end = src.end;
   size_t start = src.start;
-  for (;;) {
-    real_bits bits;
-    const size_t left = end - start;
-    const size_t len = parse_real_bits(input + start, left, &bits);
-    if (len == 0 || len >= left) break;
-    const char *after = input + start + len;
-    const size_t line_end =
-        after[0] == '\n' ? 1 : after[0] == '\r' && len + 1 < left && after[1] == '\n' ? 2 : 0;
-    if (line_end == 0) break;
-    {
-      statement s(&bit_pattern_block, locus, number++);
+  real_bits bits;
+  size_t step = bit_pattern_line(input + start, end - start, &bits);
+  if (step == 0) return number;
+  {
+    statement s(&bit_pattern_block, src.locus, number++);
+    for (;;) {
       s.only_real(bits.kind, bits.value);
+      start += step;
+      step = bit_pattern_line(input + start, end - start, &bits);
+      if (step == 0) break;
+      s.next_record(number++);
     }
-    start += len + line_end;
   }
-  if (start != src.start) src.start = src.scanned = start;
+  src.start = src.scanned = start;
   return number;
 }
 

@@ -162,6 +162,12 @@ void statement::only_real(int kind, const unsigned char *value) {
   status_.check(dt_.common);
 }
 
+void statement::next_record(long line) {
+  quadlist_next_record(&dt_);
+  status_.check(dt_.common);
+  dt_.common.line = static_cast<int32_t>(line);
+}
+
 void statement::real_text(const char *p, size_t len) {
   given_ += bound(len);
   quadlist_transfer_text_write(&dt_, p, len);

@@ -58,6 +58,9 @@ class statement {
   // commonest statement: such a record is never abandoned, so its length
   // is not counted.
   void only_real(int kind, const unsigned char *value);
+  // Ends the record and begins the next one in this statement, whose locus
+  // is then input line `line`: a run of such lines shares one statement.
+  void next_record(long line);
 
   // The statement's items can no longer be had (its input failed): it
   // fails, so that its record is dropped, and the program goes on.  Of a

@@ -145,6 +145,15 @@ void transfer_complex128_write(st_parameter_dt *dtp, const void *p, int kind)
    say, in place of its list field.  */
 void quadlist_transfer_text_write(st_parameter_dt *dtp, const char *p, size_t len) QUADLIST_API;
 
+/* Ends the record under way and begins the next one in the same statement,
+   as a slash in an explicit format does: the record goes to the unit's
+   stream whole, exactly as st_write_done would hand it over, and the next
+   item begins a new record with its leading blank.  A program that writes
+   many records in a row saves a statement's set-up for each one.  Nothing
+   happens once the statement has failed; a failed write of the record fails
+   the statement.  */
+void quadlist_next_record(st_parameter_dt *dtp) QUADLIST_API;
+
 /* ---- Program entry ------------------------------------------------------ */
 
 /* Positions in the options array of set_options.  */
