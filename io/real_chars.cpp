@@ -273,24 +273,34 @@ char *fixed_from(const char *d, int available, int total, int exponent, const ch
   return out + (total - integer);
 }
 
+// Digits d1 ... dn of d1.d2...dn x 10^x in fixed layout with the point
+// among them (0 <= x < n - 1): d1 ... d(x+1), the point, the rest.
+inline char *digits_around_point(const char *d, int n, int x, char *out) {
+  copy_bytes(out, d, size_t(x + 1));
+  out[x + 1] = '.';
+  copy_bytes(out + x + 2, d + x + 1, size_t(n - x - 1));
+  return out + n + 1;
+}
+
+// "0.", then the -x - 1 zeros before the first digit of a value below 1
+// (-4 <= x < 0); returns where the digits go.
+inline char *point_and_zeros(int x, char *out) {
+  out[0] = '0';
+  out[1] = '.';
+  if (x <= -2) out[2] = '0';
+  if (x <= -3) out[3] = '0';
+  if (x <= -4) out[4] = '0';
+  return out + 1 - x;
+}
+
 // Shortest digits d1.d2...dn x 10^x in fixed layout when they need no zeros
 // of their own but at most three after the point (-4 <= x < n - 1) and the
 // range surely holds them: two short copies, or "0." and the zeros; else the
 // general placement.
 char *fixed_shortest(const char *d, int n, int x, const chars_spec &s, char *out, char *last) {
   if (x < -4 || x >= n - 1 || last - out < n + 5) return fixed_from(d, n, n, x, s, false, out, last);
-  if (x >= 0) {  // d1 ... d(x+1) . the rest
-    copy_bytes(out, d, size_t(x + 1));
-    out[x + 1] = '.';
-    copy_bytes(out + x + 2, d + x + 1, size_t(n - x - 1));
-    return out + n + 1;
-  }
-  out[0] = '0';  // 0., up to three zeros, the digits
-  out[1] = '.';
-  if (x <= -2) out[2] = '0';
-  if (x <= -3) out[3] = '0';
-  if (x <= -4) out[4] = '0';
-  copy_bytes(out + 1 - x, d, size_t(n));
+  if (x >= 0) return digits_around_point(d, n, x, out);
+  copy_bytes(point_and_zeros(x, out), d, size_t(n));
   return out + n + 1 - x;
 }
 
@@ -327,21 +337,6 @@ char *scientific_shortest(const char *d, int n, int x, const chars_spec &s, char
   return put_exponent_short(out + n + point, x, s.upper ? 'E' : 'e');
 }
 
-// e, the sign and two or three digits of an exponent below 1000 in
-// magnitude (binary32's and binary64's), from the pair table.
-inline char *put_exponent_narrow(char *p, int x) {
-  const unsigned a = unsigned(x < 0 ? -x : x);
-  p[0] = 'e';
-  p[1] = x < 0 ? '-' : '+';
-  if (a < 100) {
-    __builtin_memcpy(p + 2, digit_pairs.text + 2 * a, 2);
-    return p + 4;
-  }
-  p[2] = char('0' + a / 100);
-  __builtin_memcpy(p + 3, digit_pairs.text + 2 * (a % 100), 2);
-  return p + 5;
-}
-
 // The plain shortest layout of a binary32 or binary64 value's digits d
 // (fixed or scientific, whichever is shorter, fixed on a tie) when the
 // range has room for the longest (23 bytes): the digits written once into
@@ -358,27 +353,18 @@ char *shortest_plain(const real_parts &v, narrow_decimal d, char *out, char *las
   const int one = n == 1;
   if (unsigned(x + 4 - one) <= unsigned(n + 8 - 2 * one)) {
     if (x >= n - 1) return fixed(v, 0, false, out, last);
-    if (x >= 0) {  // d1 ... d(x+1) . the rest
+    if (x >= 0) {
       char text[64];  // room for copy_bytes' whole size class
       decimal_digits_write(d.digits, n, text);
-      copy_bytes(out, text, size_t(x + 1));
-      out[x + 1] = '.';
-      copy_bytes(out + x + 2, text + x + 1, size_t(n - x - 1));
-      return out + n + 1;
+      return digits_around_point(text, n, x, out);
     }
-    // 0., at most three zeros, the digits
-    out[0] = '0';
-    out[1] = '.';
-    if (x <= -2) out[2] = '0';
-    if (x <= -3) out[3] = '0';
-    if (x <= -4) out[4] = '0';
-    decimal_digits_write(d.digits, n, out + 1 - x);
+    decimal_digits_write(d.digits, n, point_and_zeros(x, out));
     return out + n + 1 - x;
   }
   decimal_digits_write(d.digits, n, out + 1);
   out[0] = out[1];
   out[1] = '.';
-  return put_exponent_narrow(out + n + (n > 1), x);
+  return put_exponent_short(out + n + (n > 1), x, 'e');
 }
 
 __attribute__((noinline)) char *shortest(const real_parts &v, const chars_spec &s, char *out,

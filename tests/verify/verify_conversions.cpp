@@ -950,10 +950,10 @@ bool self_test(int threads) {
   trials[6].f.top_two_words_high = 1;
   trials[7].what = "the narrow shortest power for 10^100 a margin low";
   trials[7].f.narrow_power_p = 100;
-  trials[9].what = "the narrow shortest margin one smaller";
-  trials[9].f.narrow_margin_cut = 1;
   trials[8].what = "the narrow shortest k one too high at q = -500, 3/4 width";
   trials[8].f.narrow_k_q = -500;
+  trials[9].what = "the narrow shortest margin one smaller";
+  trials[9].f.narrow_margin_cut = 1;
   bool ok = true;
   quiet = true;
   trial wide_shortest[2];
