@@ -95,15 +95,19 @@ void emit_body(sink &out, const conversion &c, const body &b) {
   if (c.minus) out.fill(' ', pad);
 }
 
-chars_spec spec_of(const conversion &c) {
-  char lower = char(c.letter | 0x20);
+// The layout of a real conversion letter (e E f F g G a A) at a precision
+// (-1: none given, which is 6 but for hex, whose digits are then all).
+inline chars_spec spec_for(char letter, int precision, bool alternate) {
+  char lower = char(letter | 0x20);
   chars_layout layout = lower == 'e' ? CHARS_SCIENTIFIC
                         : lower == 'f' ? CHARS_FIXED
                         : lower == 'g' ? CHARS_GENERAL
                                        : CHARS_HEX;
-  int precision = c.precision >= 0 ? c.precision : layout == CHARS_HEX ? -1 : 6;
-  return {layout, precision, c.letter >= 'A' && c.letter <= 'Z', c.alternate, layout == CHARS_HEX};
+  if (precision < 0 && layout != CHARS_HEX) precision = 6;
+  return {layout, precision, letter >= 'A' && letter <= 'Z', alternate, layout == CHARS_HEX};
 }
+
+chars_spec spec_of(const conversion &c) { return spec_for(c.letter, c.precision, c.alternate); }
 
 // Precisions past which every digit is a zero: fraction digits of the
 // smallest values, significant digits of all values, hex digits.
@@ -368,16 +372,11 @@ int one_real_conversion(char *buf, size_t size, const char *format, va_list argu
   const char length = *p == 'L' || *p == 'Q' ? *p++ : 0;
   const char letter = *p;
   if (letter == 0 || p[1] != 0 || size == 0) return -1;
-  chars_layout layout;
   switch (letter | 0x20) {
-    case 'e': layout = CHARS_SCIENTIFIC; break;
-    case 'f': layout = CHARS_FIXED; break;
-    case 'g': layout = CHARS_GENERAL; break;
-    case 'a': layout = CHARS_HEX; break;
+    case 'e': case 'f': case 'g': case 'a': break;
     default: return -1;
   }
-  if (precision < 0 && layout != CHARS_HEX) precision = 6;
-  const chars_spec spec{layout, precision, letter <= 'Z', false, layout == CHARS_HEX};
+  const chars_spec spec = spec_for(letter, precision, false);
   va_list ap;
   va_copy(ap, arguments);
   char *end;
