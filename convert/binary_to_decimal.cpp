@@ -140,12 +140,6 @@ inline int bit_length(uint128 v) {
   return high64(v) != 0 ? 64 + bit_length(high64(v)) : bit_length(low64(v));
 }
 
-// Number of decimal digits of v < 10^38, 0 for 0.
-inline int decimal_length(uint128 v) {
-  int t = (bit_length(v) * 1233) >> 12;  // floor(bits x log10 2), at most one short
-  return t + (v >= pow10_128.v[t]);
-}
-
 inline int trailing_zeros(binary_value m) {
   return m.low != 0 ? __builtin_ctzll(m.low) : 64 + __builtin_ctzll(m.high);
 }
@@ -392,4 +386,3 @@ scaled_fixed binary_times_pow10(const binary_value &m, int p) {
 
 void decimal_digits_write(uint128 v, int n, char *out) { put_digits(v, n, out); }
 
-int decimal_digit_count(uint128 v) { return decimal_length(v); }

@@ -76,5 +76,3 @@ scaled_fixed binary_times_pow10(const binary_value &m, int p) QL_INTERNAL(binary
 // Writes v < 10^n as exactly n <= 37 digits.
 void decimal_digits_write(uint128 v, int n, char *out) QL_INTERNAL(decimal_digits_write);
 
-// Number of decimal digits of v < 10^38, 0 for 0.
-int decimal_digit_count(uint128 v) QL_INTERNAL(decimal_digit_count);

@@ -95,12 +95,11 @@ void fill_zeros(char *to, size_t n) {
   }
 }
 
-// The decimal digits of u (1 for zero): floor(bits x log10 2) from the bit
-// length, at most one short.
-int decimal_length(uint64_t u) {
-  const uint64_t v = u | 1;  // 1 digit for zero; no power of ten moves (they are even)
-  const int t = ((64 - __builtin_clzll(v)) * 1233) >> 12;
-  return t + (v >= pow10_u64[t]);
+// The digits of an integer part, "0" (one digit) for zero: u | 1 has u's
+// decimal length otherwise, as every power of ten past 1 is even.
+template <class U>
+int integer_length(U u) {
+  return decimal_length(u | 1);
 }
 
 // The integer part N (destroyed) as decimal digits into x.integer.
@@ -143,13 +142,6 @@ void next_chunk(exact_decimal &x) {
 // (below 2^126 its upper word is below 10^19, so one division splits it).
 constexpr int short_fraction_words = 4;
 constexpr int short_integer_bits = 126;
-
-int decimal_length(uint128 u) {
-  if (high64(u) == 0) return decimal_length(low64(u));
-  uint64_t rest;
-  const uint64_t top = divide_normalized(high64(u), low64(u), ten19, ten19_reciprocal, &rest);
-  return decimal_length(top) + 19;
-}
 
 // u as exactly n digits (n <= 20, u < 10^n), two at a time from the end.
 void put_integer(uint64_t u, int n, char *out) {
@@ -270,7 +262,7 @@ int finish_fixed(Integer integer, int length, bool up, int count, int written, c
       ++*q;
     } else {  // .99...9 became 1.00...0
       integer += 1;
-      if (decimal_length(integer) > length) {  // 99 became 100
+      if (integer_length(integer) > length) {  // 99 became 100
         if (++length + tail > room) return -1;
         ++fraction;
         written = 0;
@@ -286,7 +278,7 @@ int finish_fixed(Integer integer, int length, bool up, int count, int written, c
 int fixed_one_word(uint64_t significand, int s, int count, char *out, long long room,
                    long long tail) {
   const uint64_t integer = s == 64 ? 0 : significand >> s;
-  const int length = decimal_length(integer);
+  const int length = integer_length(integer);
   if (length + tail > room) return -1;
   char *fraction = out + length + 1;
   const int written = count < s ? count : s;
@@ -327,7 +319,7 @@ int exact_decimal_fixed(const binary_value &m, int count, char *out, long long r
     x.f[2] = t == 0 ? 0 : high64(fraction) >> (64 - t);
     while (x.low < x.words && x.f[x.low] == 0) ++x.low;
   }
-  const int length = decimal_length(integer);
+  const int length = integer_length(integer);
   if (length + tail > room) return -1;
   char *fraction = out + length + 1;
   int written;

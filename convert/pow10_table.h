@@ -64,6 +64,19 @@ inline constexpr pow10_128_table pow10_128 = [] {
   return t;
 }();
 
+// The decimal digits of v (0 for 0; v < 10^38): floor(bits x log10 2) from
+// its bit length is the count or one short, and the power of ten there
+// tells which.
+inline int decimal_length(uint64_t v) {
+  const int t = ((64 - __builtin_clzll(v | 1)) * 1233) >> 12;
+  return t + (v >= pow10_u64[t]);
+}
+inline int decimal_length(uint128 v) {
+  const int bits = high64(v) != 0 ? 128 - __builtin_clzll(high64(v)) : 64 - __builtin_clzll(low64(v) | 1);
+  const int t = (bits * 1233) >> 12;
+  return t + (v >= pow10_128.v[t]);
+}
+
 // The powers of five that fit 63 bits, 5^0 .. 5^27, exact.
 struct pow5_64_table {
   uint64_t v[pow10_step];

@@ -224,13 +224,6 @@ inline scaled_fixed extract_wide(const uint64_t z[5], int t) {
           shift_left_pair(z[2], z[1], t)};
 }
 
-// Decimal digits of 0 < v < 10^38.
-inline int digit_count(uint128 v) {
-  const int bits = high64(v) != 0 ? 128 - __builtin_clzll(high64(v)) : 64 - __builtin_clzll(low64(v) | 1);
-  const int t = (bits * 1233) >> 12;  // floor(bits x log10 2), at most one short
-  return t + (v >= pow10_128.v[t]);
-}
-
 shortest_result shortest_wide(const binary_value &m, char *digits) {
   const int k = -floor_log10_pow2(m.exponent);
   const pow10_192 power = pow10_significand(k);
@@ -276,7 +269,7 @@ shortest_result shortest_wide(const binary_value &m, char *digits) {
     if (n < low.value) n = low.value;
     if (n > high.value) n = high.value;
   }
-  const int count = digit_count(n);
+  const int count = decimal_length(n);
   decimal_digits_write(n, count, digits);
   return {count, count - 1 - (k - j)};
 }
@@ -297,7 +290,7 @@ int strip(uint64_t &low, uint64_t &high) {
 int strip(uint128 &low, uint128 &high) {
   // An interval of 10^t integers or more holds a multiple of 10^t: those
   // digits go in one step, the rest one by one.
-  int j = decimal_digit_count(high - low + 1) - 1;
+  int j = decimal_length(high - low + 1) - 1;
   if (j > 19) j = 19;
   uint64_t r;
   if (j > 0) {
@@ -362,7 +355,7 @@ shortest_result shortest_decimal(const binary_value &m, bool lower_closer, int m
   }
   if (n < l) n = l;
   if (n > h) n = h;
-  int count = decimal_digit_count(n);
+  int count = decimal_length(n);
   decimal_digits_write(n, count, digits);
   return {count, count - 1 - (k - j)};
 }

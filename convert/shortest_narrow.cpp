@@ -102,9 +102,7 @@ int remove_trailing_zeros(uint64_t &f) {
 // f x 10^k, f >= 1, as the result.
 __attribute__((always_inline)) inline narrow_decimal finish(uint64_t f, int k) {
   k += remove_trailing_zeros(f);
-  // floor(bits x log10 2), at most one short
-  const int t = ((64 - __builtin_clzll(f)) * 1233) >> 12;
-  const int count = t + (f >= pow10_u64[t]);
+  const int count = decimal_length(f);
   return {f, count, k + count - 1};
 }
 
