@@ -74,11 +74,11 @@ statement::statement(const char *source, long line) : dt_(own_) {
 }
 
 statement::statement(st_parameter_dt *block, const char *source, long line) : dt_(*block) {
+  dt_.common = st_parameter_common{};  // the previous statement's outcome and settings
   start(source, line);
 }
 
 void statement::start(const char *source, long line) {
-  dt_.common = st_parameter_common{};
   dt_.common.flags = LIST_FORMAT;
   dt_.common.unit = output_unit;
   dt_.common.filename = source;
