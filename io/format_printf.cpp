@@ -5,12 +5,14 @@
 // snprintf on its own, with its argument, its flags, and its width and
 // precision resolved; %n and %% are done here, as they depend on the text
 // so far.  A format that is one real conversion with no flags or width (the
-// usual "%.35Qe") skips the walk when its text fits.
+// usual "%.35Qe") skips the walk: its value goes straight to the writer of
+// its layout, and its text straight into the buffer when it fits.
 // quadlist_format_conversion is one real conversion of a value given by its
 // kind.  Output follows snprintf's contract: at most size - 1 characters
 // and a NUL, and the length of the whole text returned.
 
 #include "io/real_chars.h"
+#include "io/scientific_layout.h"
 
 #include "convert/real_formats.h"
 
@@ -336,6 +338,19 @@ void emit_real_argument(sink &out, const conversion &c, va_list *ap) {
 
 }  // namespace
 
+namespace {
+
+// One real conversion c of the value into the caller's buffer, with the
+// NUL, as the general walk writes a format of that conversion alone.
+int one_conversion(char *buf, size_t size, const conversion &c, const void *value, int kind) {
+  sink out{buf, size, 0};
+  emit_real(out, c, value, kind);
+  if (size > 0) buf[out.total < size ? out.total : size - 1] = 0;
+  return out.total > size_t(INT_MAX) ? -1 : int(out.total);
+}
+
+}  // namespace
+
 extern "C" int quadlist_format_conversion(char *buf, size_t size, const char *spec,
                                           const void *value, int kind) {
   if (size > 0) buf[0] = 0;
@@ -345,59 +360,119 @@ extern "C" int quadlist_format_conversion(char *buf, size_t size, const char *sp
   if (spec[0] != '%' || c.length[0] != 0 || letter[0] == 0 || letter[1] != 0 ||
       std::strchr("eEfFgGaA", letter[0]) == nullptr)
     return -1;
-  sink out{buf, size, 0};
-  emit_real(out, c, value, kind);
-  if (size > 0) buf[out.total < size ? out.total : size - 1] = 0;
-  return out.total > size_t(INT_MAX) ? -1 : int(out.total);
+  return one_conversion(buf, size, c, value, kind);
 }
 
 namespace {
 
-// The usual call, a format that is one real conversion with at most a
-// precision and a length ("%.35Qe", "%Le", "%.17g"), and room for its text:
-// the argument straight into real_to_chars and the text straight into the
-// caller's buffer, without the general walk.  Returns the length, or -1 when
-// the format is any other or the text does not fit; the general walk then
-// does it all again (nothing was taken from `arguments`).
-int one_real_conversion(char *buf, size_t size, const char *format, va_list arguments) {
-  const char *p = format + 1;
-  int precision = -1;
-  if (*p == '.') {
-    precision = 0;
-    for (unsigned d; (d = unsigned(*++p - '0')) <= 9;) {
-      precision = precision * 10 + int(d);
-      if (precision > 99999999) return -1;  // past any text that fits: the general walk
-    }
-  }
-  const char length = *p == 'L' || *p == 'Q' ? *p++ : 0;
-  const char letter = *p;
-  if (letter == 0 || p[1] != 0 || size == 0) return -1;
-  switch (letter | 0x20) {
-    case 'e': case 'f': case 'g': case 'a': break;
-    default: return -1;
-  }
-  const chars_spec spec = spec_for(letter, precision, false);
-  va_list ap;
-  va_copy(ap, arguments);
+// The usual call: a format that is one real conversion with at most a
+// precision of up to eight digits and an L or Q ("%.35Qe", "%Le", "%.17g"),
+// recognised by a few byte tests.  Its argument is then taken here and the
+// text written straight into the caller's buffer: scientific layouts by the
+// writer of their kind, the rest by real_to_chars; only a text that does
+// not fit goes the general way, with the value already taken.
+struct usual_format {
+  int precision;  // -1: none
+  char length;    // 0, 'L' or 'Q'
+  char letter;
+};
+
+// The letter and the end of a usual format at p: a, e, f, g in either case
+// (by their bits counted from 'A'), then the NUL.  The NUL and every other
+// character fail first, so p[1] lies within the format.
+__attribute__((always_inline)) inline bool usual_end(const char *p) {
+  constexpr uint64_t letters = 0x71ull | 0x71ull << ('a' - 'A');
+  const unsigned from_a = unsigned(p[0] - 'A');
+  return from_a < 64 && (letters >> from_a & 1) != 0 && p[1] == 0;
+}
+
+// The usual conversion's text for a value the general way, when the buffer
+// is too short for it.
+__attribute__((noinline, cold)) int usual_rest(char *buf, size_t size, const usual_format &u,
+                                               const void *value, int kind) {
+  conversion c{};
+  c.precision = u.precision;
+  c.length[0] = u.length;
+  c.letter = u.letter;
+  return one_conversion(buf, size, c, value, kind);
+}
+
+// The value of the kind at `value` by the usual conversion into the
+// caller's buffer of size > 0: binary128 and x87 in scientific layout
+// inline, binary64 in it by its writer, the rest by real_to_chars.
+__attribute__((always_inline)) inline int usual_text(char *buf, size_t size, const usual_format &u,
+                                                     const void *value, int kind) {
+  char *const last = buf + size - 1;
+  const bool scientific = (u.letter | 0x20) == 'e';
+  const int precision = u.precision < 0 ? 6 : u.precision;
   char *end;
-  if (length == 'L') {
-    long double v = va_arg(ap, long double);
-    end = real_to_chars(buf, buf + size - 1, &v, QUADLIST_LDBL_KIND, spec);
-  } else if (length == 'Q') {
-#if QUADLIST_HAS_FLOAT128
-    __float128 v = binary128_argument(&ap);
-    end = real_to_chars(buf, buf + size - 1, &v, 16, spec);
-#else
-    end = nullptr;  // read as the general walk reads it
-#endif
+  if (scientific && kind == 16) {
+    end = wide_scientific_usual<binary128_format>(buf, last, value, precision, u.letter);
+  } else if (scientific && kind == 10) {
+    end = wide_scientific_usual<extended_format>(buf, last, value, precision, u.letter);
+  } else if (u.letter == 'e' && kind == 8 && precision < 18) {
+    end = binary64_scientific_to_chars(buf, last, value, precision);
   } else {
-    double v = va_arg(ap, double);
-    end = real_to_chars(buf, buf + size - 1, &v, 8, spec);
+    end = real_to_chars(buf, last, value, kind, spec_for(u.letter, u.precision, false));
   }
-  va_end(ap);
-  if (end == nullptr) return -1;
+  if (end == nullptr) return usual_rest(buf, size, u, value, kind);
   *end = 0;
   return int(end - buf);
+}
+
+// The text of a usual format, its argument taken from *ap; for any other
+// format, or a buffer of size 0, other() with nothing taken.  The precision's
+// first two digits are read without a loop, any more (up to eight in all)
+// where a length or letter was looked for.  The argument's type follows the
+// length as in the general walk (a Q without binary128 takes a double).
+template <class Other>
+__attribute__((always_inline)) inline int usual_conversion(char *buf, size_t size,
+                                                           const char *format, va_list *ap,
+                                                           Other other) {
+  if (size == 0 || format[0] != '%') return other();
+  usual_format u{-1, 0, 0};
+  const char *p = format + 1;
+  bool two_digits = false;
+  if (*p == '.') {
+    u.precision = 0;
+    unsigned d = unsigned(*++p - '0');
+    if (d <= 9) {
+      u.precision = int(d);
+      d = unsigned(*++p - '0');
+      if (d <= 9) {
+        u.precision = u.precision * 10 + int(d);
+        ++p;
+        two_digits = true;
+      }
+    }
+  }
+  for (;; ++p) {
+    const char c = *p;
+#if QUADLIST_HAS_FLOAT128
+    if (c == 'Q' && usual_end(p + 1)) {
+      u.length = c;
+      u.letter = p[1];
+      __float128 v = binary128_argument(ap);
+      return usual_text(buf, size, u, &v, 16);
+    }
+#endif
+    if (c == 'L' && usual_end(p + 1)) {
+      u.length = c;
+      u.letter = p[1];
+      long double v = va_arg(*ap, long double);
+      return usual_text(buf, size, u, &v, QUADLIST_LDBL_KIND);
+    }
+    const bool q = c == 'Q' && !QUADLIST_HAS_FLOAT128;
+    if (usual_end(p + q)) {
+      u.length = q ? c : 0;
+      u.letter = p[q];
+      double v = va_arg(*ap, double);
+      return usual_text(buf, size, u, &v, 8);
+    }
+    const unsigned d = unsigned(c - '0');
+    if (!two_digits || d > 9 || p - format >= 10) return other();  // past eight digits: the walk
+    u.precision = u.precision * 10 + int(d);
+  }
 }
 
 // The general walk: text, each conversion in turn, the NUL.
@@ -440,17 +515,19 @@ __attribute__((noinline)) int format_walk(char *buf, size_t size, const char *fo
 extern "C" {
 
 int quadlist_vsnprintf(char *buf, size_t size, const char *format, va_list arguments) {
-  if (format[0] == '%') {
-    int n = one_real_conversion(buf, size, format, arguments);
-    if (n >= 0) return n;
-  }
-  return format_walk(buf, size, format, arguments);
+  va_list ap;
+  va_copy(ap, arguments);
+  int n = usual_conversion(buf, size, format, &ap,
+                           [&] { return format_walk(buf, size, format, arguments); });
+  va_end(ap);
+  return n;
 }
 
+// The same as quadlist_vsnprintf, with the usual conversion inline.
 int quadlist_snprintf(char *buf, size_t size, const char *format, ...) {
   va_list ap;
   va_start(ap, format);
-  int n = quadlist_vsnprintf(buf, size, format, ap);
+  int n = usual_conversion(buf, size, format, &ap, [&] { return format_walk(buf, size, format, ap); });
   va_end(ap);
   return n;
 }

@@ -6,6 +6,7 @@
 // digits, a point, zeros and an exponent.
 
 #include "io/real_chars.h"
+#include "io/scientific_layout.h"
 
 #include "convert/binary_to_decimal.h"
 #include "convert/copy_bytes.h"
@@ -304,26 +305,6 @@ char *fixed_shortest(const char *d, int n, int x, const chars_spec &s, char *out
   return out + n + 1 - x;
 }
 
-// e, the sign and two to four digits of an exponent below 10^4 at p, which
-// has room for six bytes: the pair table, no room checks.
-__attribute__((always_inline)) inline char *put_exponent_short(char *p, int x, char e) {
-  unsigned a = unsigned(x < 0 ? -x : x);
-  p[0] = e;
-  p[1] = x < 0 ? '-' : '+';
-  if (a < 100) {
-    __builtin_memcpy(p + 2, digit_pairs.text + 2 * a, 2);
-    return p + 4;
-  }
-  const unsigned high = a / 100;
-  __builtin_memcpy(p + 3 + (high >= 10), digit_pairs.text + 2 * (a % 100), 2);
-  if (high >= 10) {
-    __builtin_memcpy(p + 2, digit_pairs.text + 2 * high, 2);
-    return p + 6;
-  }
-  p[2] = char('0' + high);
-  return p + 5;
-}
-
 // Shortest digits d1.d2...dn x 10^x in scientific layout when the range
 // surely holds them (n <= 37, |x| < 10^4: at most n + 7 bytes): the digits
 // in one short copy, the exponent from the pair table; else the general
@@ -498,11 +479,16 @@ __attribute__((always_inline)) inline char *scientific_word(uint64_t significand
 }
 
 // |v| in scientific layout at spec.precision: the digits first, then placed
-// around the point.
+// around the point; straight into place when they come from the table and
+// the range has room for the longest exponent.
 __attribute__((always_inline)) inline char *scientific_placed(const real_parts &v,
                                                               const chars_spec &spec, char *out,
                                                               char *last) {
   const bool point = spec.precision > 0 || spec.alternate;
+  if (v.u.category == REAL_FINITE && spec.precision < decimal_max_digits &&
+      last - out >= spec.precision + 8)
+    return scientific_digits(v.u.magnitude.high, v.u.magnitude.low, v.u.magnitude.exponent,
+                             spec.precision + 1, point, spec.upper ? 'E' : 'e', out);
   if (!room(out, last, spec.precision + 1ll + point)) return nullptr;
   int count = spec.precision + 1;
   int x = significant(v, count, out + point);

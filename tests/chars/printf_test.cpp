@@ -19,6 +19,7 @@
 
 #include <cmath>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -117,6 +118,49 @@ int compare_conversions(Reference reference, const char *length, const std::vect
   return failures;
 }
 
+int quadlist_vsnprintf_call(char *buf, size_t size, const char *format, ...) {
+  va_list ap;
+  va_start(ap, format);
+  int n = quadlist_vsnprintf(buf, size, format, ap);
+  va_end(ap);
+  return n;
+}
+
+// A format that is one real conversion with at most a precision and a
+// length takes a short way of its own in both entry points: each format of
+// the table with each value, into buffers of every size around the text's
+// end (where it turns from cut to whole) and a large one, against
+// the reference byte for byte, guard bytes and return value included.
+template <class T, class Reference>
+int compare_usual_formats(Reference reference, const std::vector<const char *> &formats,
+                          const std::vector<T> &values) {
+  int failures = 0;
+  for (const char *f : formats) {
+    for (T v : values) {
+      char probe[1];
+      const int length = reference(probe, 0, f, v);
+      // Every size up to 80 or eight past the text (the short way wants
+      // room for the longest exponent), and those around a longer text's end.
+      std::vector<size_t> sizes = {8000};
+      for (int size = 0; size <= length + 8; ++size)
+        if (size <= 80 || size >= length - 1) sizes.push_back(size_t(size));
+      for (size_t size : sizes) {
+        both r = run(reference, size, f, v);
+        std::vector<char> b(size + 16, '#');
+        const int vn = quadlist_vsnprintf_call(b.data() + 8, size, f, v);
+        const std::string vgot(b.begin(), b.end());
+        if ((r.expected != r.got || r.expected_n != r.got_n || vgot != r.expected ||
+             vn != r.expected_n) &&
+            failures++ < 10)
+          ADD_FAILURE() << f << " size " << size << "\n  reference:  " << r.expected_n << " "
+                        << r.expected << "\n  snprintf:   " << r.got_n << " " << r.got
+                        << "\n  vsnprintf:  " << vn << " " << vgot;
+      }
+    }
+  }
+  return failures;
+}
+
 #if !PRINTF_REFERENCE_QUADMATH
 
 TEST(Snprintf, DoubleEveryConversionFlagWidthPrecision) {
@@ -148,7 +192,96 @@ TEST(Snprintf, Binary128LikeQuadmath) {
 }
 #endif
 
+#if QUADLIST_HAS_FLOAT128 && PRINTF_REFERENCE_QUADMATH
+// The usual formats of binary128 (those of x87 beside them in the other
+// program): the same classes of values from their bit patterns.
+TEST(Snprintf, UsualFormatsEverySizeBinary128) {
+  const uint64_t sign = 1ull << 63;
+  const uint64_t words[][2] = {
+      {0, 0},                                                 // zero
+      {sign, 0},                                              // negative zero
+      {0, 1},                                                 // the smallest subnormal
+      {0x0000FFFFFFFFFFFFull, ~0ull},                         // the largest subnormal
+      {0x0001000000000000ull, 0},                             // the smallest normal
+      {0x3FFF000000000000ull, 0},                             // 1
+      {sign | 0x3FFEFFFFFFFFFFFFull, ~0ull},                  // below -1: carries to 1
+      {0x3FFFFFFFFFFFFFFFull, ~0ull},                         // below 2
+      {0x40023FFFFFFFFFFFull, ~0ull},                         // below 10: carries to 10
+      {0x3FEF000000000000ull, 0x0123456789ABCDEFull},         // about 1.5e-5
+      {sign | 0x4149000000000000ull, 0x8000000000000001ull},  // about -2e99
+      {0x00F0000000000000ull, 0x5555555555555555ull},         // about 1e-4860
+      {0x7FFEFFFFFFFFFFFFull, ~0ull},                         // the largest
+      {0x7FFF000000000000ull, 0},                             // infinity
+      {sign | 0x7FFF800000000000ull, 0},                      // a negative NaN
+  };
+  std::vector<__float128> values;
+  for (const auto &w : words) {
+    const uint64_t little[2] = {w[1], w[0]};
+    __float128 v;
+    std::memcpy(&v, little, sizeof v);
+    values.push_back(v);
+  }
+  values.push_back(1 / (__float128)3);
+  EXPECT_EQ(compare_usual_formats(quadmath_snprintf,
+                                  {"%.35Qe", "%.35QE", "%Qe", "%.0Qe", "%.1Qe", "%.36Qe", "%.37Qe",
+                                   "%.60Qe", "%.35Qf", "%.35Qg", "%Qa", "%.000000035Qe"},
+                                  values),
+            0);
+}
+#endif
+
 #if !PRINTF_REFERENCE_QUADMATH
+
+// The x87 value of a biased exponent and a significand (its integer bit included).
+long double x87_pattern(uint16_t exponent, uint64_t significand) {
+  unsigned char bytes[sizeof(long double)] = {};
+  std::memcpy(bytes, &significand, 8);
+  std::memcpy(bytes + 8, &exponent, 2);
+  long double v;
+  std::memcpy(&v, bytes, sizeof v);
+  return v;
+}
+
+// The usual formats of double and long double: zeros, the smallest and
+// largest of each kind, values whose digits carry into a new first digit,
+// exponents of one to four digits, infinities and NaNs, and an x87
+// pattern without its integer bit (which the processor refuses).
+TEST(Snprintf, UsualFormatsEverySize) {
+  using D = std::numeric_limits<double>;
+  const std::vector<double> doubles = {0.0, -0.0, D::denorm_min(), D::min(), 1.0, -std::nextafter(1.0, 0.0),
+                                       std::nextafter(10.0, 0.0), 1e-5, -1e100, D::max(), D::infinity(),
+                                       -D::quiet_NaN(), 1.0 / 3};
+  EXPECT_EQ(compare_usual_formats(c_snprintf,
+                                  {"%e", "%.17e", "%.0e", "%.16E", "%.18e", "%.40e", "%.3f", "%.100f",
+                                   "%g", "%.12G", "%a", "%.3A", "%.000000017e"},
+                                  doubles),
+            0);
+  using L = std::numeric_limits<long double>;
+  std::vector<long double> longs = {0.0L, -0.0L, L::denorm_min(), L::min(), 1.0L,
+                                    -std::nextafter(1.0L, 0.0L), std::nextafter(10.0L, 0.0L), 1e-5L,
+                                    -1e100L, 1e-4000L, -1e4000L, L::max(), L::infinity(),
+                                    -L::quiet_NaN(), 1.0L / 3};
+  // An x87 pattern with exponent 0x3FFF and the integer bit clear.
+  if (L::digits == 64) longs.push_back(x87_pattern(0x3FFF, 0x4000000000000000ull));
+  EXPECT_EQ(compare_usual_formats(c_snprintf,
+                                  {"%Le", "%.20Le", "%.0Le", "%.1LE", "%.36Le", "%.37Le", "%.50Le",
+                                   "%.3Lf", "%.25Lg", "%La"},
+                                  longs),
+            0);
+  // Exponent 0 with the integer bit set weighs like exponent 1 here, as on
+  // the processor (the C library takes the bit for none): the short way
+  // writes what the general walk writes.
+  if (L::digits == 64) {
+    const long double pseudo_denormal = x87_pattern(0, 0x8000000000000001ull);
+    for (const char *f : {"%.20Le", "%.0Le", "%.36LE"}) {
+      char usual[64], general[64];
+      const std::string with_flag = std::string("%-") + (f + 1);  // '-' without a width: the walk
+      EXPECT_EQ(quadlist_snprintf(usual, sizeof usual, f, pseudo_denormal),
+                quadlist_snprintf(general, sizeof general, with_flag.c_str(), pseudo_denormal));
+      EXPECT_STREQ(usual, general) << f;
+    }
+  }
+}
 
 // Other conversions between the real ones go to the C library with their
 // arguments in order.

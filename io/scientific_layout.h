@@ -1,0 +1,74 @@
+// The pieces of the scientific layout that printf's usual conversion
+// inlines as well as io/real_chars.cpp: the exponent from the pair table,
+// and the digits of a wide kind (x87, binary128) at a precision of up to 36
+// straight into place around the point.
+#pragma once
+
+#include "convert/binary_to_decimal.h"
+#include "convert/digit_pairs.h"
+#include "convert/formats.h"
+
+// e, the sign and two to four digits of an exponent below 10^4 at p, which
+// has room for six bytes: the pair table, no room checks.
+__attribute__((always_inline)) inline char *put_exponent_short(char *p, int x, char e) {
+  unsigned a = unsigned(x < 0 ? -x : x);
+  p[0] = e;
+  p[1] = x < 0 ? '-' : '+';
+  if (a < 100) {
+    __builtin_memcpy(p + 2, digit_pairs.text + 2 * a, 2);
+    return p + 4;
+  }
+  const unsigned high = a / 100;
+  __builtin_memcpy(p + 3 + (high >= 10), digit_pairs.text + 2 * (a % 100), 2);
+  if (high >= 10) {
+    __builtin_memcpy(p + 2, digit_pairs.text + 2 * high, 2);
+    return p + 6;
+  }
+  p[2] = char('0' + high);
+  return p + 5;
+}
+
+// count <= decimal_max_digits significant digits of a nonzero magnitude
+// (high x 2^64 + low) x 2^exponent (of any kind: its decimal exponent below
+// 10^4) in scientific layout, at out with room for count + 7 bytes: the
+// digits one byte on, the first moved before the point; no room checks.
+__attribute__((always_inline)) inline char *scientific_digits(uint64_t high, uint64_t low,
+                                                              int exponent, int count, bool point,
+                                                              char e, char *out) {
+  const int x = binary_to_decimal(high, low, exponent, DECIMAL_SIGNIFICANT, count, out + point).exponent;
+  out[0] = out[point];
+  out[1] = '.';  // without a point, the exponent's first byte
+  return put_exponent_short(out + count + point, x, e);
+}
+
+// The value of the wide kind f (x87, binary128) at `value` in scientific
+// layout at a precision without '#', e the exponent's letter, into
+// [first, last), when it is a normal number, the precision at most 36 and
+// the range has room for the longest text (a sign, 37 digits, the point and
+// six bytes of exponent); else nullptr, with nothing written, for the
+// general way.  The sign, exponent and significand come straight from the
+// pattern's fields: no class but the normal numbers' is told apart.
+template <const real_format &f>
+__attribute__((always_inline)) inline char *wide_scientific_usual(char *first, char *last,
+                                                                  const void *value, int precision,
+                                                                  char e) {
+  const binary_bits b = load_real(f, value);
+  const uint128 v = make_uint128(b.high, b.low);
+  constexpr int field = f.significand_field();
+  const unsigned biased = unsigned(low64(v >> field)) & unsigned(f.max_biased());
+  const uint128 integer_bit = uint128(1) << f.fraction_bits;
+  uint128 significand = v & ((uint128(1) << field) - 1);
+  // Biased exponents 0 (zeros, subnormals) and all ones (infinities, NaNs)
+  // are not normal, nor an x87 pattern without its integer bit.
+  bool normal = biased - 1 < unsigned(f.max_biased() - 1);
+  if (f.explicit_integer_bit) normal = normal && (significand & integer_bit) != 0;
+  else significand |= integer_bit;
+  const bool negative = (low64(v >> (field + f.exponent_bits)) & 1) != 0;
+  char *const out = first + negative;
+  if (!normal || unsigned(precision) >= unsigned(decimal_max_digits) || last - out < precision + 8)
+    return nullptr;
+  *first = '-';  // a positive value's first digit takes its place
+  return scientific_digits(high64(significand), low64(significand),
+                           int(biased) - f.bias() - f.fraction_bits, precision + 1, precision > 0, e,
+                           out);
+}
