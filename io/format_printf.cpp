@@ -399,22 +399,21 @@ __attribute__((noinline, cold)) int usual_rest(char *buf, size_t size, const usu
 
 // The value of the kind at `value` by the usual conversion into the
 // caller's buffer of size > 0: binary128 and x87 in scientific layout
-// inline, binary64 in it by its writer, the rest by real_to_chars.
+// inline, binary64 in it by its writer, the rest (and the values those
+// leave, zeros, subnormals, infinities and NaNs) by real_to_chars.
 __attribute__((always_inline)) inline int usual_text(char *buf, size_t size, const usual_format &u,
                                                      const void *value, int kind) {
   char *const last = buf + size - 1;
   const bool scientific = (u.letter | 0x20) == 'e';
   const int precision = u.precision < 0 ? 6 : u.precision;
-  char *end;
-  if (scientific && kind == 16) {
+  char *end = nullptr;
+  if (scientific && kind == 16)
     end = wide_scientific_usual<binary128_format>(buf, last, value, precision, u.letter);
-  } else if (scientific && kind == 10) {
+  else if (scientific && kind == 10)
     end = wide_scientific_usual<extended_format>(buf, last, value, precision, u.letter);
-  } else if (u.letter == 'e' && kind == 8 && precision < 18) {
+  else if (u.letter == 'e' && kind == 8 && precision < 18)
     end = binary64_scientific_to_chars(buf, last, value, precision);
-  } else {
-    end = real_to_chars(buf, last, value, kind, spec_for(u.letter, u.precision, false));
-  }
+  if (end == nullptr) end = real_to_chars(buf, last, value, kind, spec_for(u.letter, u.precision, false));
   if (end == nullptr) return usual_rest(buf, size, u, value, kind);
   *end = 0;
   return int(end - buf);
@@ -449,11 +448,17 @@ __attribute__((always_inline)) inline int usual_conversion(char *buf, size_t siz
   for (;; ++p) {
     const char c = *p;
 #if QUADLIST_HAS_FLOAT128
-    if (c == 'Q' && usual_end(p + 1)) {
-      u.length = c;
-      u.letter = p[1];
-      __float128 v = binary128_argument(ap);
-      return usual_text(buf, size, u, &v, 16);
+    if (c == 'Q') {
+      if (p[1] == 'e' && p[2] == 0) {  // the most usual, its layout known here
+        __float128 v = binary128_argument(ap);
+        return usual_text(buf, size, {u.precision, 'Q', 'e'}, &v, 16);
+      }
+      if (usual_end(p + 1)) {
+        u.length = c;
+        u.letter = p[1];
+        __float128 v = binary128_argument(ap);
+        return usual_text(buf, size, u, &v, 16);
+      }
     }
 #endif
     if (c == 'L' && usual_end(p + 1)) {

@@ -479,16 +479,11 @@ __attribute__((always_inline)) inline char *scientific_word(uint64_t significand
 }
 
 // |v| in scientific layout at spec.precision: the digits first, then placed
-// around the point; straight into place when they come from the table and
-// the range has room for the longest exponent.
+// around the point.
 __attribute__((always_inline)) inline char *scientific_placed(const real_parts &v,
                                                               const chars_spec &spec, char *out,
                                                               char *last) {
   const bool point = spec.precision > 0 || spec.alternate;
-  if (v.u.category == REAL_FINITE && spec.precision < decimal_max_digits &&
-      last - out >= spec.precision + 8)
-    return scientific_digits(v.u.magnitude.high, v.u.magnitude.low, v.u.magnitude.exponent,
-                             spec.precision + 1, point, spec.upper ? 'E' : 'e', out);
   if (!room(out, last, spec.precision + 1ll + point)) return nullptr;
   int count = spec.precision + 1;
   int x = significant(v, count, out + point);

@@ -31,14 +31,17 @@ __attribute__((always_inline)) inline char *put_exponent_short(char *p, int x, c
 // count <= decimal_max_digits significant digits of a nonzero magnitude
 // (high x 2^64 + low) x 2^exponent (of any kind: its decimal exponent below
 // 10^4) in scientific layout, at out with room for count + 7 bytes: the
-// digits one byte on, the first moved before the point; no room checks.
+// digits one byte on, the first then moved before the point (without a
+// point, the exponent's first byte falls on the place of the point); no
+// room checks.
 __attribute__((always_inline)) inline char *scientific_digits(uint64_t high, uint64_t low,
                                                               int exponent, int count, bool point,
                                                               char e, char *out) {
-  const int x = binary_to_decimal(high, low, exponent, DECIMAL_SIGNIFICANT, count, out + point).exponent;
-  out[0] = out[point];
-  out[1] = '.';  // without a point, the exponent's first byte
-  return put_exponent_short(out + count + point, x, e);
+  char *const end = out + count + point;
+  const int x = binary_to_decimal(high, low, exponent, DECIMAL_SIGNIFICANT, count, out + 1).exponent;
+  out[0] = out[1];
+  out[1] = '.';
+  return put_exponent_short(end, x, e);
 }
 
 // The value of the wide kind f (x87, binary128) at `value` in scientific
