@@ -68,7 +68,9 @@ __attribute__((always_inline)) inline char *wide_scientific_usual(char *first, c
   else significand |= integer_bit;
   const bool negative = (low64(v >> (field + f.exponent_bits)) & 1) != 0;
   char *const out = first + negative;
-  if (!normal || unsigned(precision) >= unsigned(decimal_max_digits) || last - out < precision + 8)
+  constexpr long longest = 1 + decimal_max_digits + 1 + 6;  // no more to check when the range holds it
+  if (!normal || unsigned(precision) >= unsigned(decimal_max_digits) ||
+      (last - first < longest && last - out < precision + 8))
     return nullptr;
   *first = '-';  // a positive value's first digit takes its place
   return scientific_digits(high64(significand), low64(significand),
