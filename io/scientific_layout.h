@@ -64,8 +64,8 @@ __attribute__((always_inline)) inline char *wide_scientific_usual(char *first, c
   // Biased exponents 0 (zeros, subnormals) and all ones (infinities, NaNs)
   // are not normal, nor an x87 pattern without its integer bit.
   bool normal = biased - 1 < unsigned(f.max_biased() - 1);
-  if (f.explicit_integer_bit) normal = normal && (significand & integer_bit) != 0;
-  else significand |= integer_bit;
+  if (f.explicit_integer_bit) normal = normal && bool(significand & integer_bit);
+  else significand = significand | integer_bit;
   const bool negative = (low64(v >> (field + f.exponent_bits)) & 1) != 0;
   char *const out = first + negative;
   constexpr long longest = 1 + decimal_max_digits + 1 + 6;  // no more to check when the range holds it
