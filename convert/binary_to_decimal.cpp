@@ -150,7 +150,7 @@ __attribute__((always_inline)) inline void put_digits(uint128 v, int n, char *ou
     put_triples<6>(low64(v), end - 18);
   } else {
     uint64_t low;
-    uint64_t high = split_ten18(v, &low);
+    uint64_t high = n <= 36 ? split_ten18_below_ten36(v, &low) : split_ten18(v, &low);
     // The high piece first: its spare byte falls on the low one's first.
     if (n <= 24) {
       put_triples<2>(high, end - 24);
@@ -581,5 +581,14 @@ scaled_fixed binary_times_pow10(const binary_value &m, int p) {
   return {v.integer, v.fraction};
 }
 
-void decimal_digits_write(uint128 v, int n, char *out) { put_digits(v, n, out); }
+namespace {
+// 36 digits in a frame of their own: the two pieces' registers would
+// otherwise be saved and restored around every other count too.
+__attribute__((noinline)) void write_36_digits(uint128 v, char *out) { put_36_digits(v, out); }
+}  // namespace
+
+void decimal_digits_write(uint128 v, int n, char *out) {
+  if (n == 36) return write_36_digits(v, out);
+  put_digits(v, n, out);
+}
 
