@@ -19,6 +19,11 @@
 // Significant digits take p = s - 1 - x with x an estimate of floor(log10 m)
 // that is exact or one less: V then has s digits, or s + 1 and the last is
 // rounded off in the same step.
+//
+// Two-word significands (binary128) whose scale has 0 <= p <= 54 take no
+// table power at all: V = M x 5^p x 2^(e + p) is formed exactly from 5^p
+// on two words, and rounded from the product's own words (see "The exact
+// scaling of two-word significands" below).
 
 #include "convert/binary_to_decimal.h"
 
@@ -435,8 +440,7 @@ inline bool exact_path_likely(int l, decimal_format format, int count) {
 // 10^p has 0 <= p <= exact_p_max and the shift t lies in [128, 256), by the
 // table elsewhere.  The same requests are refused as by convert().
 SAME_ARGUMENTS decimal_result convert_exactly(uint64_t high, uint64_t low, int exponent,
-                                                      decimal_format format, int count,
-                                                      char *digits) {
+                                              decimal_format format, int count, char *digits) {
   const binary_value m{high, low, exponent};
   const int bits = 128 - __builtin_clzll(high);
   int x = 0, p = count;
