@@ -337,23 +337,33 @@ char *scientific_shortest(const char *d, int n, int x, const chars_spec &s, char
   return put_exponent_short(out + n + point, x, s.upper ? 'E' : 'e');
 }
 
-// The plain shortest layout of a binary32 or binary64 value's digits d
-// (fixed or scientific, whichever is shorter, fixed on a tie) when the
-// range has room for the longest (23 bytes): the digits written once into
-// the range (through a small buffer where the point splits them), the
+// The plain shortest layout of digits d1.d2...dn x 10^x (fixed or
+// scientific, whichever is shorter, fixed on a tie) when the range has room
+// for the longest at this many digits (n + 5 bytes before the exponent's
+// six): the digits written once into the range (through a small buffer
+// where the point splits them after the second digit or later), the
 // exponent from the pair table; an integer in fixed layout as the exact
 // digits of the value.
 //
 // Fixed is the shorter or as short (scientific takes n + 5 bytes for
 // |x| < 100, n + 6 above) for -4 <= x <= n + 4 when n > 1 (n + 1 - x bytes
 // below 0, x + 1 for an integer, n + 1 between), and for -3 <= x <= 4 when
-// n = 1 (2 - x, x + 1 against 5).
-char *shortest_plain(const real_parts &v, narrow_decimal d, char *out, char *last) {
+// n = 1 (2 - x, x + 1 against 5).  For |x| >= 100 scientific is the shorter
+// at every n <= 37, as this test says too.
+__attribute__((always_inline)) inline char *shortest_plain(const real_parts &v,
+                                                         const shortest_result &d, char *out,
+                                                         char *last) {
   const int n = d.count, x = d.exponent;
   const int one = n == 1;
   if (unsigned(x + 4 - one) <= unsigned(n + 8 - 2 * one)) {
     if (x >= n - 1) return fixed(v, 0, false, out, last);
-    if (x >= 0) {
+    if (x == 0) {  // d1 moves down over the point's place
+      decimal_digits_write(d.digits, n, out + 1);
+      out[0] = out[1];
+      out[1] = '.';
+      return out + n + 1;
+    }
+    if (x > 0) {
       char text[64];  // room for copy_bytes' whole size class
       decimal_digits_write(d.digits, n, text);
       return digits_around_point(text, n, x, out);
@@ -374,7 +384,8 @@ __attribute__((noinline)) char *shortest(const real_parts &v, const chars_spec &
   if (v.u.category == REAL_ZERO) {
     d[0] = '0';
   } else {
-    shortest_result r = shortest_decimal(v.u.magnitude, v.lower_closer, v.max_digits, d);
+    shortest_result r = shortest_decimal(v.u.magnitude, v.lower_closer, v.max_digits);
+    decimal_digits_write(r.digits, r.count, d);
     n = r.count;
     x = r.exponent;
   }
@@ -404,8 +415,10 @@ __attribute__((noinline)) char *shortest_narrow_kinds(const real_parts &v, const
                                                       char *out, char *last) {
   const binary_value &m = v.u.magnitude;
   if (s.layout == CHARS_SHORTEST && !s.upper && !s.alternate && last - out >= 24 &&
-      v.u.category == REAL_FINITE)
-    return shortest_plain(v, shortest_narrow(m.low, m.exponent, v.lower_closer), out, last);
+      v.u.category == REAL_FINITE) {
+    const narrow_decimal d = shortest_narrow(m.low, m.exponent, v.lower_closer);
+    return shortest_plain(v, {d.digits, d.count, d.exponent}, out, last);
+  }
   return shortest(v, s, out, last);
 }
 
@@ -571,6 +584,31 @@ char *real_to_chars(char *first, char *last, const void *value, int kind, const 
     case 10: return format_to_chars<extended_format>(first, last, value, spec);
     default: return format_to_chars<binary128_format>(first, last, value, spec);
   }
+}
+
+namespace {
+
+// The plain shortest layout of an x87 or binary128 value: finite values,
+// with room for the longest text (37 digits after "0.000", or a point and
+// an exponent of six bytes: 42 and 44 bytes), straight to shortest_plain;
+// else as real_to_chars writes it.
+template <const real_format &f>
+__attribute__((always_inline)) inline char *wide_shortest(char *first, char *last,
+                                                          const void *value) {
+  const real_parts v = decode<f>(value);
+  char *out = first + v.u.negative;
+  if (v.u.category != REAL_FINITE || last - out < 44)
+    return real_to_chars(first, last, value, f.kind, {CHARS_SHORTEST, -1, false, false, false});
+  *first = '-';  // a positive value's first character takes its place
+  return shortest_plain(v, shortest_decimal(v.u.magnitude, v.lower_closer, v.max_digits), out,
+                        last);
+}
+
+}  // namespace
+
+char *wide_shortest_to_chars(char *first, char *last, const void *value, int kind) {
+  if (kind == 10) return wide_shortest<extended_format>(first, last, value);
+  return wide_shortest<binary128_format>(first, last, value);
 }
 
 char *binary64_scientific_to_chars(char *first, char *last, const void *value, int precision) {
