@@ -51,13 +51,15 @@ constexpr int round_trip_digits(const real_format &f) {
 // half as far as the next above: the least significand of a normal binade
 // above the lowest.
 template <const real_format &f>
-real_parts decode(const void *source) {
-  const unpacked_real u = unpack(f, load_real(f, source));
-  const binary_value &m = u.magnitude;
+inline bool lower_closer(const binary_value &m) {
   const uint128 least = uint128(1) << f.fraction_bits;
-  const bool lower_closer = make_uint128(m.high, m.low) == least &&
-                            m.exponent > f.emin() - f.fraction_bits;
-  return {u, round_trip_digits(f), lower_closer};
+  return make_uint128(m.high, m.low) == least && m.exponent > f.emin() - f.fraction_bits;
+}
+
+template <const real_format &f>
+__attribute__((always_inline)) inline real_parts decode(const void *source) {
+  const unpacked_real u = unpack(f, load_real(f, source));
+  return {u, round_trip_digits(f), lower_closer<f>(u.magnitude)};
 }
 
 // The hexadecimal form of a finite magnitude M x 2^e: the first digit holds
@@ -337,6 +339,20 @@ char *scientific_shortest(const char *d, int n, int x, const chars_spec &s, char
   return put_exponent_short(out + n + point, x, s.upper ? 'E' : 'e');
 }
 
+// The finite nonzero magnitude m, an integer, with all of its digits: out
+// of the shortest layouts' line, which meet integers seldom.
+__attribute__((noinline)) char *integer_digits(const binary_value &m, char *out, char *last) {
+  return fixed({{REAL_FINITE, false, m}, 0, false}, 0, false, out, last);
+}
+
+// n digits of d from out + 1 on, out[0] free for a byte that is written
+// over: 35 of them as the 36 (a leading zero at out[0]) that the digit
+// writer puts straight into place rather than through a buffer.
+inline void digits_after_lead(uint128 d, int n, char *out) {
+  if (n == 35) decimal_digits_write(d, 36, out);
+  else decimal_digits_write(d, n, out + 1);
+}
+
 // The plain shortest layout of digits d1.d2...dn x 10^x (fixed or
 // scientific, whichever is shorter, fixed on a tie) when the range has room
 // for the longest at this many digits (n + 5 bytes before the exponent's
@@ -350,15 +366,15 @@ char *scientific_shortest(const char *d, int n, int x, const chars_spec &s, char
 // below 0, x + 1 for an integer, n + 1 between), and for -3 <= x <= 4 when
 // n = 1 (2 - x, x + 1 against 5).  For |x| >= 100 scientific is the shorter
 // at every n <= 37, as this test says too.
-__attribute__((always_inline)) inline char *shortest_plain(const real_parts &v,
+__attribute__((always_inline)) inline char *shortest_plain(const binary_value &m,
                                                          const shortest_result &d, char *out,
                                                          char *last) {
   const int n = d.count, x = d.exponent;
   const int one = n == 1;
   if (unsigned(x + 4 - one) <= unsigned(n + 8 - 2 * one)) {
-    if (x >= n - 1) return fixed(v, 0, false, out, last);
+    if (x >= n - 1) return integer_digits(m, out, last);
     if (x == 0) {  // d1 moves down over the point's place
-      decimal_digits_write(d.digits, n, out + 1);
+      digits_after_lead(d.digits, n, out);
       out[0] = out[1];
       out[1] = '.';
       return out + n + 1;
@@ -371,7 +387,7 @@ __attribute__((always_inline)) inline char *shortest_plain(const real_parts &v,
     decimal_digits_write(d.digits, n, point_and_zeros(x, out));
     return out + n + 1 - x;
   }
-  decimal_digits_write(d.digits, n, out + 1);
+  digits_after_lead(d.digits, n, out);
   out[0] = out[1];
   out[1] = '.';
   return put_exponent_short(out + n + (n > 1), x, 'e');
@@ -417,7 +433,7 @@ __attribute__((noinline)) char *shortest_narrow_kinds(const real_parts &v, const
   if (s.layout == CHARS_SHORTEST && !s.upper && !s.alternate && last - out >= 24 &&
       v.u.category == REAL_FINITE) {
     const narrow_decimal d = shortest_narrow(m.low, m.exponent, v.lower_closer);
-    return shortest_plain(v, {d.digits, d.count, d.exponent}, out, last);
+    return shortest_plain(m, {d.digits, d.count, d.exponent}, out, last);
   }
   return shortest(v, s, out, last);
 }
@@ -595,12 +611,13 @@ namespace {
 template <const real_format &f>
 __attribute__((always_inline)) inline char *wide_shortest(char *first, char *last,
                                                           const void *value) {
-  const real_parts v = decode<f>(value);
-  char *out = first + v.u.negative;
-  if (v.u.category != REAL_FINITE || last - out < 44)
+  const unpacked_real u = unpack(f, load_real(f, value));
+  char *out = first + u.negative;
+  if (u.category != REAL_FINITE || last - out < 44)
     return real_to_chars(first, last, value, f.kind, {CHARS_SHORTEST, -1, false, false, false});
   *first = '-';  // a positive value's first character takes its place
-  return shortest_plain(v, shortest_decimal(v.u.magnitude, v.lower_closer, v.max_digits), out,
+  const binary_value &m = u.magnitude;
+  return shortest_plain(m, shortest_decimal(m, lower_closer<f>(m), round_trip_digits(f)), out,
                         last);
 }
 
