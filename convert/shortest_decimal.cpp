@@ -224,6 +224,17 @@ inline scaled_fixed extract_wide(const uint64_t z[5], int t) {
           shift_left_pair(z[2], z[1], t)};
 }
 
+// Takes the trailing zeros of n > 0 away; returns how many.
+inline int strip_zeros(uint128 &n) {
+  int zeros = 0;
+  uint64_t r;
+  for (uint128 u = divide_by(n, 10, &r); r == 0; u = divide_by(n, 10, &r)) {
+    n = u;
+    ++zeros;
+  }
+  return zeros;
+}
+
 // The shortest of the integers in [low, high] (an interval less than 10
 // wide): the one multiple of 10 there, its trailing zeros gone, when there
 // is one (true, n and the zeros counted in *j); else false, and every integer
@@ -232,13 +243,8 @@ inline bool multiple_of_ten(uint128 low, uint128 high, uint128 *n, int *j) {
   uint64_t r;
   uint128 q = divide_by(high, 10, &r);
   if (high - r < low) return false;
-  int zeros = 1;
-  for (uint128 u = divide_by(q, 10, &r); r == 0; u = divide_by(q, 10, &r)) {
-    q = u;
-    ++zeros;
-  }
+  *j = 1 + strip_zeros(q);
   *n = q;
-  *j = zeros;
   return true;
 }
 
@@ -247,7 +253,7 @@ shortest_result wide_result(uint128 n, int k) {
   return {n, count, count - 1 - k};
 }
 
-shortest_result shortest_wide(const binary_value &m, int k) {
+__attribute__((noinline)) shortest_result shortest_wide(const binary_value &m, int k) {
   const pow10_192 power = pow10_significand(k);
   const uint64_t *p = power.w;
   uint64_t z[5];  // M x P, M in two words
@@ -291,17 +297,19 @@ shortest_result shortest_wide(const binary_value &m, int k) {
 // q + k >= -123, so that D = 5^k x 2^(q + k + 124), the scaled unit U = 2^q
 // x 10^k times 2^124, is an integer below 10 x 2^124 < 2^128.  The scaled
 // value v x 10^k = M x U is then Y = M x D exactly, read with its point at
-// bit wide_exact_point = 124, and the scaled bounds (2M -+ 1) x U / 2 are
-// Y -+ D / 2 (D is even): their integer parts and whether they are
-// integers come from the product's top bits and the bits below the point,
-// with no table power, no error bound and no exact test.  5^k is the product
-// of two entries of pow5_64 (k / 2 and k - k / 2, at most 27 each).  As U
-// lies in [1, 10), the rounded value lies in the interval whenever the
-// interval holds no multiple of 10: within half a unit of v, and the
-// bounds half a scaled unit, at least a half, away from it (a whole unit
-// only when U = 1, at k = q = 0, where v is the integer M itself).
-// tests/verify/verify_conversions.cpp proves the widths for every q of the
-// range.
+// bit wide_exact_point = 124: its integer part A = 10 a + r and fraction F.
+// The values that read back lie within half a scaled unit, W = D / 2 (D is
+// even), of Y, the ends included for an even M: the multiple of 10 below
+// or at Y, 10 a, lies r x 2^124 + F from it, the one above
+// (10 - r) x 2^124 - F, and at most one of them lies within W, as
+// 2W < 10 x 2^124.  So one division of A by 10 and two comparisons of
+// two-word numbers decide, with no table power, no error bound and no exact
+// test.  5^k is the product of two entries of pow5_64 (k / 2 and
+// k - k / 2, at most 27 each).  As U lies in [1, 10), Y rounded lies in the
+// interval whenever the interval holds no multiple of 10: within half a
+// unit of Y, and W at least a half (equal only when U = 1, at k = q = 0,
+// where Y is the integer M itself).  tests/verify/verify_conversions.cpp
+// proves the widths for every q of the range.
 constexpr int wide_exact_q_min = -177, wide_exact_q_max = 3;
 constexpr int wide_exact_point = 124;
 
@@ -333,36 +341,24 @@ shortest_result shortest_wide_exact(const binary_value &m, int k) {
       y3 += carry;
     }
   }
-  // D / 2 added and taken away.
-  const uint64_t h0 = shift_right_pair(d1, d0, 1), h1 = d1 >> 1;
-  uint64_t u0, u1, u2, u3, l0, l1, l2, l3;
-  unsigned char carry = 0;
-  u0 = add_carry(y0, h0, &carry);
-  u1 = add_carry(y1, h1, &carry);
-  u2 = add_carry(y2, 0, &carry);
-  u3 = y3 + carry;
-  carry = 1;  // y + ~h + 1
-  l0 = add_carry(y0, ~h0, &carry);
-  l1 = add_carry(y1, ~h1, &carry);
-  l2 = add_carry(y2, ~uint64_t(0), &carry);
-  l3 = y3 + ~uint64_t(0) + carry;
   constexpr int r = wide_exact_point - 64;
   constexpr uint64_t below = (uint64_t(1) << r) - 1;  // the bits of word 1 below the point
-  // An odd significand's bounds read as the neighbours: an integer bound is
-  // left out too.
-  const unsigned odd = unsigned(m.low & 1);
-  uint128 high = make_uint128(shift_right_pair(u3, u2, r), shift_right_pair(u2, u1, r));
-  if ((u1 & below) == 0 && u0 == 0) high -= odd;
-  uint128 low = make_uint128(shift_right_pair(l3, l2, r), shift_right_pair(l2, l1, r));
-  low += uint128((l1 & below) != 0 || l0 != 0 || odd != 0);
-  uint128 n;
-  int j;
-  if (multiple_of_ten(low, high, &n, &j)) return wide_result(n, k - j);
+  const uint128 a = make_uint128(shift_right_pair(y3, y2, r), shift_right_pair(y2, y1, r));
+  const uint128 f = make_uint128(y1 & below, y0), w = d >> 1;
+  uint64_t digit;
+  uint128 n = divide_by(a, 10, &digit);
+  const uint128 to_lower = uint128(digit) << wide_exact_point | f;
+  const uint128 to_upper = (uint128(10 - digit) << wide_exact_point) - f;
+  const bool closed = (m.low & 1) == 0;  // an even M: the ends read back as v
+  const bool lower = to_lower < w || (to_lower == w && closed);
+  if (lower || to_upper < w || (to_upper == w && closed)) {
+    n += uint128(!lower);
+    return wide_result(n, k - 1 - strip_zeros(n));
+  }
   // Y rounded at the point, half to even.
-  n = make_uint128(shift_right_pair(y3, y2, r), shift_right_pair(y2, y1, r));
   constexpr uint64_t half = uint64_t(1) << (r - 1);
   const uint64_t rest = y1 & below;
-  n += uint128(rest > half || (rest == half && (y0 != 0 || (low64(n) & 1) != 0)));
+  n = a + uint128(rest > half || (rest == half && (y0 != 0 || (low64(a) & 1) != 0)));
   return wide_result(n, k);
 }
 
@@ -401,21 +397,12 @@ int strip(uint128 &low, uint128 &high) {
   }
 }
 
-}  // namespace
-
-shortest_result shortest_decimal(const binary_value &m, bool lower_closer, int max_digits) {
-  if (max_digits <= 17 && m.high == 0 && m.low >> narrow_significand_bits == 0 &&
-      m.exponent >= narrow_min_q && m.exponent <= narrow_max_q) {
-    const narrow_decimal d = shortest_narrow(m.low, m.exponent, lower_closer);
-    return {d.digits, d.count, d.exponent};
-  }
+// The general way: the scale for max_digits, the bounds divided by 10 while
+// a multiple of 10 lies between them.  Out of line, as only the least
+// significands of binades take it.
+__attribute__((noinline)) shortest_result shortest_general(const binary_value &m,
+                                                           bool lower_closer, int max_digits) {
   uint128 significand = make_uint128(m.high, m.low);
-  if (!lower_closer) {
-    const int k = -floor_log10_pow2(m.exponent);
-    if (m.exponent >= wide_exact_q_min && m.exponent <= wide_exact_q_max)
-      return shortest_wide_exact(m, k);
-    return shortest_wide(m, k);
-  }
   int bits = bit_length(significand);
   int k = max_digits - 1 - floor_log10_pow2(m.exponent + bits - 1);
 
@@ -452,4 +439,19 @@ shortest_result shortest_decimal(const binary_value &m, bool lower_closer, int m
   if (n > h) n = h;
   int count = decimal_length(n);
   return {n, count, count - 1 - (k - j)};
+}
+
+}  // namespace
+
+shortest_result shortest_decimal(const binary_value &m, bool lower_closer, int max_digits) {
+  if (max_digits <= 17 && m.high == 0 && m.low >> narrow_significand_bits == 0 &&
+      m.exponent >= narrow_min_q && m.exponent <= narrow_max_q) {
+    const narrow_decimal d = shortest_narrow(m.low, m.exponent, lower_closer);
+    return {d.digits, d.count, d.exponent};
+  }
+  if (lower_closer) return shortest_general(m, lower_closer, max_digits);
+  const int k = -floor_log10_pow2(m.exponent);
+  if (m.exponent >= wide_exact_q_min && m.exponent <= wide_exact_q_max)
+    return shortest_wide_exact(m, k);
+  return shortest_wide(m, k);
 }

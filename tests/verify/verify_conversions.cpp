@@ -659,8 +659,10 @@ bool prove_shortest_wide(const format &f, int threads) {
 // code forms it, is 5^k; the shift s = q + k + exact_point lies in
 // [1, 127] and D = 5^k x 2^s stays below 2^128, so that D is even (D / 2
 // exact) and the shift loses no bit; for the largest significand the upper
-// bound M x D + D / 2 stays below 2^(exact_point + 127): the integer parts
-// of all three scaled values are the two words above the point, below 2^127.
+// bound M x D + D / 2 stays below 2^(exact_point + 127): the integer part of
+// the scaled value is the two words above the point, below 2^127 (and the
+// distances to the multiples of 10 around it, below 10 x 2^exact_point,
+// fit two words with any exact_point up to 124).
 // (The scaled unit 2^q x 10^k in [1, 10), which the choice relies on, is
 // proved above for every q.)
 bool prove_shortest_wide_exact(const format &f) {
@@ -681,6 +683,7 @@ bool prove_shortest_wide_exact(const format &f) {
       failures.push_back(std::string(at) + ": the 128-bit product of the entries is not 5^k");
       continue;
     }
+    static_assert(exact_point <= 124, "10 x 2^exact_point must stay below 2^128");
     const int shift = q + k + exact_point;
     if (shift < 1 || shift > 127 || fives.at(size_t(k)).bits() + shift > 128) {
       failures.push_back(std::string(at) + ": D = 5^k x 2^s not an even number below 2^128");
