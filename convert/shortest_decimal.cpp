@@ -344,15 +344,17 @@ shortest_result shortest_wide_exact(const binary_value &m, int k) {
   constexpr int r = wide_exact_point - 64;
   constexpr uint64_t below = (uint64_t(1) << r) - 1;  // the bits of word 1 below the point
   const uint128 a = make_uint128(shift_right_pair(y3, y2, r), shift_right_pair(y2, y1, r));
-  const uint128 f = make_uint128(y1 & below, y0), w = d >> 1;
   uint64_t digit;
   uint128 n = divide_by(a, 10, &digit);
-  const uint128 to_lower = uint128(digit) << wide_exact_point | f;
-  const uint128 to_upper = (uint128(10 - digit) << wide_exact_point) - f;
-  const bool closed = (m.low & 1) == 0;  // an even M: the ends read back as v
-  const bool lower = to_lower < w || (to_lower == w && closed);
-  if (lower || to_upper < w || (to_upper == w && closed)) {
-    n += uint128(!lower);
+  // The distance to the lower multiple, against W, or W + 1 for an even M
+  // (the ends read back as v too): the lower one lies within when below
+  // it, the upper one, 10 x 2^124 minus the distance away, when the
+  // distance lies above 10 x 2^124 less it.
+  const uint128 to_lower = make_uint128(digit << r | (y1 & below), y0);
+  const uint128 reach = (d >> 1) + uint128((m.low & 1) == 0);
+  const bool upper = to_lower > (uint128(10) << wide_exact_point) - reach;
+  if (to_lower < reach || upper) {
+    n += uint128(upper);
     return wide_result(n, k - 1 - strip_zeros(n));
   }
   // Y rounded at the point, half to even.

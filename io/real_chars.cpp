@@ -348,8 +348,9 @@ __attribute__((noinline)) char *integer_digits(const binary_value &m, char *out,
 // n digits of d from out + 1 on, out[0] free for a byte that is written
 // over: 35 of them as the 36 (a leading zero at out[0]) that the digit
 // writer puts straight into place rather than through a buffer.
+template <bool wide>
 inline void digits_after_lead(uint128 d, int n, char *out) {
-  if (n == 35) decimal_digits_write(d, 36, out);
+  if (wide && n == 35) decimal_digits_write(d, 36, out);
   else decimal_digits_write(d, n, out + 1);
 }
 
@@ -366,6 +367,7 @@ inline void digits_after_lead(uint128 d, int n, char *out) {
 // below 0, x + 1 for an integer, n + 1 between), and for -3 <= x <= 4 when
 // n = 1 (2 - x, x + 1 against 5).  For |x| >= 100 scientific is the shorter
 // at every n <= 37, as this test says too.
+template <bool wide>
 __attribute__((always_inline)) inline char *shortest_plain(const binary_value &m,
                                                          const shortest_result &d, char *out,
                                                          char *last) {
@@ -373,13 +375,13 @@ __attribute__((always_inline)) inline char *shortest_plain(const binary_value &m
   const int one = n == 1;
   if (unsigned(x + 4 - one) <= unsigned(n + 8 - 2 * one)) {
     if (x >= n - 1) return integer_digits(m, out, last);
-    if (x == 0) {  // d1 moves down over the point's place
-      digits_after_lead(d.digits, n, out);
+    if (wide && x == 0) {  // d1 moves down over the point's place
+      digits_after_lead<wide>(d.digits, n, out);
       out[0] = out[1];
       out[1] = '.';
       return out + n + 1;
     }
-    if (x > 0) {
+    if (x >= 0) {
       char text[64];  // room for copy_bytes' whole size class
       decimal_digits_write(d.digits, n, text);
       return digits_around_point(text, n, x, out);
@@ -387,7 +389,7 @@ __attribute__((always_inline)) inline char *shortest_plain(const binary_value &m
     decimal_digits_write(d.digits, n, point_and_zeros(x, out));
     return out + n + 1 - x;
   }
-  digits_after_lead(d.digits, n, out);
+  digits_after_lead<wide>(d.digits, n, out);
   out[0] = out[1];
   out[1] = '.';
   return put_exponent_short(out + n + (n > 1), x, 'e');
@@ -433,7 +435,7 @@ __attribute__((noinline)) char *shortest_narrow_kinds(const real_parts &v, const
   if (s.layout == CHARS_SHORTEST && !s.upper && !s.alternate && last - out >= 24 &&
       v.u.category == REAL_FINITE) {
     const narrow_decimal d = shortest_narrow(m.low, m.exponent, v.lower_closer);
-    return shortest_plain(m, {d.digits, d.count, d.exponent}, out, last);
+    return shortest_plain<false>(m, {d.digits, d.count, d.exponent}, out, last);
   }
   return shortest(v, s, out, last);
 }
@@ -617,8 +619,8 @@ __attribute__((always_inline)) inline char *wide_shortest(char *first, char *las
     return real_to_chars(first, last, value, f.kind, {CHARS_SHORTEST, -1, false, false, false});
   *first = '-';  // a positive value's first character takes its place
   const binary_value &m = u.magnitude;
-  return shortest_plain(m, shortest_decimal(m, lower_closer<f>(m), round_trip_digits(f)), out,
-                        last);
+  return shortest_plain<true>(m, shortest_decimal(m, lower_closer<f>(m), round_trip_digits(f)),
+                              out, last);
 }
 
 }  // namespace
