@@ -355,7 +355,8 @@ shortest_result shortest_wide_exact(const binary_value &m, int k) {
   const bool upper = to_lower > (uint128(10) << wide_exact_point) - reach;
   if (to_lower < reach || upper) {
     n += uint128(upper);
-    return wide_result(n, k - 1 - strip_zeros(n));
+    const int zeros = 1 + strip_zeros(n);
+    return wide_result(n, k - zeros);
   }
   // Y rounded at the point, half to even.
   constexpr uint64_t half = uint64_t(1) << (r - 1);
