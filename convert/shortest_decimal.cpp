@@ -8,7 +8,9 @@
 // the shortest length; the scaled v rounded to it (half to even), kept
 // between the bounds, is the nearest such decimal.  Binary128 and x87
 // values whose neighbours lie at equal distances choose k from the unit
-// instead and need no division loop (shortest_wide).
+// instead and need no division loop (shortest_wide); near 1 (units 2^-177
+// to 2^3) that scaling is an exact integer product, with no table power and
+// no error bound (shortest_wide_exact).
 //
 // The error bound: the power P lies below 10^k / 2^b by less than
 // pow10_error_units (3) units of its last bit, so x P (x the significand or
@@ -453,6 +455,10 @@ shortest_result shortest_decimal(const binary_value &m, bool lower_closer, int m
     return {d.digits, d.count, d.exponent};
   }
   if (lower_closer) return shortest_general(m, lower_closer, max_digits);
+  return shortest_wide_decimal(m);
+}
+
+shortest_result shortest_wide_decimal(const binary_value &m) {
   const int k = -floor_log10_pow2(m.exponent);
   if (m.exponent >= wide_exact_q_min && m.exponent <= wide_exact_q_max)
     return shortest_wide_exact(m, k);

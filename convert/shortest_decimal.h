@@ -20,3 +20,8 @@ struct shortest_result {
 // The result has at most max_digits + 1 digits.
 shortest_result shortest_decimal(const binary_value &m, bool lower_closer, int max_digits)
     QL_INTERNAL(shortest_decimal);
+
+// shortest_decimal of an x87 extended or binary128 magnitude whose
+// neighbours lie at equal distances (lower_closer false): the wide formats'
+// ways alone, for a caller that knows its kind.
+shortest_result shortest_wide_decimal(const binary_value &m) QL_INTERNAL(shortest_wide_decimal);

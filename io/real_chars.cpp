@@ -619,8 +619,9 @@ __attribute__((always_inline)) inline char *wide_shortest(char *first, char *las
     return real_to_chars(first, last, value, f.kind, {CHARS_SHORTEST, -1, false, false, false});
   *first = '-';  // a positive value's first character takes its place
   const binary_value &m = u.magnitude;
-  return shortest_plain<true>(m, shortest_decimal(m, lower_closer<f>(m), round_trip_digits(f)),
-                              out, last);
+  const shortest_result d = lower_closer<f>(m) ? shortest_decimal(m, true, round_trip_digits(f))
+                                               : shortest_wide_decimal(m);
+  return shortest_plain<true>(m, d, out, last);
 }
 
 }  // namespace
