@@ -8,7 +8,9 @@
 // the shortest length; the scaled v rounded to it (half to even), kept
 // between the bounds, is the nearest such decimal.  Binary128 and x87
 // values whose neighbours lie at equal distances choose k from the unit
-// instead and need no division loop (shortest_wide).
+// instead and need no division loop (shortest_wide); near 1 (units 2^-177
+// to 2^3) that scaling is an exact integer product, with no table power and
+// no error bound (shortest_wide_exact).
 //
 // The error bound: the power P lies below 10^k / 2^b by less than
 // pow10_error_units (3) units of its last bit, so x P (x the significand or
@@ -224,8 +226,36 @@ inline scaled_fixed extract_wide(const uint64_t z[5], int t) {
           shift_left_pair(z[2], z[1], t)};
 }
 
-shortest_result shortest_wide(const binary_value &m, char *digits) {
-  const int k = -floor_log10_pow2(m.exponent);
+// Takes the trailing zeros of n > 0 away; returns how many.
+inline int strip_zeros(uint128 &n) {
+  int zeros = 0;
+  uint64_t r;
+  for (uint128 u = divide_by(n, 10, &r); r == 0; u = divide_by(n, 10, &r)) {
+    n = u;
+    ++zeros;
+  }
+  return zeros;
+}
+
+// The shortest of the integers in [low, high] (an interval less than 10
+// wide): the one multiple of 10 there, its trailing zeros gone, when there
+// is one (true, n and the zeros counted in *j); else false, and every integer
+// there has the same length.
+inline bool multiple_of_ten(uint128 low, uint128 high, uint128 *n, int *j) {
+  uint64_t r;
+  uint128 q = divide_by(high, 10, &r);
+  if (high - r < low) return false;
+  *j = 1 + strip_zeros(q);
+  *n = q;
+  return true;
+}
+
+shortest_result wide_result(uint128 n, int k) {
+  const int count = decimal_length(n);
+  return {n, count, count - 1 - k};
+}
+
+__attribute__((noinline)) shortest_result shortest_wide(const binary_value &m, int k) {
   const pow10_192 power = pow10_significand(k);
   const uint64_t *p = power.w;
   uint64_t z[5];  // M x P, M in two words
@@ -255,23 +285,86 @@ shortest_result shortest_wide(const binary_value &m, char *digits) {
     if (low.integer) low.value += 1;
     if (high.integer) high.value -= 1;
   }
-  uint64_t r;
-  uint128 n = divide_by(high.value, 10, &r);
-  int j = 1;
-  if (high.value - r >= low.value) {  // the multiple of 10: its trailing zeros go
-    for (uint128 u = divide_by(n, 10, &r); r == 0; u = divide_by(n, 10, &r)) {
-      n = u;
-      ++j;
+  uint128 n;
+  int j;
+  if (multiple_of_ten(low.value, high.value, &n, &j)) return wide_result(n, k - j);
+  n = round_to_integer(m, k, value_scaled);
+  if (n < low.value) n = low.value;
+  if (n > high.value) n = high.value;
+  return wide_result(n, k);
+}
+
+// The same choice for the unit exponents q of [wide_exact_q_min,
+// wide_exact_q_max], by exact arithmetic: there 0 <= k <= 54 and
+// q + k >= -123, so that D = 5^k x 2^(q + k + 124), the scaled unit U = 2^q
+// x 10^k times 2^124, is an integer below 10 x 2^124 < 2^128.  The scaled
+// value v x 10^k = M x U is then Y = M x D exactly, read with its point at
+// bit wide_exact_point = 124: its integer part A = 10 a + r and fraction F.
+// The values that read back lie within half a scaled unit, W = D / 2 (D is
+// even), of Y, the ends included for an even M: the multiple of 10 below
+// or at Y, 10 a, lies r x 2^124 + F from it, the one above
+// (10 - r) x 2^124 - F, and at most one of them lies within W, as
+// 2W < 10 x 2^124.  So one division of A by 10 and two comparisons of
+// two-word numbers decide, with no table power, no error bound and no exact
+// test.  5^k is the product of two entries of pow5_64 (k / 2 and
+// k - k / 2, at most 27 each).  As U lies in [1, 10), Y rounded lies in the
+// interval whenever the interval holds no multiple of 10: within half a
+// unit of Y, and W at least a half (equal only when U = 1, at k = q = 0,
+// where Y is the integer M itself).  tests/verify/verify_conversions.cpp
+// proves the widths for every q of the range.
+constexpr int wide_exact_q_min = -177, wide_exact_q_max = 3;
+constexpr int wide_exact_point = 124;
+
+shortest_result shortest_wide_exact(const binary_value &m, int k) {
+  const uint128 d = multiply_64(pow5_64.v[k >> 1], pow5_64.v[k - (k >> 1)])
+                    << (m.exponent + k + wide_exact_point);
+  const uint64_t d1 = high64(d), d0 = low64(d);
+  // Y = M x D in four words; the x87's M is one word.
+  uint64_t y0, y1, y2, y3;
+  {
+    uint64_t a1, b1;
+    const uint64_t a2 = multiply_high_low(m.low, d0, &a1);
+    const uint64_t b2 = multiply_high_low(m.low, d1, &b1);
+    unsigned char carry = 0;
+    y0 = a1;
+    y1 = add_carry(a2, b1, &carry);
+    y2 = b2 + carry;
+    y3 = 0;
+    if (m.high != 0) {
+      uint64_t c1, e1;
+      const uint64_t c2 = multiply_high_low(m.high, d0, &c1);
+      const uint64_t e2 = multiply_high_low(m.high, d1, &e1);
+      carry = 0;
+      y1 = add_carry(y1, c1, &carry);
+      y2 = add_carry(y2, c2, &carry);
+      y3 = e2 + carry;
+      carry = 0;
+      y2 = add_carry(y2, e1, &carry);
+      y3 += carry;
     }
-  } else {
-    j = 0;
-    n = round_to_integer(m, k, value_scaled);
-    if (n < low.value) n = low.value;
-    if (n > high.value) n = high.value;
   }
-  const int count = decimal_length(n);
-  decimal_digits_write(n, count, digits);
-  return {count, count - 1 - (k - j)};
+  constexpr int r = wide_exact_point - 64;
+  constexpr uint64_t below = (uint64_t(1) << r) - 1;  // the bits of word 1 below the point
+  const uint128 a = make_uint128(shift_right_pair(y3, y2, r), shift_right_pair(y2, y1, r));
+  uint64_t digit;
+  uint128 n = divide_by(a, 10, &digit);
+  // The distance to the lower multiple, against W, or W + 1 for an even M
+  // (the ends read back as v too): the lower one lies within when below
+  // it, the upper one, 10 x 2^124 minus the distance away, when the
+  // distance lies above 10 x 2^124 less it.
+  const uint128 to_lower = make_uint128(digit << r | (y1 & below), y0);
+  const uint128 reach = (d >> 1) + uint128((m.low & 1) == 0);
+  const bool upper = to_lower > (uint128(10) << wide_exact_point) - reach;
+  if (to_lower < reach || upper) {
+    n += uint128(upper);
+    const int zeros = 1 + strip_zeros(n);
+    return wide_result(n, k - zeros);
+  }
+  // Y rounded at the point, half to even.
+  constexpr uint64_t half = uint64_t(1) << (r - 1);
+  const uint64_t rest = y1 & below;
+  n = a + uint128(rest > half || (rest == half && (y0 != 0 || (low64(a) & 1) != 0)));
+  return wide_result(n, k);
 }
 
 // Strips digits from [low, high] while a multiple of 10 lies in it; returns
@@ -309,18 +402,12 @@ int strip(uint128 &low, uint128 &high) {
   }
 }
 
-}  // namespace
-
-shortest_result shortest_decimal(const binary_value &m, bool lower_closer, int max_digits,
-                                 char *digits) {
-  if (max_digits <= 17 && m.high == 0 && m.low >> narrow_significand_bits == 0 &&
-      m.exponent >= narrow_min_q && m.exponent <= narrow_max_q) {
-    const narrow_decimal d = shortest_narrow(m.low, m.exponent, lower_closer);
-    decimal_digits_write(d.digits, d.count, digits);
-    return {d.count, d.exponent};
-  }
+// The general way: the scale for max_digits, the bounds divided by 10 while
+// a multiple of 10 lies between them.  Out of line, as only the least
+// significands of binades take it.
+__attribute__((noinline)) shortest_result shortest_general(const binary_value &m,
+                                                           bool lower_closer, int max_digits) {
   uint128 significand = make_uint128(m.high, m.low);
-  if (!lower_closer) return shortest_wide(m, digits);
   int bits = bit_length(significand);
   int k = max_digits - 1 - floor_log10_pow2(m.exponent + bits - 1);
 
@@ -356,6 +443,24 @@ shortest_result shortest_decimal(const binary_value &m, bool lower_closer, int m
   if (n < l) n = l;
   if (n > h) n = h;
   int count = decimal_length(n);
-  decimal_digits_write(n, count, digits);
-  return {count, count - 1 - (k - j)};
+  return {n, count, count - 1 - (k - j)};
+}
+
+}  // namespace
+
+shortest_result shortest_decimal(const binary_value &m, bool lower_closer, int max_digits) {
+  if (max_digits <= 17 && m.high == 0 && m.low >> narrow_significand_bits == 0 &&
+      m.exponent >= narrow_min_q && m.exponent <= narrow_max_q) {
+    const narrow_decimal d = shortest_narrow(m.low, m.exponent, lower_closer);
+    return {d.digits, d.count, d.exponent};
+  }
+  if (lower_closer) return shortest_general(m, lower_closer, max_digits);
+  return shortest_wide_decimal(m);
+}
+
+shortest_result shortest_wide_decimal(const binary_value &m) {
+  const int k = -floor_log10_pow2(m.exponent);
+  if (m.exponent >= wide_exact_q_min && m.exponent <= wide_exact_q_max)
+    return shortest_wide_exact(m, k);
+  return shortest_wide(m, k);
 }

@@ -26,15 +26,33 @@ __attribute__((noinline)) quadlist_to_chars_result any_to_chars(char *first, cha
   return result(real_to_chars(first, last, value, kind, spec), last);
 }
 
+// The two requests served without the general dispatch, out of line so
+// that the entry point only chooses and jumps.
+__attribute__((noinline)) quadlist_to_chars_result binary64_scientific(char *first, char *last,
+                                                                      const void *value,
+                                                                      int precision) {
+  return result(binary64_scientific_to_chars(first, last, value, precision), last);
+}
+
+__attribute__((noinline)) quadlist_to_chars_result wide_shortest(char *first, char *last,
+                                                                const void *value, int kind) {
+  return result(wide_shortest_to_chars(first, last, value, kind), last);
+}
+
 }  // namespace
 
 extern "C" {
 
 quadlist_to_chars_result quadlist_to_chars(char *first, char *last, const void *value, int kind,
                                            int format, int precision) {
-  // binary64 in scientific layout at a precision: straight to its writer.
-  if (format == QUADLIST_CHARS_SCIENTIFIC && kind == 8 && unsigned(precision) < 18)
-    return result(binary64_scientific_to_chars(first, last, value, precision), last);
+  // binary64 in scientific layout at a precision: straight to its writer;
+  // so are shortest digits of the wide kinds.
+  if (kind == 8) {
+    if (format == QUADLIST_CHARS_SCIENTIFIC && unsigned(precision) < 18)
+      return binary64_scientific(first, last, value, precision);
+  } else if (format == QUADLIST_CHARS_SHORTEST && precision < 0 && (kind == 16 || kind == 10)) {
+    return wide_shortest(first, last, value, kind);
+  }
   return any_to_chars(first, last, value, kind, format, precision);
 }
 

@@ -52,13 +52,15 @@ constexpr int round_trip_digits(const real_format &f) {
 // half as far as the next above: the least significand of a normal binade
 // above the lowest.
 template <const real_format &f>
-real_parts decode(const void *source) {
-  const unpacked_real u = unpack(f, load_real(f, source));
-  const binary_value &m = u.magnitude;
+inline bool lower_closer(const binary_value &m) {
   const uint128 least = uint128(1) << f.fraction_bits;
-  const bool lower_closer = make_uint128(m.high, m.low) == least &&
-                            m.exponent > f.emin() - f.fraction_bits;
-  return {u, round_trip_digits(f), lower_closer};
+  return make_uint128(m.high, m.low) == least && m.exponent > f.emin() - f.fraction_bits;
+}
+
+template <const real_format &f>
+__attribute__((always_inline)) inline real_parts decode(const void *source) {
+  const unpacked_real u = unpack(f, load_real(f, source));
+  return {u, round_trip_digits(f), lower_closer<f>(u.magnitude)};
 }
 
 // The hexadecimal form of a finite magnitude M x 2^e: the first digit holds
@@ -318,22 +320,48 @@ char *scientific_shortest(const char *d, int n, int x, const chars_spec &s, char
   return put_exponent_short(out + n + point, x, s.upper ? 'E' : 'e');
 }
 
-// The plain shortest layout of a binary32 or binary64 value's digits d
-// (fixed or scientific, whichever is shorter, fixed on a tie) when the
-// range has room for the longest (23 bytes): the digits written once into
-// the range (through a small buffer where the point splits them), the
+// The finite nonzero magnitude m, an integer, with all of its digits: out
+// of the shortest layouts' line, which meet integers seldom.
+__attribute__((noinline)) char *integer_digits(const binary_value &m, char *out, char *last) {
+  return fixed({{REAL_FINITE, false, m}, 0, false}, 0, false, out, last);
+}
+
+// n digits of d from out + 1 on, out[0] free for a byte that is written
+// over: 35 of them as the 36 (a leading zero at out[0]) that the digit
+// writer puts straight into place rather than through a buffer.
+template <bool wide>
+inline void digits_after_lead(uint128 d, int n, char *out) {
+  if (wide && n == 35) decimal_digits_write(d, 36, out);
+  else decimal_digits_write(d, n, out + 1);
+}
+
+// The plain shortest layout of digits d1.d2...dn x 10^x (fixed or
+// scientific, whichever is shorter, fixed on a tie) when the range has room
+// for the longest at this many digits (n + 5 bytes before the exponent's
+// six): the digits written once into the range (through a small buffer
+// where the point splits them after the second digit or later), the
 // exponent from the pair table; an integer in fixed layout as the exact
 // digits of the value.
 //
 // Fixed is the shorter or as short (scientific takes n + 5 bytes for
 // |x| < 100, n + 6 above) for -4 <= x <= n + 4 when n > 1 (n + 1 - x bytes
 // below 0, x + 1 for an integer, n + 1 between), and for -3 <= x <= 4 when
-// n = 1 (2 - x, x + 1 against 5).
-char *shortest_plain(const real_parts &v, narrow_decimal d, char *out, char *last) {
+// n = 1 (2 - x, x + 1 against 5).  For |x| >= 100 scientific is the shorter
+// at every n <= 37, as this test says too.
+template <bool wide>
+__attribute__((always_inline)) inline char *shortest_plain(const binary_value &m,
+                                                         const shortest_result &d, char *out,
+                                                         char *last) {
   const int n = d.count, x = d.exponent;
   const int one = n == 1;
   if (unsigned(x + 4 - one) <= unsigned(n + 8 - 2 * one)) {
-    if (x >= n - 1) return fixed(v, 0, false, out, last);
+    if (x >= n - 1) return integer_digits(m, out, last);
+    if (wide && x == 0) {  // d1 moves down over the point's place
+      digits_after_lead<wide>(d.digits, n, out);
+      out[0] = out[1];
+      out[1] = '.';
+      return out + n + 1;
+    }
     if (x >= 0) {
       char text[64];  // room for copy_bytes' whole size class
       decimal_digits_write(d.digits, n, text);
@@ -342,7 +370,7 @@ char *shortest_plain(const real_parts &v, narrow_decimal d, char *out, char *las
     decimal_digits_write(d.digits, n, point_and_zeros(x, out));
     return out + n + 1 - x;
   }
-  decimal_digits_write(d.digits, n, out + 1);
+  digits_after_lead<wide>(d.digits, n, out);
   out[0] = out[1];
   out[1] = '.';
   return put_exponent_short(out + n + (n > 1), x, 'e');
@@ -355,7 +383,8 @@ __attribute__((noinline)) char *shortest(const real_parts &v, const chars_spec &
   if (v.u.category == REAL_ZERO) {
     d[0] = '0';
   } else {
-    shortest_result r = shortest_decimal(v.u.magnitude, v.lower_closer, v.max_digits, d);
+    shortest_result r = shortest_decimal(v.u.magnitude, v.lower_closer, v.max_digits);
+    decimal_digits_write(r.digits, r.count, d);
     n = r.count;
     x = r.exponent;
   }
@@ -385,8 +414,10 @@ __attribute__((noinline)) char *shortest_narrow_kinds(const real_parts &v, const
                                                       char *out, char *last) {
   const binary_value &m = v.u.magnitude;
   if (s.layout == CHARS_SHORTEST && !s.upper && !s.alternate && last - out >= 24 &&
-      v.u.category == REAL_FINITE)
-    return shortest_plain(v, shortest_narrow(m.low, m.exponent, v.lower_closer), out, last);
+      v.u.category == REAL_FINITE) {
+    const narrow_decimal d = shortest_narrow(m.low, m.exponent, v.lower_closer);
+    return shortest_plain<false>(m, {d.digits, d.count, d.exponent}, out, last);
+  }
   return shortest(v, s, out, last);
 }
 
@@ -552,6 +583,33 @@ char *real_to_chars(char *first, char *last, const void *value, int kind, const 
     case 10: return format_to_chars<extended_format>(first, last, value, spec);
     default: return format_to_chars<binary128_format>(first, last, value, spec);
   }
+}
+
+namespace {
+
+// The plain shortest layout of an x87 or binary128 value: finite values,
+// with room for the longest text (37 digits after "0.000", or a point and
+// an exponent of six bytes: 42 and 44 bytes), straight to shortest_plain;
+// else as real_to_chars writes it.
+template <const real_format &f>
+__attribute__((always_inline)) inline char *wide_shortest(char *first, char *last,
+                                                          const void *value) {
+  const unpacked_real u = unpack(f, load_real(f, value));
+  char *out = first + u.negative;
+  if (u.category != REAL_FINITE || last - out < 44)
+    return real_to_chars(first, last, value, f.kind, {CHARS_SHORTEST, -1, false, false, false});
+  *first = '-';  // a positive value's first character takes its place
+  const binary_value &m = u.magnitude;
+  const shortest_result d = lower_closer<f>(m) ? shortest_decimal(m, true, round_trip_digits(f))
+                                               : shortest_wide_decimal(m);
+  return shortest_plain<true>(m, d, out, last);
+}
+
+}  // namespace
+
+char *wide_shortest_to_chars(char *first, char *last, const void *value, int kind) {
+  if (kind == 10) return wide_shortest<extended_format>(first, last, value);
+  return wide_shortest<binary128_format>(first, last, value);
 }
 
 char *binary64_scientific_to_chars(char *first, char *last, const void *value, int precision) {

@@ -36,3 +36,9 @@ char *real_to_chars(char *first, char *last, const void *value, int kind, const 
 // the dispatch on kind and layout.
 char *binary64_scientific_to_chars(char *first, char *last, const void *value, int precision)
     QL_INTERNAL(binary64_scientific_to_chars);
+
+// real_to_chars of an x87 (kind 10) or binary128 (kind 16) value in the
+// shortest layout, lower case, no '#': shortest digits without the dispatch
+// on kind and layout.
+char *wide_shortest_to_chars(char *first, char *last, const void *value, int kind)
+    QL_INTERNAL(wide_shortest_to_chars);

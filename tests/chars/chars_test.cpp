@@ -300,6 +300,70 @@ TEST(ToChars, CEntryPointRefusesWhatItCannotDo) {
   EXPECT_EQ(r.ptr, buf + 3);
 }
 
+// Significands of a wide kind at one unit exponent, as the bits below the
+// leading one (p - 1 of them): the least of the binade (a power of two, its
+// lower neighbour closer), the ones just above it, the largest, short ones
+// (bounds and ties on few digits), odd and random ones.
+std::vector<unsigned __int128> edge_fractions(int p, std::mt19937_64 &rng) {
+  const unsigned __int128 all = (unsigned __int128)1 << (p - 1), ones = all - 1;
+  std::vector<unsigned __int128> f = {0, 1, 2, 3, ones, ones - 1, all >> 1, (all >> 1) + 1};
+  for (int cut : {0, 0, p / 2, p - 8, p - 3}) {
+    unsigned __int128 r = ((unsigned __int128)rng() << 64 | rng()) & ones;
+    f.push_back(r >> cut << cut);
+  }
+  f.push_back((((unsigned __int128)rng() << 64 | rng()) & ones) | 1);
+  return f;
+}
+
+// The unit exponents (the significand's last bit 2^q) where the exact
+// scaling of the wide shortest digits starts and stops, the ones past its
+// ends, those near 1, and the ones where bounds and halves fall on integers.
+std::vector<int> edge_units() {
+  std::vector<int> q;
+  for (int i = -182; i <= 8; ++i) q.push_back(i);
+  return q;
+}
+
+// Each text of the shortest digits of the pattern b of the kind: the
+// scientific one read back exactly, the shortest and nearest; the plain one
+// those digits placed as std::to_chars places them.  Returns the failures.
+int shortest_texts_problems(int kind, reference::bits b, const std::string &scientific,
+                            const std::string &plain) {
+  std::string problem = shortest_check::problem(kind, b, scientific);
+  std::string expected = problem.empty() ? shortest_check::plain_layout(kind, b, scientific) : plain;
+  if (problem.empty() && plain == expected) return 0;
+  ADD_FAILURE() << "kind " << kind << ": " << scientific << ": " << problem << "\n  plain " << plain
+                << " expected " << expected;
+  return 1;
+}
+
+// x87 values at and beyond the ends of the exact scaling, both layouts of
+// shortest digits, against the exact references and libstdc++.
+TEST(ToChars, ExtendedShortestAtTheEdgesOfTheExactScaling) {
+  if constexpr (std::numeric_limits<long double>::digits == 64) {
+    std::mt19937_64 rng(10);
+    int failures = 0;
+    for (int q : edge_units())
+      for (unsigned __int128 f : edge_fractions(64, rng)) {
+        const uint64_t significand = uint64_t(f) | 1ull << 63;
+        const uint16_t se = uint16_t(q + 16446) | uint16_t((significand >> 3 & 1) << 15);
+        unsigned char bytes[sizeof(long double)] = {};
+        std::memcpy(bytes, &significand, 8);
+        std::memcpy(bytes + 8, &se, 2);
+        long double v;
+        std::memcpy(&v, bytes, sizeof v);
+        const std::string scientific = call([&](char *a, char *b) {
+          return quadlist::to_chars(a, b, v, std::chars_format::scientific);
+        });
+        const std::string plain = call([&](char *a, char *b) { return quadlist::to_chars(a, b, v); });
+        failures += shortest_texts_problems(10, {significand, se}, scientific, plain);
+        EXPECT_EQ(plain, call([&](char *a, char *b) { return std::to_chars(a, b, v); }));
+        if (failures > 10) return;
+      }
+    EXPECT_EQ(failures, 0);
+  }
+}
+
 #if QUADLIST_HAS_FLOAT128
 
 __float128 binary128_from(uint64_t high, uint64_t low) {
@@ -390,6 +454,30 @@ TEST(Binary128ToChars, ShortestIsShortestAndNearest) {
     std::string problem = shortest_check::problem(16, bits, got);
     if (!problem.empty() && failures++ < 10) ADD_FAILURE() << got << ": " << problem;
   }
+  EXPECT_EQ(failures, 0);
+}
+
+// binary128 values at and beyond the ends of the exact scaling, both
+// layouts of shortest digits, against the exact references.
+TEST(Binary128ToChars, ShortestAtTheEdgesOfTheExactScaling) {
+  std::mt19937_64 rng(11);
+  int failures = 0;
+  for (int q : edge_units())
+    for (unsigned __int128 f : edge_fractions(113, rng)) {
+      const uint64_t high = uint64_t(q + 16495) << 48 | uint64_t(f >> 64) | (uint64_t(f) & 8) << 60;
+      const __float128 v = binary128_from(high, uint64_t(f));
+      const std::string scientific = call([&](char *a, char *b) {
+        return quadlist::to_chars(a, b, v, std::chars_format::scientific);
+      });
+      const std::string plain = call([&](char *a, char *b) { return quadlist::to_chars(a, b, v); });
+      failures += shortest_texts_problems(16, {uint64_t(f), high}, scientific, plain);
+      // In a range of its own length, the text the general placement writes.
+      std::vector<char> exact(plain.size());
+      quadlist_to_chars_result r = quadlist_to_chars(exact.data(), exact.data() + exact.size(), &v,
+                                                     16, QUADLIST_CHARS_SHORTEST, -1);
+      EXPECT_EQ(std::string(exact.data(), r.ptr), plain);
+      if (failures > 10) return;
+    }
   EXPECT_EQ(failures, 0);
 }
 

@@ -48,4 +48,26 @@ inline std::string problem(int kind, reference::bits b, const std::string &text)
   return "";
 }
 
+// The text of std::to_chars(first, last, v) (the plain shortest layout) for
+// the value of the kind with pattern b whose shortest digits are those of
+// `scientific_text` (as problem() takes it): fixed when not longer than
+// scientific, with the point among the digits or "0." and zeros before
+// them; an integer with all of the value's exact digits; else the
+// scientific text itself.
+inline std::string plain_layout(int kind, reference::bits b, const std::string &scientific_text) {
+  const reference::value value = reference::decode(kind, b);
+  const size_t sign = value.negative, e_at = scientific_text.find('e');
+  std::string digits = scientific_text.substr(sign, e_at - sign);
+  if (digits.size() > 1) digits.erase(1, 1);
+  const long long n = (long long)digits.size(), x = std::stoll(scientific_text.substr(e_at + 1));
+  const long long ax = x < 0 ? -x : x;
+  const long long fixed_length = x >= n - 1 ? x + 1 : x >= 0 ? n + 1 : n + 1 - x;
+  const long long scientific_length = n + (n > 1) + 2 + (ax >= 1000 ? 4 : ax >= 100 ? 3 : 2);
+  if (fixed_length > scientific_length) return scientific_text;
+  const std::string minus = value.negative ? "-" : "";
+  if (x >= n - 1) return minus + rounded::fixed(reference::exact_decimal(value.m, value.e), 0);
+  if (x >= 0) return minus + digits.substr(0, size_t(x + 1)) + "." + digits.substr(size_t(x + 1));
+  return minus + "0." + std::string(size_t(-x - 1), '0') + digits;
+}
+
 }  // namespace shortest_check

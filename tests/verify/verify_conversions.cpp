@@ -86,6 +86,7 @@ using i128 = __int128;
 struct injected_fault {
   int shortest_q = 1 << 30;  // the wide shortest scale one higher at this unit
   int first_min_raise = 0;   // the wide shortest path's least first bit this much higher
+  int exact_q_widen = 0;     // the wide shortest exact scaling's range this much wider each way
   int power_p = 1 << 30;     // this power 4 units above its value
   int estimate_e = 1 << 30;  // the estimate one higher at this exponent
   int allowance_cut = 0;     // the 192-bit allowance this much smaller
@@ -144,6 +145,11 @@ constexpr int64_t shortest_log10_2_q32 = 1292913986;
 // The same path reads the scaled values from the product's top three words
 // shifted left by 128 - first, first in [shortest_first_min, 128].
 constexpr int shortest_first_min = 124;
+// The same path scales exactly for units 2^q, q in [exact_q_min,
+// exact_q_max]: D = 5^k x 2^(q + k + exact_point), 5^k the product of the
+// entries k / 2 and k - k / 2 of pow5_64, the scaled value M x D, D / 2
+// from either bound, read with its point at bit exact_point.
+constexpr int exact_q_min = -177, exact_q_max = 3, exact_point = 124;
 
 // convert/binary_to_decimal.cpp, exact_shift(): V = T / 2^t with t = 254 -
 // floor(log2 m) - floor(p log2 10), taken for 128 <= t < 256.
@@ -168,6 +174,9 @@ const constant_in_code constants_in_code[] = {
     {"convert/shortest_decimal.cpp", "const int k = -floor_log10_pow2(m.exponent);"},  // the scale
     {"convert/shortest_decimal.cpp", "near_units = pow10_error_units + 1;"},   // its error bound
     {"convert/shortest_decimal.cpp", "constexpr int wide_first_min = 124;"},    // shortest_first_min
+    {"convert/shortest_decimal.cpp", "wide_exact_q_min = -177, wide_exact_q_max = 3;"},  // exact_q_*
+    {"convert/shortest_decimal.cpp", "constexpr int wide_exact_point = 124;"},  // exact_point
+    {"convert/shortest_decimal.cpp", "multiply_64(pow5_64.v[k >> 1], pow5_64.v[k - (k >> 1)])"},
     {"convert/binary_to_decimal.cpp", "return fraction - boundary + 4 <= 8;"},  // near_band
     {"convert/binary_to_decimal.cpp", "if (g <= 56 &&"},                        // grid_bits
     {"convert/binary_to_decimal.cpp", "(log2m * 1292913986ll) >> 48"},          // log10_2_q32
@@ -189,6 +198,7 @@ const constant_in_code constants_in_code[] = {
 };
 static_assert(near_band == 4 && grid_bits == 56 && log10_2_q32 == 1292913986 &&
               shortest_log10_2_q32 == 1292913986 && shortest_first_min == 124 &&
+              exact_q_min == -177 && exact_q_max == 3 && exact_point == 124 &&
               allowance_128 == 11 && allowance_192 == 7 && allowance_64_bits == 66 &&
               one_product_digits == 19 && one_product_max_p == 53);
 
@@ -812,6 +822,55 @@ bool prove_shortest_wide(const format &f, int threads) {
   return out.failures.empty();
 }
 
+// The exact scaling of the same path, for every unit exponent it takes
+// (fives holds 5^k): k stays within [0, 2 x (pow10_step - 1)], so that both
+// halves of k index pow5_64 and their product, formed in 128 bits as the
+// code forms it, is 5^k; the shift s = q + k + exact_point lies in
+// [1, 127] and D = 5^k x 2^s stays below 2^128, so that D is even (D / 2
+// exact) and the shift loses no bit; for the largest significand the upper
+// bound M x D + D / 2 stays below 2^(exact_point + 127): the integer part of
+// the scaled value is the two words above the point, below 2^127 (and the
+// distances to the multiples of 10 around it, below 10 x 2^exact_point,
+// fit two words with any exact_point up to 124).
+// (The scaled unit 2^q x 10^k in [1, 10), which the choice relies on, is
+// proved above for every q.)
+bool prove_shortest_wide_exact(const format &f) {
+  std::vector<std::string> failures;
+  const u128 largest = (u128(1) << f.precision) - 1;
+  const int low = exact_q_min - fault.exact_q_widen, high = exact_q_max + fault.exact_q_widen;
+  for (int q = low; q <= high; ++q) {
+    const int k = shortest_scale(q);
+    char at[96];
+    std::snprintf(at, sizeof at, "%s q=%d k=%d", f.name, q, k);
+    if (k < 0 || k > 2 * (pow10_step - 1)) {
+      failures.push_back(std::string(at) + ": 5^k not the product of two entries of pow5_64");
+      continue;
+    }
+    const u128 five_k = u128(pow5_64.v[k >> 1]) * pow5_64.v[k - (k >> 1)];
+    if (compare(product(of(pow5_64.v[k >> 1]), of(pow5_64.v[k - (k >> 1)])), fives.at(size_t(k))) != 0 ||
+        compare(of(five_k), fives.at(size_t(k))) != 0) {
+      failures.push_back(std::string(at) + ": the 128-bit product of the entries is not 5^k");
+      continue;
+    }
+    static_assert(exact_point <= 124, "10 x 2^exact_point must stay below 2^128");
+    const int shift = q + k + exact_point;
+    if (shift < 1 || shift > 127 || fives.at(size_t(k)).bits() + shift > 128) {
+      failures.push_back(std::string(at) + ": D = 5^k x 2^s not an even number below 2^128");
+      continue;
+    }
+    const natural D = shifted(of(five_k), shift);
+    natural top = product(of(largest), D);
+    top.add(shifted(of(five_k), shift - 1));
+    if (top.bits() > exact_point + 127)
+      failures.push_back(std::string(at) + ": the scaled upper bound not below 2^127");
+  }
+  for (const std::string &m : failures) say("FAILED %s\n", m.c_str());
+  say("%s shortest, exact scaling: %s for units 2^%d..2^%d: 5^k from two entries, D = 5^k 2^s "
+      "even and below 2^128, scaled values below 2^127 above the point at bit %d\n",
+      f.name, failures.empty() ? "PROVED" : "NOT PROVED", low, high, exact_point);
+  return failures.empty();
+}
+
 // ---- Decimal to binary. ----
 
 struct d2b_bounds {
@@ -1082,7 +1141,10 @@ bool prove_all(int threads) {
   for (const format &f : formats)
     if (f.precision > 64) ok &= prove_exact_wide(f, threads);
   for (const format &f : formats)
-    if (f.precision > 53) ok &= prove_shortest_wide(f, threads);
+    if (f.precision > 53) {
+      ok &= prove_shortest_wide(f, threads);
+      ok &= prove_shortest_wide_exact(f);
+    }
   if (!quiet)
     for (const format &f : formats)
       if (f.precision <= 53) report_reach(f);
@@ -1127,11 +1189,13 @@ bool self_test(int threads) {
   trials[9].f.narrow_margin_cut = 1;
   bool ok = true;
   quiet = true;
-  trial wide_shortest[2];
+  trial wide_shortest[3];
   wide_shortest[0].what = "the wide shortest scale one too large at unit 2^-1000";
   wide_shortest[0].f.shortest_q = -1000;
   wide_shortest[1].what = "the wide shortest path's least first bit 125";
   wide_shortest[1].f.first_min_raise = 1;
+  wide_shortest[2].what = "the wide shortest exact scaling for units 2^-178 and 2^4";
+  wide_shortest[2].f.exact_q_widen = 1;
   trial exact_wide[4];
   exact_wide[0].what = "the exact scaling's 5^40 one unit high";
   exact_wide[0].f.exact_power_p = 40;
