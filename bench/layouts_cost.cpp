@@ -9,7 +9,8 @@
 // scientific 16), b128_e35_near1 and b128_e35_range (quadmath_snprintf
 // "%.35Qe" of values in [1, 2) and over the whole range), b128_shortest_near1
 // and b128_shortest_range (quadlist::to_chars(__float128) against the same
-// quadmath_snprintf), x87_e20 (snprintf "%.20Le", whole range), f1000
+// quadmath_snprintf), x87_e20 (snprintf "%.20Le", whole range; see
+// x87_argument), f1000
 // (snprintf "%.1000f" of doubles in [0, 1000)), fixed1000 (std::to_chars
 // fixed 1000), f100 and f10000 (the same at 100 and 10,000 digits: the cost
 // per digit).
@@ -64,6 +65,24 @@ std::vector<item> values(const std::string &c) {
   return v;
 }
 
+// A long double passed by value goes through x87 loads and stores, which
+// valgrind performs at double precision: most values of the whole range
+// would arrive as zeros or infinities.  This image, a by-memory argument
+// with the long double's alignment and its bytes first, reaches the callee
+// where the long double would, copied by integer moves, so quadlist_snprintf
+// sees the real value.  The C library copies its argument through the x87
+// unit itself, so under valgrind it still sees a rounded one (mostly 0 or
+// inf, its cheapest cases): its count is a lower bound of its real cost.
+struct alignas(16) x87_argument {
+  unsigned char bytes[32];
+};
+
+x87_argument x87_image(const long double &x) {
+  x87_argument a = {};
+  std::memcpy(a.bytes, &x, 10);
+  return a;
+}
+
 const char *const cases[] = {"b64_shortest", "b64_sci16", "fixed1000", "b128_e35_near1",
                              "b128_e35_range", "b128_shortest_near1", "b128_shortest_range",
                              "x87_e20", "f100", "f1000", "f10000"};
@@ -89,9 +108,11 @@ extern "C" __attribute__((noinline)) size_t bench_layout(int c, bool ql, const i
     case 6:
       return ql ? size_t(quadlist::to_chars(out, e, it.q).ptr - out)
                 : size_t(quadmath_snprintf(out, sizeof out, "%.35Qe", it.q));
-    case 7:
-      return size_t(ql ? quadlist_snprintf(out, sizeof out, "%.20Le", it.x)
-                       : std::snprintf(out, sizeof out, "%.20Le", it.x));
+    case 7: {
+      x87_argument a = x87_image(it.x);
+      return size_t(ql ? quadlist_snprintf(out, sizeof out, "%.20Le", a)
+                       : std::snprintf(out, sizeof out, "%.20Le", a));
+    }
     default: {
       const char *f = c == 8 ? "%.100f" : c == 10 ? "%.10000f" : "%.1000f";
       return size_t(ql ? quadlist_snprintf(out, sizeof out, f, it.d) : std::snprintf(out, sizeof out, f, it.d));
