@@ -98,18 +98,21 @@ inline uint64_t split_ten18(uint128 v, uint64_t *low) {
   return high;
 }
 
-// Writes v < 10^n as exactly n <= 37 digits.  36 (all that binary128 asks
-// for) goes straight to `out` as two pieces of 18; any other count as pieces
-// of 6, 12 or 18 digits into a buffer aligned at its end (leading zeros
-// where a piece holds more than it needs), then the last n characters.
+// Writes v < 10^36 as exactly 36 digits (all that binary128 asks for),
+// straight to `out` as two pieces of 18.
+__attribute__((always_inline)) inline void put_36_digits(uint128 v, char *out) {
+  uint64_t low;
+  uint64_t high = split_ten18(v, &low);
+  put_triples<6>(high, out);  // its spare byte falls on the low piece's first
+  put_triples<6, true>(low, out + 18);
+}
+
+// Writes v < 10^n as exactly n <= 37 digits: 36 by put_36_digits, any other
+// count as pieces of 6, 12 or 18 digits into a buffer aligned at its end
+// (leading zeros where a piece holds more than it needs), then the last n
+// characters.
 __attribute__((always_inline)) inline void put_digits(uint128 v, int n, char *out) {
-  if (n == 36) {
-    uint64_t low;
-    uint64_t high = split_ten18(v, &low);
-    put_triples<6>(high, out);  // its spare byte falls on the low piece's first
-    put_triples<6, true>(low, out + 18);
-    return;
-  }
+  if (n == 36) return put_36_digits(v, out);
   char text[41];
   char *end = text + 40;
   if (n <= 12) {
@@ -292,6 +295,139 @@ __attribute__((always_inline)) inline decimal_result convert(const binary_value 
   return {integer_digits, true};
 }
 
+// ---- The exact scaling of two-word significands. ----
+//
+// For 0 <= p <= exact_p_max, V = M x 2^e x 10^p = M x 5^p x 2^(e + p) is
+// formed exactly: with M' = M x 2^(128 - bits) and F = 5^p x 2^k, both with
+// their top bit at bit 127 (k = 127 - floor(p log2 5)), the product
+// T = M' x F lies in [2^254, 2^256) and V = T / 2^t with
+// t = 254 - floor(log2 m) - floor(p log2 10), as p + floor(p log2 5) =
+// floor(p log2 10).  The integer part and the remainder come from T's words
+// with no table error, so rounding (ties to even) is decided exactly.
+
+// The largest p taken exactly: 5^p fits two words (convert/pow10_table.h).
+constexpr int exact_p_max = pow5_top_max;
+
+// V = T / 2^t, split at the point: the integer part, the 64 bits after the
+// point, and whether any bit below those is set.
+struct exact_scaled {
+  uint128 integer;
+  uint64_t fraction;
+  bool rest;
+};
+
+// The shift t for a significand of `bits` bits at exponent e and the power
+// 10^p: V = T / 2^t.
+inline int exact_shift(int e, int bits, int p) { return 254 - (e + bits - 1) - floor_log2_pow10(p); }
+
+// Requires a two-word significand (65 <= bits <= 128), 0 <= p <= exact_p_max
+// and 128 <= t < 256 (then V < 2^128 and its fraction's 64 bits lie in T).
+__attribute__((always_inline)) inline exact_scaled scale_exactly(const binary_value &m, int bits,
+                                                                int p, int t) {
+  const int lift = 128 - bits;  // 0 .. 63
+  const uint64_t mh = shift_left_pair(m.high, m.low, lift), ml = m.low << lift;
+  const uint128 f = pow5_top(p);
+  // T = M' x F in words t[0] (least significant) to t[3]; F's lower word
+  // is zero for p < pow10_step.
+  uint64_t w[4];
+  if (low64(f) != 0) {
+    multiply_128(mh, ml, high64(f), low64(f), w);
+  } else {
+    multiply_128_64(mh, ml, high64(f), w + 1);
+    w[0] = 0;
+  }
+  uint64_t t0 = w[0], t1 = w[1], t2 = w[2], t3 = w[3];
+  int b = t - 128;
+  uint64_t below = t0;
+  if (b >= 64) {  // V below 2^64: the words move down by one
+    below |= t1;
+    t1 = t2;
+    t2 = t3;
+    t3 = 0;
+    b -= 64;
+  }
+  // V's integer part is (t3:t2) >> b, its fraction's 64 bits (t2:t1) >> b,
+  // and below them lie t1's low b bits and `below`.
+  return {make_uint128(t3 >> b, shift_right_pair(t3, t2, b)), shift_right_pair(t2, t1, b),
+          ((t1 << 1 << (63 - b)) | below) != 0};
+}
+
+// round(V) to nearest, ties to even.
+inline uint128 round_exactly(const exact_scaled &v) {
+  bool up = v.fraction >> 63;
+  if (v.fraction == half) up = v.rest || (low64(v.integer) & 1);
+  return v.integer + uint128(up);
+}
+
+// round(V / 10) to nearest, ties to even: V / 10 = q + (r + fraction) / 10.
+inline uint128 round_exactly_tenth(const exact_scaled &v) {
+  unsigned r;
+  const uint128 q = divide_10(v.integer, &r);
+  bool up = r > 5 || (r == 5 && (v.fraction != 0 || v.rest || (low64(q) & 1)));
+  return q + uint128(up);
+}
+
+// The table path for a two-word significand, out of the exact path's way.
+__attribute__((noinline)) decimal_result convert_wide_by_table(uint64_t high, uint64_t low,
+                                                               int exponent,
+                                                               decimal_format format, int count,
+                                                               char *digits) {
+  return convert<true>(binary_value{high, low, exponent}, format, count, digits);
+}
+
+// Any count but 36, out of the exact path's way.
+__attribute__((noinline)) void put_other_digits(uint128 v, int n, char *out) {
+  put_digits(v, n, out);
+}
+
+// The conversion of a nonzero two-word significand: exact where the scale
+// 10^p has 0 <= p <= exact_p_max and the shift t lies in [128, 256), by the
+// table elsewhere.  The same requests are refused as by convert().
+__attribute__((noinline)) decimal_result convert_wide(uint64_t high, uint64_t low, int exponent,
+                                                      decimal_format format, int count,
+                                                      char *digits) {
+  const binary_value m{high, low, exponent};
+  const int bits = 128 - __builtin_clzll(high);
+  int x = 0, p = count;
+  if (format == DECIMAL_SIGNIFICANT) {
+    if (unsigned(count - 1) > 36u) return {0, false};
+    x = decimal_exponent_estimate<true>(m, bits);
+    p = count - 1 - x;
+  } else {
+    if (unsigned(count) > 37u) return {0, false};
+    // the size guard of convert()
+    if (exponent + bits + floor_log2_pow10(count) + 1 > 126) return {0, false};
+  }
+  const int t = exact_shift(exponent, bits, p);
+  if (unsigned(p) > unsigned(exact_p_max) || unsigned(t - 128) >= 128u)
+    return convert_wide_by_table(high, low, exponent, format, count, digits);
+  const exact_scaled v = scale_exactly(m, bits, p, t);
+  uint128 n;
+  int n_digits = count;
+  if (format == DECIMAL_SIGNIFICANT) {
+    const uint128 limit = pow10_128.v[count];
+    if (v.integer < limit) {
+      n = round_exactly(v);
+    } else {  // s + 1 digits: 10^x lies below m
+      n = round_exactly_tenth(v);
+      ++x;
+    }
+    if (n == limit) {  // carried over to the next power of ten
+      n = pow10_128.v[count - 1];
+      ++x;
+    }
+  } else {
+    n = round_exactly(v);
+    const int length = decimal_length(n);
+    if (length > decimal_max_digits) return {0, false};
+    x = length > count ? length - count : 0;  // the integer digits
+    n_digits += x;
+  }
+  if (n_digits == 36) put_36_digits(n, digits);
+  else put_other_digits(n, n_digits, digits);
+  return {x, true};
+}
+
 // n < 10^count (1 <= count <= 18) as count digits for a scientific layout:
 // the first at out[0], the others at out[2] to out[count].  Counts of 2 to 6,
 // 8 to 12 and 14 to 18 write n x 10^(3k - count), its digits moved to the
@@ -346,7 +482,7 @@ int binary_to_decimal_spaced(uint64_t significand, int exponent, int count, char
 decimal_result binary_to_decimal(uint64_t high, uint64_t low, int exponent, decimal_format format,
                                  int count, char *digits) {
   binary_value m{high, low, exponent};
-  if (high != 0) return convert<true>(m, format, count, digits);
+  if (high != 0) return convert_wide(high, low, exponent, format, count, digits);
   if (low != 0) return convert<false>(m, format, count, digits);
   // zero: all digits 0
   if (count < (format == DECIMAL_SIGNIFICANT ? 1 : 0) || count > 37) return {0, false};

@@ -107,6 +107,30 @@ inline constexpr pow5_aligned_table pow5_aligned = [] {
   return t;
 }();
 
+// The powers of five that fit two words with their leading one moved to bit
+// 127, 5^p x 2^(127 - floor(p log2 5)), exact: for p < pow10_step the
+// aligned one-word power in the upper word (the lower one zero), for
+// pow10_step <= p <= pow5_top_max from a table made of the exact products
+// 5^27 x 5^(p - 27) (below 2^126).
+constexpr int pow5_top_max = 2 * (pow10_step - 1);
+struct pow5_top_table {
+  uint128 v[pow5_top_max - pow10_step + 1];
+};
+inline constexpr pow5_top_table pow5_top_wide = [] {
+  pow5_top_table t{};
+  for (int p = pow10_step; p <= pow5_top_max; ++p) {
+    uint128 f = multiply_64(pow5_64.v[pow10_step - 1], pow5_64.v[p - (pow10_step - 1)]);
+    while (high64(f) >> 63 == 0) f <<= 1;
+    t.v[p - pow10_step] = f;
+  }
+  return t;
+}();
+
+// 5^p x 2^(127 - floor(p log2 5)) for 0 <= p <= pow5_top_max.
+inline uint128 pow5_top(int p) {
+  return p < pow10_step ? make_uint128(pow5_aligned.v[p], 0) : pow5_top_wide.v[p - pow10_step];
+}
+
 // A 192-bit significand, least significant word first.
 struct pow10_192 {
   uint64_t w[3];

@@ -157,6 +157,81 @@ __attribute__((always_inline)) inline void multiply_by_192(uint64_t high, uint64
   }
 }
 
+// The full product of (a1 x 2^64 + a0) and (b1 x 2^64 + b0) in z[0..3],
+// least significant first.  GCC spills and zero-extends its way through the
+// carries of the same sums in 128-bit arithmetic; one chain of adds with
+// carry needs no spare register.
+inline void multiply_128(uint64_t a1, uint64_t a0, uint64_t b1, uint64_t b0, uint64_t z[4]) {
+#if defined(__GNUC__) && defined(__x86_64__)
+  uint64_t z0, z1, z2, z3;
+  __asm__(
+      "movq %[a0], %%rax\n\t"
+      "mulq %[b0]\n\t"
+      "movq %%rax, %[z0]\n\t"
+      "movq %%rdx, %[z1]\n\t"
+      "movq %[a0], %%rax\n\t"
+      "mulq %[b1]\n\t"
+      "addq %%rax, %[z1]\n\t"
+      "adcq $0, %%rdx\n\t"
+      "movq %%rdx, %[z2]\n\t"
+      "movq %[a1], %%rax\n\t"
+      "mulq %[b0]\n\t"
+      "movl $0, %k[z3]\n\t"
+      "addq %%rax, %[z1]\n\t"
+      "adcq %%rdx, %[z2]\n\t"
+      "adcq $0, %[z3]\n\t"
+      "movq %[a1], %%rax\n\t"
+      "mulq %[b1]\n\t"
+      "addq %%rax, %[z2]\n\t"
+      "adcq %%rdx, %[z3]"
+      : [z0] "=&r"(z0), [z1] "=&r"(z1), [z2] "=&r"(z2), [z3] "=&r"(z3)
+      : [a1] "r"(a1), [a0] "r"(a0), [b1] "r"(b1), [b0] "r"(b0)
+      : "rax", "rdx", "cc");
+  z[0] = z0;
+  z[1] = z1;
+  z[2] = z2;
+  z[3] = z3;
+#else
+  const uint128 p00 = multiply_64(a0, b0), p01 = multiply_64(a0, b1);
+  const uint128 p10 = multiply_64(a1, b0), p11 = multiply_64(a1, b1);
+  const uint128 middle = uint128(high64(p00)) + low64(p01) + low64(p10);  // below 3 x 2^64
+  const uint128 top = p11 + high64(p01) + high64(p10) + high64(middle);   // the product < 2^256
+  z[0] = low64(p00);
+  z[1] = low64(middle);
+  z[2] = low64(top);
+  z[3] = high64(top);
+#endif
+}
+
+// The full product of (a1 x 2^64 + a0) and b in z[0..2].
+inline void multiply_128_64(uint64_t a1, uint64_t a0, uint64_t b, uint64_t z[3]) {
+#if defined(__GNUC__) && defined(__x86_64__)
+  uint64_t z0, z1, z2;
+  __asm__(
+      "movq %[a0], %%rax\n\t"
+      "mulq %[b]\n\t"
+      "movq %%rax, %[z0]\n\t"
+      "movq %%rdx, %[z1]\n\t"
+      "movq %[a1], %%rax\n\t"
+      "mulq %[b]\n\t"
+      "addq %%rax, %[z1]\n\t"
+      "adcq $0, %%rdx\n\t"
+      "movq %%rdx, %[z2]"
+      : [z0] "=&r"(z0), [z1] "=&r"(z1), [z2] "=&r"(z2)
+      : [a1] "r"(a1), [a0] "r"(a0), [b] "r"(b)
+      : "rax", "rdx", "cc");
+  z[0] = z0;
+  z[1] = z1;
+  z[2] = z2;
+#else
+  const uint128 low = multiply_64(a0, b);
+  const uint128 high = multiply_64(a1, b) + high64(low);  // below 2^128
+  z[0] = low64(low);
+  z[1] = low64(high);
+  z[2] = high64(high);
+#endif
+}
+
 // (u1 x 2^64 + u0) / d for a divisor d with its top bit set and u1 < d, the
 // remainder into *r: division by an invariant integer (Moeller and Granlund,
 // 2011) with v = floor((2^128 - 1) / d) - 2^64.
