@@ -400,18 +400,8 @@ __attribute__((always_inline)) inline void edit_float(st_parameter_dt *dtp, cons
     field_plan plan = plan_field(f, true, compact, sign_len + k + 1 + count, k);
     size_t blanks = plan.blanks;
     char *first = result + blanks + sign_len + plan.zero_lead;  // the first integer digit or the point
-    // k integer digits and count after the point are k + count significant
-    // digits, the first of them for 10^(k - 1) (for k = 0 the first after
-    // the point, 0.1 <= m): rounded at 10^-count either way.  Converted so,
-    // F layout takes the same way through the conversion as E layout.
-    // Where the exponent is not k - 1 (zero, or a rounding up to 10^k) the
-    // digits after the point are asked for instead, and they tell.
-    const decimal_result r =
-        binary_to_decimal(m.high, m.low, m.exponent, DECIMAL_SIGNIFICANT, int(k + count), first + 1);
-    int got = r.exponent + 1;
-    if (__builtin_expect(!r.ok || size_t(got) != k, 0))
-      got = binary_to_decimal(m.high, m.low, m.exponent, DECIMAL_FRACTION, int(count), first + 1)
-                .exponent;
+    int got = binary_to_decimal(m.high, m.low, m.exponent, DECIMAL_FRACTION, int(count), first + 1)
+                  .exponent;
     if (size_t(got) == k) {
       put_blanks(result, blanks);
       // The sign and the "0" are stored whether or not the text has them:
