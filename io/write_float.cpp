@@ -162,7 +162,18 @@ inline void put_blanks(char *p, size_t n) {
 inline void move_down_one(char *to, size_t n) {
   const char *from = to + 1;
   if (n > 16) {
-    std::memmove(to, from, n);
+    // The integer digits of F layout number at most 36 (kind 16's): two or
+    // three 16-byte moves, the last ending at n; a call beyond that.
+    if (n > 48) return static_cast<void>(std::memmove(to, from, n));
+    char a[16], b[16], c[16];
+    std::memcpy(a, from, 16);
+    std::memcpy(c, from + n - 16, 16);
+    if (n > 32) {
+      std::memcpy(b, from + 16, 16);
+      std::memcpy(to + 16, b, 16);
+    }
+    std::memcpy(to, a, 16);
+    std::memcpy(to + n - 16, c, 16);
   } else if (n >= 8) {
     uint64_t a, b;
     std::memcpy(&a, from, 8);
