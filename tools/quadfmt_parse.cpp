@@ -9,6 +9,10 @@
 
 #include <quadlist/quadlist.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // Bytes of one real of the kind as the run-time reads it: kind 10 in the
@@ -113,11 +117,18 @@ inline __attribute__((always_inline)) hex_lanes classify16(const char *s) {
   return l;
 }
 
-// Whether every lane of a classification is 0xFF.
+// Whether every lane of a classification is 0xFF: the lanes' top bits in
+// one mask where the target gathers them in one instruction (SSE2).
 inline __attribute__((always_inline)) bool all_lanes(bytes16 valid) {
+#if defined(__SSE2__)
+  __m128i v;
+  std::memcpy(&v, &valid, 16);
+  return _mm_movemask_epi8(v) == 0xFFFF;
+#else
   uint64_t ok[2];
   std::memcpy(ok, &valid, 16);
   return (ok[0] & ok[1]) == ~0ull;
+#endif
 }
 
 // The sixteen digits of classified lanes, most significant first, as 64
@@ -386,7 +397,9 @@ inline __attribute__((always_inline)) size_t real_bits_of(const char *tok, size_
                                                           size_t prefix, real_bits *out) {
   const size_t len = prefix + 2 * kind;  // two digits a byte, 20 for kind 10's 10 bytes
   if (len > avail) return 0;
-  std::memset(out->value, 0, sizeof out->value);
+  // A pattern of `kind` bytes: kind 16's fills every byte, the others leave
+  // bytes behind them, which are to be zero.
+  if (size_t(kind) < sizeof out->value) std::memset(out->value, 0, sizeof out->value);
   if (parse_bits(tok + prefix - 2, 2 + 2 * kind, kind, out->value) != PARSE_OK) return 0;
   out->kind = kind;
   return len;
