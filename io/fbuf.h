@@ -49,7 +49,7 @@ void write_failed(st_parameter_dt *dtp) QL_INTERNAL(write_failed);
 // goes behind it (in place when the buffer has room, as it nearly always
 // does).  In line: every statement, and every record of a run of them,
 // ends here.
-inline void next_record(st_parameter_dt *dtp) {
+__attribute__((always_inline)) inline void next_record(st_parameter_dt *dtp) {
   gfc_unit *u = dt_priv(dtp).current_unit;
   struct fbuf *f = u->fbuf;
   u->current_record = 0;
