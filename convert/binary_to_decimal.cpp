@@ -98,11 +98,30 @@ inline uint64_t split_ten18(uint128 v, uint64_t *low) {
   return high;
 }
 
+// v = high x 10^18 + low for v < 10^36 < 2^120, by one product: with
+// u = floor(v / 2^56) < 2^64 and R = floor(2^122 / 10^18) = 2^122 / 10^18 -
+// r (0 <= r < 1), q = floor(u x R / 2^66) lies below v / 10^18 by less than
+// 2^56 / 10^18 + u x r / 2^66 < 0.08 + 0.25, so it is the high part or one
+// less, and the remainder's one comparison settles which.  The remainder
+// is below 2 x 10^18 < 2^64: its low word is all of it.
+inline uint64_t split_ten18_below_ten36(uint128 v, uint64_t *low) {
+  constexpr uint64_t reciprocal = 0x49C97747490EAE83ull;  // floor(2^122 / 10^18)
+  const uint64_t u = shift_right_pair(high64(v), low64(v), 56);
+  uint64_t q = high64(multiply_64(u, reciprocal)) >> 2;
+  uint64_t r = low64(v) - q * ten18;
+  if (r >= ten18) {
+    r -= ten18;
+    ++q;
+  }
+  *low = r;
+  return q;
+}
+
 // Writes v < 10^36 as exactly 36 digits (all that binary128 asks for),
 // straight to `out` as two pieces of 18.
 __attribute__((always_inline)) inline void put_36_digits(uint128 v, char *out) {
   uint64_t low;
-  uint64_t high = split_ten18(v, &low);
+  uint64_t high = split_ten18_below_ten36(v, &low);
   put_triples<6>(high, out);  // its spare byte falls on the low piece's first
   put_triples<6, true>(low, out + 18);
 }
@@ -309,11 +328,14 @@ __attribute__((always_inline)) inline decimal_result convert(const binary_value 
 constexpr int exact_p_max = pow5_top_max;
 
 // V = T / 2^t, split at the point: the integer part, the 64 bits after the
-// point, and whether any bit below those is set.
+// point, and the bits below those (rest(): whether any is set), asked for
+// only when the fraction alone cannot decide.
 struct exact_scaled {
   uint128 integer;
   uint64_t fraction;
-  bool rest;
+  uint64_t next_word, below;  // the bits below: next_word's low `cut` bits and all of below
+  int cut;
+  bool rest() const { return ((next_word << 1 << (63 - cut)) | below) != 0; }
 };
 
 // The shift t for a significand of `bits` bits at exponent e and the power
@@ -348,14 +370,14 @@ __attribute__((always_inline)) inline exact_scaled scale_exactly(const binary_va
   }
   // V's integer part is (t3:t2) >> b, its fraction's 64 bits (t2:t1) >> b,
   // and below them lie t1's low b bits and `below`.
-  return {make_uint128(t3 >> b, shift_right_pair(t3, t2, b)), shift_right_pair(t2, t1, b),
-          ((t1 << 1 << (63 - b)) | below) != 0};
+  return {make_uint128(t3 >> b, shift_right_pair(t3, t2, b)), shift_right_pair(t2, t1, b), t1,
+          below, b};
 }
 
 // round(V) to nearest, ties to even.
 inline uint128 round_exactly(const exact_scaled &v) {
   bool up = v.fraction >> 63;
-  if (v.fraction == half) up = v.rest || (low64(v.integer) & 1);
+  if (v.fraction == half) up = v.rest() || (low64(v.integer) & 1);
   return v.integer + uint128(up);
 }
 
@@ -363,7 +385,7 @@ inline uint128 round_exactly(const exact_scaled &v) {
 inline uint128 round_exactly_tenth(const exact_scaled &v) {
   unsigned r;
   const uint128 q = divide_10(v.integer, &r);
-  bool up = r > 5 || (r == 5 && (v.fraction != 0 || v.rest || (low64(q) & 1)));
+  bool up = r > 5 || (r == 5 && (v.fraction != 0 || v.rest() || (low64(q) & 1)));
   return q + uint128(up);
 }
 

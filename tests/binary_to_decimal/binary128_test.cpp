@@ -2,6 +2,8 @@
 // the exact reference, and the values of list editing's examples.
 #include "tests/support/binary_to_decimal_check.h"
 
+#include <vector>
+
 namespace {
 
 using namespace b2d_check;
@@ -74,6 +76,125 @@ TEST(Binary128ToDecimal, TwoWordSignificandsOfEveryLength) {
       ASSERT_TRUE(r.ok) << bits << " bits, 2^" << e;
       EXPECT_EQ(std::string(got, size_t(s)), want.text) << bits << " bits, 2^" << e << ", " << s;
       EXPECT_EQ(r.exponent, want.exponent) << bits << " bits, 2^" << e << ", " << s;
+    }
+  }
+}
+
+// The exact scaling of two-word significands takes 10^p for 0 <= p <= 54
+// and the table path the rest: at every count, the decades where p runs
+// from -1 to 1 and from 53 to 56 (both ends of the exact path and the first
+// values past them), with their neighbours, the values that carry over to
+// the next power of ten (s nines and a 5 at s digits), and exact ties
+// (M x 5^p / 2 with M odd, at the largest p whose ties have s digits).
+TEST(Binary128ToDecimal, ExactScalingEdges) {
+  std::mt19937_64 rng(seed() + 3);
+  for (int s = 1; s <= 37; ++s) {
+    // x = floor(log10 m) = s - 1 - p
+    for (int p : {-1, 0, 1, 53, 54, 55, 56}) {
+      const int x = s - 1 - p;
+      const u128 powers[] = {binary128.nearest(1, x), binary128.nearest(1, x + 1)};
+      for (u128 b : powers)
+        for (int d = -2; d <= 2; ++d)
+          ASSERT_TRUE(check(binary128, binary128.step(b, d), DECIMAL_SIGNIFICANT, s))
+              << "10^" << x << " s=" << s;
+      // 9.99...95 x 10^x rounds up to 10^(x + 1) at s digits
+      u128 nines = 1;
+      for (int i = 0; i <= s; ++i) nines *= 10;
+      const u128 carry = binary128.nearest(nines - 5, x - s);
+      for (int d = -1; d <= 1; ++d)
+        ASSERT_TRUE(check(binary128, binary128.step(carry, d), DECIMAL_SIGNIFICANT, s))
+            << "carry to 10^" << x + 1 << " s=" << s;
+      // a random significand in the decade
+      const u128 any = binary128.nearest((u128(rng()) << 64 | rng()) % (nines / 10) + nines / 100, x - s);
+      ASSERT_TRUE(check(binary128, any, DECIMAL_SIGNIFICANT, s)) << hex(any) << " s=" << s;
+    }
+    // Ties: V = M x 5^p / 2 with M odd has s digits for M in [2 x 10^(s-1) /
+    // 5^p, 2 x 10^s / 5^p), at every p of the exact path: the least such M,
+    // whose value lies just above a power of ten (where the decimal exponent
+    // estimate falls one short and the digits come from V / 10), and one in
+    // the middle; each with the neighbours whose distance to the tie lies
+    // below the fraction's 64 bits at small counts.
+    for (int p = 0; p <= 54; ++p) {
+      exact::natural five(1), a(2), b(2), rest;
+      for (int j = 0; j < p; ++j) five.times(5);
+      a.times_pow10(s - 1);
+      b.times_pow10(s);
+      if (five.bits() > 125) continue;
+      const u128 lo = exact::divide(a, five, &rest) + 1, hi = exact::divide(b, five, &rest);
+      for (u128 m : {lo | 1, (lo + (hi - lo) / 2) | 1}) {
+        if (m >= hi || m >> 113 != 0) continue;
+        int bits_m = 0;
+        for (u128 t = m; t != 0; t >>= 1) ++bits_m;
+        const u128 tie = binary128.pattern(m << (113 - bits_m), -1 - p - (113 - bits_m));
+        for (int d = -1; d <= 1; ++d)
+          ASSERT_TRUE(check(binary128, binary128.step(tie, d), DECIMAL_SIGNIFICANT, s))
+              << "tie at p=" << p << " s=" << s;
+      }
+    }
+  }
+}
+
+// Values a hair above a tie between two values of s digits with the even one
+// below: the 64 bits after the point read exactly one half, and the hair
+// lies only in the two lowest words of the exact product (below its bit
+// 128), which for V below 2^64 move out of the way of the upper ones.
+TEST(Binary128ToDecimal, ExactScalingHairAboveATie) {
+  struct row {
+    uint64_t high, low;
+    int s;
+  };
+  const row rows[] = {
+      {0x3FDC0001834566B7ull, 0xA662667345B454C1ull, 10},  // 2910450226.5 + a hair
+      {0x3FED4F02C415F427ull, 0x118E5E2C4F2121FAull, 5},   // 49920.5 + a hair
+  };
+  for (const row &r : rows) ASSERT_TRUE(check(binary128, u128(r.high) << 64 | r.low, DECIMAL_SIGNIFICANT, r.s));
+}
+
+// F layout of the list field: 36 - k digits after the point for 10^(k-1) <=
+// m < 10^k, all within the exact path; at each k the powers of ten, their
+// neighbours and the values that round up to one more integer digit.
+TEST(Binary128ToDecimal, ExactScalingFixedLayout) {
+  for (int k = 0; k <= 36; ++k) {
+    const int q = 36 - k;
+    u128 nines = 1;
+    for (int i = 0; i <= 36; ++i) nines *= 10;
+    const u128 cases[] = {binary128.nearest(1, k - 1), binary128.nearest(1, k),
+                          binary128.nearest(nines - 5, k - 37)};
+    for (u128 b : cases)
+      for (int d = -2; d <= 2; ++d) {
+        const u128 v = binary128.step(b, d);
+        const exact::magnitude m = binary128.magnitude(v);
+        const int x = exact::decimal_exponent(m.sig, m.e);
+        if (x + 1 == k) ASSERT_TRUE(check(binary128, v, DECIMAL_FRACTION, q)) << "k=" << k;
+      }
+  }
+}
+
+// decimal_digits_write at every count: the largest and smallest values of
+// n digits, values whose halves of 18 digits sit at their ends (where the
+// split by 10^18 takes its correction or not), and random ones.
+TEST(DecimalDigitsWrite, EveryCount) {
+  std::mt19937_64 rng(seed() + 4);
+  const u128 e18 = 1000000000000000000ull;
+  for (int n = 1; n <= 37; ++n) {
+    u128 limit = 1;
+    for (int i = 0; i < n; ++i) limit *= 10;
+    std::vector<u128> values = {0, 1, limit - 1, limit / 10, limit / 10 + 1};
+    if (n > 18) {
+      const u128 high_limit = limit / e18;
+      for (u128 high : {u128(0), u128(1), high_limit / 10, high_limit - 1})
+        for (u128 low : {u128(0), u128(1), e18 - 1, e18 - 2, e18 / 2})
+          if (high * e18 + low < limit) values.push_back(high * e18 + low);
+    }
+    for (int i = 0; i < 200; ++i) values.push_back((u128(rng()) << 64 | rng()) % limit);
+    for (u128 v : values) {
+      char got[40];
+      std::memset(got, '#', sizeof got);
+      decimal_digits_write(uint128(v), n, got);
+      std::string want(size_t(n), '0');
+      u128 t = v;
+      for (int i = n - 1; i >= 0; --i, t /= 10) want[size_t(i)] = char('0' + int(t % 10));
+      ASSERT_EQ(std::string(got, size_t(n)), want) << "n=" << n;
     }
   }
 }

@@ -96,6 +96,9 @@ struct injected_fault {
   int narrow_power_p = 1 << 30;  // the narrow shortest power for this p a margin low
   int narrow_margin_cut = 0;     // the narrow shortest margin this much smaller
   int narrow_k_q = 1 << 30;  // the narrow shortest k one higher at this q (3/4 width)
+  int exact_power_p = 1 << 30;  // the exact scaling's 5^p one unit high at this p
+  int exact_shift_raise = 0;    // the exact scaling's shift this much larger
+  int split_shift_cut = 0;      // the 36-digit split's first shift this much smaller
 };
 injected_fault fault;
 bool quiet = false;  // the self-test prints only its own lines
@@ -141,6 +144,14 @@ constexpr int64_t shortest_log10_2_q32 = 1292913986;
 // shifted left by 128 - first, first in [shortest_first_min, 128].
 constexpr int shortest_first_min = 124;
 
+// convert/binary_to_decimal.cpp, exact_shift(): V = T / 2^t with t = 254 -
+// floor(log2 m) - floor(p log2 10), taken for 128 <= t < 256.
+constexpr int exact_shift_base = 254;
+// convert/binary_to_decimal.cpp, split_ten18_below_ten36(): q = floor(floor(v
+// / 2^split_shift) x R / 2^(64 + split_extra_bits)), R = split_reciprocal.
+constexpr int split_shift = 56, split_extra_bits = 2;
+constexpr uint64_t split_reciprocal = 0x49C97747490EAE83ull;
+
 // The code each constant above is read from, as it stands in the sources:
 // the program fails when the code says otherwise, so that the proof never
 // runs on constants the conversions no longer use.
@@ -163,6 +174,12 @@ const constant_in_code constants_in_code[] = {
     {"convert/decimal_to_binary.cpp", "d.nw <= 19 && !d.truncated"},  // one_product_digits
     {"convert/decimal_to_binary.h", "(in_current + n > 19, 0)"},      // one_product_digits
     {"convert/decimal_to_binary.h", "static_assert(f.p <= 53"},                 // one_product_max_p
+    {"convert/binary_to_decimal.cpp", "return 254 - (e + bits - 1) - floor_log2_pow10(p);"},  // exact_shift_base
+    {"convert/binary_to_decimal.cpp", "unsigned(t - 128) >= 128u"},     // the exact path's window
+    {"convert/binary_to_decimal.cpp", "constexpr int exact_p_max = pow5_top_max;"},  // its powers
+    {"convert/binary_to_decimal.cpp", "reciprocal = 0x49C97747490EAE83ull;"},  // split_reciprocal
+    {"convert/binary_to_decimal.cpp", "shift_right_pair(high64(v), low64(v), 56);"},  // split_shift
+    {"convert/binary_to_decimal.cpp", "multiply_64(u, reciprocal)) >> 2;"},  // split_extra_bits
 };
 static_assert(near_band == 4 && grid_bits == 56 && log10_2_q32 == 1292913986 &&
               shortest_log10_2_q32 == 1292913986 && shortest_first_min == 124 &&
@@ -569,6 +586,152 @@ bool prove_binary_to_decimal(const format &f, int threads) {
   return out.failures.empty();
 }
 
+// ---- Binary to decimal: the exact scaling of two-word significands. ----
+//
+// convert/binary_to_decimal.cpp scales a significand M of 65 to 128 bits
+// (its bit length b) by 10^p for 0 <= p <= exact_p_max (pow5_top_max) without the table:
+// M' = M x 2^(128 - b) and F = pow5_top(p) = 5^p x 2^k, each with its top
+// bit at bit 127, T = M' x F on four words, V = m x 10^p = T / 2^t.  The
+// integer part, the 64 bits after the point and the bits below them are read
+// from T's words for 128 <= t < 256.  The program checks, with the library's
+// own accessor: F = 5^p x 2^k exactly with its top bit at 127 for every p;
+// and for every binary128 exponent, every decimal exponent estimate its
+// significands get, every bit length among them and every count that takes
+// the path (1-37 significant digits, and the digits after the point of list
+// editing's F layout): that t is V's exact shift (e + p = 128 - b + k - t),
+// that 128 <= t < 256, so that the path is taken and V's integer part lies in
+// T's top two words, and, for significant digits, that the largest V of the
+// range lies below 2^127, so that the integer part rounded up or its tenth
+// stay within 128 bits.  The 36-digit writer's split by 10^18 is checked
+// too: R = floor(2^(s + 64 + x) / 10^18) for its shift s and extra bits x,
+// (10^36 - 1) / 2^s below 2^64, and the quotient's shortfall below 1.
+
+struct exact_result {
+  std::mutex lock;
+  std::vector<std::string> failures;
+  long cases = 0;
+  int e_low = 1 << 30, e_high = -(1 << 30), t_low = 1 << 30, t_high = -(1 << 30);
+  void fail(const std::string &s) {
+    std::lock_guard<std::mutex> g(lock);
+    if (failures.size() < 20) failures.push_back(s);
+  }
+};
+
+// pow5_top(p) as a number, and 5^p x 2^k for the k that puts 5^p's top bit at 127.
+natural exact_power(int p) {
+  const uint128 f = pow5_top(p);
+  return natural(u128(high64(f)) << 64 | (u128(low64(f)) + (p == fault.exact_power_p ? 1 : 0)));
+}
+int exact_power_lift(int p) { return 128 - fives.at(size_t(p)).bits(); }
+
+// One exponent, estimate, bit length and power: the shift and its window; and
+// for significant digits, V below 2^127 for the largest significand M.
+void check_exact_case(const format &f, int e, int x, int bits, int p, u128 M, bool significant,
+                      exact_result &out, long *cases, int *tlo, int *thi) {
+  ++*cases;
+  const int t = exact_shift_base - (e + bits - 1) - floor_log2_pow10(p) + fault.exact_shift_raise;
+  const std::string at = where(f, e, x, 0) + " bits=" + std::to_string(bits) + " p=" +
+                         std::to_string(p) + (significant ? "" : " (F layout)");
+  if (e + p != (128 - bits) + exact_power_lift(p) - t) out.fail(at + ": the shift is not V's");
+  if (t < 128 || t >= 256) out.fail(at + ": the shift " + std::to_string(t) + " leaves the words");
+  *tlo = t < *tlo ? t : *tlo;
+  *thi = t > *thi ? t : *thi;
+  if (significant) {  // M x 5^p x 2^(e + p) < 2^127
+    const int s = e + p;
+    if (compare(shifted(product(of(M), fives.at(size_t(p))), s), shifted(of(u128(1) << 127), -s)) >= 0)
+      out.fail(at + ": V reaches 2^127");
+  }
+}
+
+void check_exact_exponent(const format &f, int e, exact_result &out, long *cases, int *tlo,
+                          int *thi, bool *taken) {
+  const u128 hi = (u128(1) << f.precision) - 1;
+  const u128 lo = e == f.emin ? 1 : u128(1) << (f.precision - 1);
+  const int xl = estimate(lo, e), xh = estimate(hi, e);
+  if (xh < -pow5_top_max - 1 || xl > 37) return;  // no count takes the path
+  u128 next = lo;
+  for (int x = xl; x <= xh; ++x) {
+    const u128 last = last_with_estimate_at_most(next, hi, e, x);
+    if (last + 1 == next) continue;
+    for (int bits = bit_length(next); bits <= bit_length(last); ++bits) {
+      if (bits < 65) continue;  // one word: not this path
+      const u128 top = last < (u128(1) << bits) - 1 ? last : (u128(1) << bits) - 1;
+      for (int s = 1; s <= 37; ++s) {
+        const int p = s - 1 - x;
+        if (p < 0 || p > pow5_top_max) continue;
+        check_exact_case(f, e, x, bits, p, top, true, out, cases, tlo, thi);
+        *taken = true;
+      }
+      for (int k = x + 1; k <= x + 2; ++k) {  // F layout: 10^(k-1) <= m < 10^k
+        if (k < 0 || k > f.digits) continue;
+        const int q = f.digits - k;
+        if (q <= pow5_top_max) check_exact_case(f, e, x, bits, q, top, false, out, cases, tlo, thi);
+      }
+    }
+    next = last + 1;
+  }
+}
+
+bool prove_exact_wide(const format &f, int threads) {
+  exact_result out;
+  // Every power against 5^p.
+  for (int p = 0; p <= pow5_top_max; ++p) {
+    const natural F = exact_power(p);
+    natural want = fives.at(size_t(p));
+    want.shift_left(exact_power_lift(p));
+    if (F.bits() != 128 || compare(F, want) != 0)
+      out.fail("pow5_top(" + std::to_string(p) + ") is not 5^p with its top bit at 127");
+  }
+  std::atomic<int> next_e{f.emin};
+  std::vector<std::thread> pool;
+  for (int i = 0; i < threads; ++i)
+    pool.emplace_back([&] {
+      long cases = 0;
+      int tlo = 1 << 30, thi = -(1 << 30), elo = 1 << 30, ehi = -(1 << 30);
+      for (int e; (e = next_e.fetch_add(1)) <= f.emax;) {
+        bool taken = false;
+        check_exact_exponent(f, e, out, &cases, &tlo, &thi, &taken);
+        if (taken) {
+          elo = e < elo ? e : elo;
+          ehi = e > ehi ? e : ehi;
+        }
+      }
+      std::lock_guard<std::mutex> g(out.lock);
+      out.cases += cases;
+      out.t_low = tlo < out.t_low ? tlo : out.t_low;
+      out.t_high = thi > out.t_high ? thi : out.t_high;
+      out.e_low = elo < out.e_low ? elo : out.e_low;
+      out.e_high = ehi > out.e_high ? ehi : out.e_high;
+    });
+  for (auto &t : pool) t.join();
+
+  // The split of v < 10^36: u = floor(v / 2^s) < 2^64, and v / 10^18 - u x R
+  // / 2^(64 + x) = r / 10^18 + u x (2^(s + 64 + x) / 10^18 - R) / 2^(64 + x)
+  // with r < 2^s, below 1 when (2^s - 1) x 2^(64 + x) + u_max x (2^(s + 64
+  // + x) - R x 10^18) < 10^18 x 2^(64 + x).
+  const int sh = split_shift - fault.split_shift_cut, xb = split_extra_bits;
+  natural R = of(u128(split_reciprocal)), scaled_one = of(1);
+  scaled_one.shift_left(sh + 64 + xb);
+  natural R_ten = product(R, ten(18)), R1_ten = product(of(u128(split_reciprocal) + 1), ten(18));
+  if (compare(R_ten, scaled_one) > 0 || compare(R1_ten, scaled_one) <= 0)
+    out.fail("the split's reciprocal is not floor(2^(s + 64 + x) / 10^18)");
+  natural v_max = ten(36);  // 10^36 - 1 >> s below 2^64: 10^36 <= 2^(64 + s)
+  if (compare(v_max, shifted(of(1), 64 + sh)) > 0) out.fail("the split's u does not fit a word");
+  natural lhs = of((u128(1) << sh) - 1), gap = scaled_one;
+  lhs.shift_left(64 + xb);
+  gap.subtract(R_ten);
+  lhs.add(product(of(~u128(0) >> 64), gap));
+  if (compare(lhs, shifted(ten(18), 64 + xb)) >= 0) out.fail("the split's quotient may fall short by 2");
+
+  for (const std::string &s : out.failures) say("FAILED %s\n", s.c_str());
+  say("%s exact scaling: %s for 5^0..5^%d (pow5_top) and exponents %d..%d (%ld cases): V = T / "
+      "2^t exactly, t in [%d, %d] within the window, V below 2^127; 36-digit split by 10^18 in "
+      "one product and one correction\n",
+      f.name, out.failures.empty() ? "PROVED" : "NOT PROVED", pow5_top_max, out.e_low, out.e_high,
+      out.cases, out.t_low, out.t_high);
+  return out.failures.empty();
+}
+
 // ---- Shortest digits of the wide formats. ----
 //
 // convert/shortest_decimal.cpp's wide path (x87 extended, binary128, the
@@ -911,6 +1074,8 @@ bool prove_all(int threads) {
   ok &= constants_match_the_code(QUADLIST_SOURCE_DIR);
   for (const format &f : formats) ok &= prove_binary_to_decimal(f, threads);
   for (const format &f : formats)
+    if (f.precision > 64) ok &= prove_exact_wide(f, threads);
+  for (const format &f : formats)
     if (f.precision > 53) ok &= prove_shortest_wide(f, threads);
   if (!quiet)
     for (const format &f : formats)
@@ -961,8 +1126,16 @@ bool self_test(int threads) {
   wide_shortest[0].f.shortest_q = -1000;
   wide_shortest[1].what = "the wide shortest path's least first bit 125";
   wide_shortest[1].f.first_min_raise = 1;
+  trial exact_wide[3];
+  exact_wide[0].what = "the exact scaling's 5^40 one unit high";
+  exact_wide[0].f.exact_power_p = 40;
+  exact_wide[1].what = "the exact scaling's shift one larger";
+  exact_wide[1].f.exact_shift_raise = 1;
+  exact_wide[2].what = "the 36-digit split's first shift 55";
+  exact_wide[2].f.split_shift_cut = 1;
   std::vector<trial> all(std::begin(trials), std::end(trials));
   all.insert(all.end(), std::begin(wide_shortest), std::end(wide_shortest));
+  all.insert(all.end(), std::begin(exact_wide), std::end(exact_wide));
   for (const trial &t : all) {
     fault = t.f;
     bool caught = !prove_all(threads);
