@@ -383,6 +383,9 @@ __attribute__((always_inline)) inline void edit_float(st_parameter_dt *dtp, cons
   // value that rounds up to one more integer digit; neither happens with the
   // list edit records), they are taken out and placed the general way.
   if (layout.e_layout) {
+    // E layout's count, as choose_layout gives it, is a constant of the edit
+    // record: so is the whole layout but for the sign.
+    count = size_t(f->d - comp_d + 1);
     bool exponent_field = !(compact && v.category == REAL_ZERO);
     size_t text_len = sign_len + count + 1 + (exponent_field ? 2 + size_t(f->e) : 0);
     size_t blanks = plan_field(f, false, compact, text_len, 1).blanks;
