@@ -27,6 +27,16 @@
 #include "convert/pow10_table.h"
 #include "convert/uint128.h"
 
+// The conversions binary_to_decimal hands a request to take its own
+// arguments in the same registers, so that handing over is one jump: GCC
+// would otherwise drop or specialise parameters of these file-local
+// functions and move every argument at the entry.
+#if defined(__GNUC__) && !defined(__clang__)
+#define SAME_ARGUMENTS __attribute__((noinline, noipa))
+#else
+#define SAME_ARGUMENTS __attribute__((noinline))
+#endif
+
 namespace {
 
 // v / 10 and v % 10 in 64-bit steps: 2^64 = 10 x 1844674407370955161 + 6.
@@ -140,7 +150,7 @@ __attribute__((always_inline)) inline void put_digits(uint128 v, int n, char *ou
     put_triples<6>(low64(v), end - 18);
   } else {
     uint64_t low;
-    uint64_t high = split_ten18(v, &low);
+    uint64_t high = n <= 36 ? split_ten18_below_ten36(v, &low) : split_ten18(v, &low);
     // The high piece first: its spare byte falls on the low one's first.
     if (n <= 24) {
       put_triples<2>(high, end - 24);
@@ -199,7 +209,8 @@ __attribute__((always_inline)) inline scaled scale(const binary_value &m, int p)
   // M x P in words z[0] (least significant) to z[4]; z[4] = 0 unless wide
   // (M x P < 2^(64 + 192)).
   uint64_t z[5];
-  multiply_by_192<wide>(m.high, m.low, power.w, z);
+  if (wide) multiply_128_by_192(m.high, m.low, power.w, z);
+  else multiply_by_192<false>(m.high, m.low, power.w, z);
   // V = M x P x 2^-shift; the fraction's 64 bits begin at bit shift - 64,
   // which is never negative while V < 2^127 (M x P >= 2^191), and lies in
   // z1 for all but the smallest significands.
@@ -389,8 +400,8 @@ inline uint128 round_exactly_tenth(const exact_scaled &v) {
   return q + uint128(up);
 }
 
-// The table path for a two-word significand, out of the exact path's way.
-__attribute__((noinline)) decimal_result convert_wide_by_table(uint64_t high, uint64_t low,
+// The table path for a two-word significand.
+SAME_ARGUMENTS decimal_result convert_wide_by_table(uint64_t high, uint64_t low,
                                                                int exponent,
                                                                decimal_format format, int count,
                                                                char *digits) {
@@ -402,10 +413,23 @@ __attribute__((noinline)) void put_other_digits(uint128 v, int n, char *out) {
   put_digits(v, n, out);
 }
 
+// Whether a two-word significand of binary exponent l = floor(log2 m) is
+// sent to convert_exactly: digits after the point always, significant
+// digits where p = count - 1 - floor(l log10 2) lies in [1, exact_p_max]
+// (l log10 2 from 78913 / 2^18, floor(log10 m) that or one more, the
+// estimate one less than that or not: p is in [0, exact_p_max + 1], and
+// nearly always in the exact path's window).  Any choice is right, as both
+// paths convert every request; this one keeps the table path's requests
+// out of the exact path's frame.
+inline bool exact_path_likely(int l, decimal_format format, int count) {
+  return format != DECIMAL_SIGNIFICANT ||
+         unsigned(count - 2 - ((l * 78913) >> 18)) < unsigned(exact_p_max);
+}
+
 // The conversion of a nonzero two-word significand: exact where the scale
 // 10^p has 0 <= p <= exact_p_max and the shift t lies in [128, 256), by the
 // table elsewhere.  The same requests are refused as by convert().
-__attribute__((noinline)) decimal_result convert_wide(uint64_t high, uint64_t low, int exponent,
+SAME_ARGUMENTS decimal_result convert_exactly(uint64_t high, uint64_t low, int exponent,
                                                       decimal_format format, int count,
                                                       char *digits) {
   const binary_value m{high, low, exponent};
@@ -501,16 +525,31 @@ int binary_to_decimal_spaced(uint64_t significand, int exponent, int count, char
   return x;
 }
 
-decimal_result binary_to_decimal(uint64_t high, uint64_t low, int exponent, decimal_format format,
-                                 int count, char *digits) {
-  binary_value m{high, low, exponent};
-  if (high != 0) return convert_wide(high, low, exponent, format, count, digits);
-  if (low != 0) return convert<false>(m, format, count, digits);
+namespace {
+
+// One word or zero (the upper word is zero), in the same registers as
+// binary_to_decimal's.
+SAME_ARGUMENTS decimal_result convert_one_word(uint64_t, uint64_t low, int exponent,
+                                                          decimal_format format, int count,
+                                                          char *digits) {
+  if (low != 0) return convert<false>(binary_value{0, low, exponent}, format, count, digits);
   // zero: all digits 0
   if (count < (format == DECIMAL_SIGNIFICANT ? 1 : 0) || count > 37) return {0, false};
   static constexpr char zeros[decimal_max_digits + 1] = "0000000000000000000000000000000000000";
   copy_bytes(digits, zeros, size_t(count));
   return {0, true};
+}
+
+}  // namespace
+
+decimal_result binary_to_decimal(uint64_t high, uint64_t low, int exponent, decimal_format format,
+                                 int count, char *digits) {
+  if (high != 0) {
+    if (exact_path_likely(exponent + 127 - __builtin_clzll(high), format, count))
+      return convert_exactly(high, low, exponent, format, count, digits);
+    return convert_wide_by_table(high, low, exponent, format, count, digits);
+  }
+  return convert_one_word(high, low, exponent, format, count, digits);
 }
 
 namespace {
@@ -542,5 +581,14 @@ scaled_fixed binary_times_pow10(const binary_value &m, int p) {
   return {v.integer, v.fraction};
 }
 
-void decimal_digits_write(uint128 v, int n, char *out) { put_digits(v, n, out); }
+namespace {
+// 36 digits in a frame of their own: the two pieces' registers would
+// otherwise be saved and restored around every other count too.
+__attribute__((noinline)) void write_36_digits(uint128 v, char *out) { put_36_digits(v, out); }
+}  // namespace
+
+void decimal_digits_write(uint128 v, int n, char *out) {
+  if (n == 36) return write_36_digits(v, out);
+  put_digits(v, n, out);
+}
 

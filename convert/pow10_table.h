@@ -120,7 +120,7 @@ inline constexpr pow5_top_table pow5_top_wide = [] {
   pow5_top_table t{};
   for (int p = pow10_step; p <= pow5_top_max; ++p) {
     uint128 f = multiply_64(pow5_64.v[pow10_step - 1], pow5_64.v[p - (pow10_step - 1)]);
-    while (high64(f) >> 63 == 0) f <<= 1;
+    while (high64(f) >> 63 == 0) f = f << 1;
     t.v[p - pow10_step] = f;
   }
   return t;

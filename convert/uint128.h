@@ -232,6 +232,56 @@ inline void multiply_128_64(uint64_t a1, uint64_t a0, uint64_t b, uint64_t z[3])
 #endif
 }
 
+// The full product of (a1 x 2^64 + a0) and the 192-bit p (least
+// significant word first) in z[0..4]: multiply_by_192<true> in one chain of
+// adds with carry, for the callers that keep their operands in registers.
+inline void multiply_128_by_192(uint64_t a1, uint64_t a0, const uint64_t p[3], uint64_t z[5]) {
+#if defined(__GNUC__) && defined(__x86_64__)
+  uint64_t z0, z1, z2, z3, z4;
+  __asm__(
+      "movq %[a0], %%rax\n\t"
+      "mulq %[p0]\n\t"
+      "movq %%rax, %[z0]\n\t"
+      "movq %%rdx, %[z1]\n\t"
+      "movq %[a0], %%rax\n\t"
+      "mulq %[p1]\n\t"
+      "addq %%rax, %[z1]\n\t"
+      "adcq $0, %%rdx\n\t"
+      "movq %%rdx, %[z2]\n\t"
+      "movq %[a0], %%rax\n\t"
+      "mulq %[p2]\n\t"
+      "addq %%rax, %[z2]\n\t"
+      "adcq $0, %%rdx\n\t"
+      "movq %%rdx, %[z3]\n\t"
+      "movq %[a1], %%rax\n\t"
+      "mulq %[p0]\n\t"
+      "movl $0, %k[z4]\n\t"
+      "addq %%rax, %[z1]\n\t"
+      "adcq %%rdx, %[z2]\n\t"
+      "adcq $0, %[z3]\n\t"
+      "adcq $0, %[z4]\n\t"
+      "movq %[a1], %%rax\n\t"
+      "mulq %[p1]\n\t"
+      "addq %%rax, %[z2]\n\t"
+      "adcq %%rdx, %[z3]\n\t"
+      "adcq $0, %[z4]\n\t"
+      "movq %[a1], %%rax\n\t"
+      "mulq %[p2]\n\t"
+      "addq %%rax, %[z3]\n\t"
+      "adcq %%rdx, %[z4]"
+      : [z0] "=&r"(z0), [z1] "=&r"(z1), [z2] "=&r"(z2), [z3] "=&r"(z3), [z4] "=&r"(z4)
+      : [a1] "r"(a1), [a0] "r"(a0), [p0] "m"(p[0]), [p1] "m"(p[1]), [p2] "m"(p[2])
+      : "rax", "rdx", "cc");
+  z[0] = z0;
+  z[1] = z1;
+  z[2] = z2;
+  z[3] = z3;
+  z[4] = z4;
+#else
+  multiply_by_192<true>(a1, a0, p, z);
+#endif
+}
+
 // (u1 x 2^64 + u0) / d for a divisor d with its top bit set and u1 < d, the
 // remainder into *r: division by an invariant integer (Moeller and Granlund,
 // 2011) with v = floor((2^128 - 1) / d) - 2^64.
