@@ -19,6 +19,11 @@
 // Significant digits take p = s - 1 - x with x an estimate of floor(log10 m)
 // that is exact or one less: V then has s digits, or s + 1 and the last is
 // rounded off in the same step.
+//
+// Two-word significands (binary128) whose scale has 0 <= p <= 54 take no
+// table power at all: V = M x 5^p x 2^(e + p) is formed exactly from 5^p
+// on two words, and rounded from the product's own words (see "The exact
+// scaling of two-word significands" below).
 
 #include "convert/binary_to_decimal.h"
 
@@ -413,31 +418,35 @@ __attribute__((noinline)) void put_other_digits(uint128 v, int n, char *out) {
   put_digits(v, n, out);
 }
 
-// Whether a two-word significand of binary exponent l = floor(log2 m) is
-// sent to convert_exactly: digits after the point always, significant
-// digits where p = count - 1 - floor(l log10 2) lies in [1, exact_p_max]
-// (l log10 2 from 78913 / 2^18, floor(log10 m) that or one more, the
-// estimate one less than that or not: p is in [0, exact_p_max + 1], and
-// nearly always in the exact path's window).  Any choice is right, as both
-// paths convert every request; this one keeps the table path's requests
+// The exact path's decimal exponent estimate from l = floor(log2 m) alone:
+// floor(l log10 2) = floor(log10 2^l) (log10 2 from 78913 / 2^18, exact
+// over the exponents the path takes), so floor(log10 m) is the estimate or
+// one more (m < 2^(l + 1) < 10^(estimate + 2)).  The one more costs a
+// division by 10 in the rounding; the significand's leading bits, which
+// would make it rare, cost more than that in every conversion.
+inline int exact_exponent_estimate(int l) { return (l * 78913) >> 18; }
+
+// Whether a two-word significand of binary exponent l is sent to
+// convert_exactly: digits after the point always, significant digits where
+// p = count - 1 - exact_exponent_estimate(l) lies in [0, exact_p_max].
+// Both paths convert every request; this keeps the table path's requests
 // out of the exact path's frame.
 inline bool exact_path_likely(int l, decimal_format format, int count) {
   return format != DECIMAL_SIGNIFICANT ||
-         unsigned(count - 2 - ((l * 78913) >> 18)) < unsigned(exact_p_max);
+         unsigned(count - 1 - exact_exponent_estimate(l)) <= unsigned(exact_p_max);
 }
 
 // The conversion of a nonzero two-word significand: exact where the scale
 // 10^p has 0 <= p <= exact_p_max and the shift t lies in [128, 256), by the
 // table elsewhere.  The same requests are refused as by convert().
 SAME_ARGUMENTS decimal_result convert_exactly(uint64_t high, uint64_t low, int exponent,
-                                                      decimal_format format, int count,
-                                                      char *digits) {
+                                              decimal_format format, int count, char *digits) {
   const binary_value m{high, low, exponent};
   const int bits = 128 - __builtin_clzll(high);
   int x = 0, p = count;
   if (format == DECIMAL_SIGNIFICANT) {
     if (unsigned(count - 1) > 36u) return {0, false};
-    x = decimal_exponent_estimate<true>(m, bits);
+    x = exact_exponent_estimate(exponent + bits - 1);
     p = count - 1 - x;
   } else {
     if (unsigned(count) > 37u) return {0, false};

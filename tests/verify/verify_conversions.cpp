@@ -99,6 +99,7 @@ struct injected_fault {
   int exact_power_p = 1 << 30;  // the exact scaling's 5^p one unit high at this p
   int exact_shift_raise = 0;    // the exact scaling's shift this much larger
   int split_shift_cut = 0;      // the 36-digit split's first shift this much smaller
+  int exact_estimate_l = 1 << 30;  // the exact path's estimate one higher at this l
 };
 injected_fault fault;
 bool quiet = false;  // the self-test prints only its own lines
@@ -151,6 +152,9 @@ constexpr int exact_shift_base = 254;
 // / 2^split_shift) x R / 2^(64 + split_extra_bits)), R = split_reciprocal.
 constexpr int split_shift = 56, split_extra_bits = 2;
 constexpr uint64_t split_reciprocal = 0x49C97747490EAE83ull;
+// convert/binary_to_decimal.cpp, exact_exponent_estimate(): floor(l log10 2)
+// from l x 78913 / 2^18 for l = floor(log2 m).
+constexpr int64_t exact_estimate_q18 = 78913;
 
 // The code each constant above is read from, as it stands in the sources:
 // the program fails when the code says otherwise, so that the proof never
@@ -180,6 +184,8 @@ const constant_in_code constants_in_code[] = {
     {"convert/binary_to_decimal.cpp", "reciprocal = 0x49C97747490EAE83ull;"},  // split_reciprocal
     {"convert/binary_to_decimal.cpp", "shift_right_pair(high64(v), low64(v), 56);"},  // split_shift
     {"convert/binary_to_decimal.cpp", "multiply_64(u, reciprocal)) >> 2;"},  // split_extra_bits
+    {"convert/binary_to_decimal.cpp", "return (l * 78913) >> 18;"},  // exact_estimate_q18
+    {"convert/binary_to_decimal.cpp", "x = exact_exponent_estimate(exponent + bits - 1);"},
 };
 static_assert(near_band == 4 && grid_bits == 56 && log10_2_q32 == 1292913986 &&
               shortest_log10_2_q32 == 1292913986 && shortest_first_min == 124 &&
@@ -595,10 +601,12 @@ bool prove_binary_to_decimal(const format &f, int threads) {
 // integer part, the 64 bits after the point and the bits below them are read
 // from T's words for 128 <= t < 256.  The program checks, with the library's
 // own accessor: F = 5^p x 2^k exactly with its top bit at 127 for every p;
-// and for every binary128 exponent, every decimal exponent estimate its
-// significands get, every bit length among them and every count that takes
-// the path (1-37 significant digits, and the digits after the point of list
-// editing's F layout): that t is V's exact shift (e + p = 128 - b + k - t),
+// and for every binary128 exponent, every bit length of two words its
+// significands have, and every count that takes the path (1-37 significant
+// digits at p = count - 1 - x with the path's estimate x = floor(l log10 2)
+// of l = floor(log2 m), checked against powers of ten, and the digits after
+// the point of list editing's F layout): that t is V's exact shift
+// (e + p = 128 - b + k - t),
 // that 128 <= t < 256, so that the path is taken and V's integer part lies in
 // T's top two words, and, for significant digits, that the largest V of the
 // range lies below 2^127, so that the integer part rounded up or its tenth
@@ -645,30 +653,28 @@ void check_exact_case(const format &f, int e, int x, int bits, int p, u128 M, bo
 
 void check_exact_exponent(const format &f, int e, exact_result &out, long *cases, int *tlo,
                           int *thi, bool *taken) {
-  const u128 hi = (u128(1) << f.precision) - 1;
-  const u128 lo = e == f.emin ? 1 : u128(1) << (f.precision - 1);
-  const int xl = estimate(lo, e), xh = estimate(hi, e);
-  if (xh < -pow5_top_max - 1 || xl > 37) return;  // no count takes the path
-  u128 next = lo;
-  for (int x = xl; x <= xh; ++x) {
-    const u128 last = last_with_estimate_at_most(next, hi, e, x);
-    if (last + 1 == next) continue;
-    for (int bits = bit_length(next); bits <= bit_length(last); ++bits) {
-      if (bits < 65) continue;  // one word: not this path
-      const u128 top = last < (u128(1) << bits) - 1 ? last : (u128(1) << bits) - 1;
-      for (int s = 1; s <= 37; ++s) {
-        const int p = s - 1 - x;
-        if (p < 0 || p > pow5_top_max) continue;
-        check_exact_case(f, e, x, bits, p, top, true, out, cases, tlo, thi);
-        *taken = true;
-      }
-      for (int k = x + 1; k <= x + 2; ++k) {  // F layout: 10^(k-1) <= m < 10^k
-        if (k < 0 || k > f.digits) continue;
-        const int q = f.digits - k;
-        if (q <= pow5_top_max) check_exact_case(f, e, x, bits, q, top, false, out, cases, tlo, thi);
-      }
+  // the bit lengths of two words that the format's significands at e have
+  const int bits_low = e == f.emin ? 65 : f.precision;
+  for (int bits = bits_low; bits <= f.precision; ++bits) {
+    const int l = e + bits - 1;  // floor(log2 m)
+    const int x = int((int64_t(l) * exact_estimate_q18) >> 18) + (l == fault.exact_estimate_l);
+    if (x < -pow5_top_max - 1 || x > 37) continue;  // no count takes the path
+    // floor(log10 2^l) = x: then 10^x <= m < 2^(l + 1) < 10^(x + 2)
+    if (compare_with_power(1, l, x) < 0 || compare_with_power(1, l, x + 1) >= 0)
+      out.fail(where(f, e, x, 0) + " bits=" + std::to_string(bits) +
+               ": the exact path's estimate is not floor(l log10 2)");
+    const u128 top = (u128(1) << bits) - 1;  // the largest significand of this length
+    for (int s = 1; s <= 37; ++s) {
+      const int p = s - 1 - x;
+      if (p < 0 || p > pow5_top_max) continue;
+      check_exact_case(f, e, x, bits, p, top, true, out, cases, tlo, thi);
+      *taken = true;
     }
-    next = last + 1;
+    for (int k = x + 1; k <= x + 2; ++k) {  // F layout: 10^(k-1) <= m < 10^k
+      if (k < 0 || k > f.digits) continue;
+      const int q = f.digits - k;
+      if (q <= pow5_top_max) check_exact_case(f, e, x, bits, q, top, false, out, cases, tlo, thi);
+    }
   }
 }
 
@@ -1126,13 +1132,15 @@ bool self_test(int threads) {
   wide_shortest[0].f.shortest_q = -1000;
   wide_shortest[1].what = "the wide shortest path's least first bit 125";
   wide_shortest[1].f.first_min_raise = 1;
-  trial exact_wide[3];
+  trial exact_wide[4];
   exact_wide[0].what = "the exact scaling's 5^40 one unit high";
   exact_wide[0].f.exact_power_p = 40;
   exact_wide[1].what = "the exact scaling's shift one larger";
   exact_wide[1].f.exact_shift_raise = 1;
   exact_wide[2].what = "the 36-digit split's first shift 55";
   exact_wide[2].f.split_shift_cut = 1;
+  exact_wide[3].what = "the exact path's estimate one too high at l = -10";
+  exact_wide[3].f.exact_estimate_l = -10;
   std::vector<trial> all(std::begin(trials), std::end(trials));
   all.insert(all.end(), std::begin(wide_shortest), std::end(wide_shortest));
   all.insert(all.end(), std::begin(exact_wide), std::end(exact_wide));
