@@ -31,7 +31,8 @@ constexpr int pipe_capacity = 1024 * 1024;
 // The longest text of 1 under --format's conversion.
 constexpr int max_format_width = 1 << 20;
 
-// --format's "shortest" (real_format, declared in the header, is the spec).
+// --format's "shortest" (real_format, declared in the header, holds the
+// conversion as given).
 bool real_shortest = false;
 
 // The text of a real under --format: its length, -1 if it does not fit.

@@ -14,7 +14,8 @@ namespace quadfmt {
 // Every statement goes to this unit, preconnected to standard output.
 constexpr int output_unit = 6;
 
-// --format's spec for real items (set_real_format), null for list fields.
+// --format's conversion for real items (set_real_format), null for list
+// fields.
 extern const char *real_format;
 
 // The end of the program after a failed statement: "quadfmt: write error:
