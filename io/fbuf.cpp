@@ -133,46 +133,13 @@ void write_failed(st_parameter_dt *dtp) {
   generate_error(&dtp->common, LIBERROR_OS, nullptr);
 }
 
-// The record end where the buffer has no room for it: the buffer grows.
-// Returns the record's new length.
-__attribute__((noinline, cold)) static size_t end_record_growing(gfc_unit *u, bool lf) {
+size_t end_record_growing(gfc_unit *u, bool lf) {
   struct fbuf *f = u->fbuf;
   f->pos = f->act;
   char *p = fbuf_alloc(u, lf ? 1 : 2);
   p[0] = lf ? '\n' : '\r';
   if (!lf) p[1] = '\n';
   return f->act;
-}
-
-// The record's content ends where the statement moved last; the record end
-// goes behind it (in place when the buffer has room, as it nearly always
-// does), and the whole record goes to the stream in one write.
-void next_record(st_parameter_dt *dtp, int) {
-  gfc_unit *u = dt_priv(dtp).current_unit;
-  struct fbuf *f = u->fbuf;
-  u->current_record = 0;
-  if (f == nullptr) return;
-  size_t end = f->act;
-  if (u->flags.cc != CC_NONE) {
-    bool lf = u->flags.record_end == RECORD_END_LF;
-    if (__builtin_expect(f->len - end >= 2, 1)) {
-      char *p = f->buf + end;
-      if (lf) {
-        *p = '\n';
-        end += 1;
-      } else {
-        memcpy(p, "\r\n", 2);
-        end += 2;
-      }
-    } else {
-      end = end_record_growing(u, lf);
-    }
-  }
-  // The write may fail; the stream then holds nothing of this record.  The
-  // buffer holds the record only (its content ends at its end), so it is
-  // simply emptied after the write.
-  f->act = f->pos = 0;
-  if (swrite_record(u->s, f->buf, static_cast<ptrdiff_t>(end)) != 0) write_failed(dtp);
 }
 
 }  // extern "C"

@@ -2,6 +2,9 @@
 #pragma once
 
 #include "io/io.h"
+#include "io/stream.h"
+
+#include <cstring>
 
 extern "C" {
 void fbuf_init(gfc_unit *u, size_t len) QL_INTERNAL(fbuf_init);
@@ -31,12 +34,47 @@ void fbuf_cut(gfc_unit *u, size_t at) QL_INTERNAL(fbuf_cut);
 // outgrows its buffer or its length.
 char *write_block_slow(st_parameter_dt *dtp, size_t length) QL_INTERNAL(write_block_slow)
     __attribute__((noinline));
-// Completes the open record: terminator (CR LF, or LF alone when the unit
-// says so), then the whole record to the stream in one swrite_record.  A failed write fails the statement
-// (LIBERROR_OS with the platform's text).
-void next_record(st_parameter_dt *dtp, int done) QL_INTERNAL(next_record);
+// The record end where the buffer has no room for it (next_record): the
+// buffer grows.  Returns the record's new length.
+size_t end_record_growing(gfc_unit *u, bool lf) QL_INTERNAL(end_record_growing)
+    __attribute__((noinline, cold));
 // Fails the statement for a write that the stream refused (errno set).
 void write_failed(st_parameter_dt *dtp) QL_INTERNAL(write_failed);
+}
+
+// Completes the open record: terminator (CR LF, or LF alone when the unit
+// says so), then the whole record to the stream in one swrite_record.  A
+// failed write fails the statement (LIBERROR_OS with the platform's text).
+// The record's content ends where the statement moved last; the record end
+// goes behind it (in place when the buffer has room, as it nearly always
+// does).  In line: every statement, and every record of a run of them,
+// ends here.
+__attribute__((always_inline)) inline void next_record(st_parameter_dt *dtp) {
+  gfc_unit *u = dt_priv(dtp).current_unit;
+  struct fbuf *f = u->fbuf;
+  u->current_record = 0;
+  if (f == nullptr) return;
+  size_t end = f->act;
+  if (u->flags.cc != CC_NONE) {
+    bool lf = u->flags.record_end == RECORD_END_LF;
+    if (__builtin_expect(f->len - end >= 2, 1)) {
+      char *p = f->buf + end;
+      if (lf) {
+        *p = '\n';
+        end += 1;
+      } else {
+        std::memcpy(p, "\r\n", 2);
+        end += 2;
+      }
+    } else {
+      end = end_record_growing(u, lf);
+    }
+  }
+  // The write may fail; the stream then holds nothing of this record.  The
+  // buffer holds the record only (its content ends at its end), so it is
+  // simply emptied after the write.
+  f->act = f->pos = 0;
+  if (swrite_record(u->s, f->buf, static_cast<ptrdiff_t>(end)) != 0) write_failed(dtp);
 }
 
 // Reserves length bytes in the statement's current record; null after

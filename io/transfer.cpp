@@ -150,7 +150,7 @@ void st_write_done(st_parameter_dt *dtp) {
   if (u == nullptr) return;
   if (!has_outcome(dtp)) {
     p.transfer = nullptr;
-    next_record(dtp, 1);  // which first moves to the end of the record's content
+    next_record(dtp);  // which first moves to the end of the record's content
   } else if (u->current_record != 0) {
     // A failed statement's record is dropped, so that no later write sends
     // its fragment.
@@ -174,7 +174,7 @@ void quadlist_next_record(st_parameter_dt *dtp) {
   dt_private &p = dt_priv(dtp);
   gfc_unit *u = p.current_unit;
   if (u == nullptr || has_outcome(dtp)) return;
-  next_record(dtp, 1);  // a failed write fails the statement: nothing more goes out
+  next_record(dtp);  // a failed write fails the statement: nothing more goes out
   // The next record as st_write begins one.
   p.first_item = true;
   p.char_flag = false;

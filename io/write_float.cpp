@@ -162,7 +162,18 @@ inline void put_blanks(char *p, size_t n) {
 inline void move_down_one(char *to, size_t n) {
   const char *from = to + 1;
   if (n > 16) {
-    std::memmove(to, from, n);
+    // The integer digits of F layout number at most 36 (kind 16's): two or
+    // three 16-byte moves, the last ending at n; a call beyond that.
+    if (n > 48) return static_cast<void>(std::memmove(to, from, n));
+    char a[16], b[16], c[16];
+    std::memcpy(a, from, 16);
+    std::memcpy(c, from + n - 16, 16);
+    if (n > 32) {
+      std::memcpy(b, from + 16, 16);
+      std::memcpy(to + 16, b, 16);
+    }
+    std::memcpy(to, a, 16);
+    std::memcpy(to + n - 16, c, 16);
   } else if (n >= 8) {
     uint64_t a, b;
     std::memcpy(&a, from, 8);
@@ -372,6 +383,9 @@ __attribute__((always_inline)) inline void edit_float(st_parameter_dt *dtp, cons
   // value that rounds up to one more integer digit; neither happens with the
   // list edit records), they are taken out and placed the general way.
   if (layout.e_layout) {
+    // E layout's count, as choose_layout gives it, is a constant of the edit
+    // record: so is the whole layout but for the sign.
+    count = size_t(f->d - comp_d + 1);
     bool exponent_field = !(compact && v.category == REAL_ZERO);
     size_t text_len = sign_len + count + 1 + (exponent_field ? 2 + size_t(f->e) : 0);
     size_t blanks = plan_field(f, false, compact, text_len, 1).blanks;

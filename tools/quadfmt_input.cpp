@@ -310,7 +310,8 @@ bool line_writer::long_line(long number) {
 // first bytes and taken whole when the line ends right behind its token: no
 // newline lies inside (the token's bytes are its prefix and hex digits), so
 // its end is not searched for, and it needs neither a token scan nor an item.
-size_t bit_pattern_line(const char *s, size_t left, real_bits *bits) {
+inline __attribute__((always_inline)) size_t bit_pattern_line(const char *s, size_t left,
+                                                              real_bits *bits) {
   const size_t len = parse_real_bits(s, left, bits);
   if (len == 0 || len >= left) return 0;
   const char *after = s + len;

@@ -31,8 +31,8 @@ constexpr int pipe_capacity = 1024 * 1024;
 // The longest text of 1 under --format's conversion.
 constexpr int max_format_width = 1 << 20;
 
-// --format: the conversion of real items, "shortest", or none (list fields).
-const char *real_format = nullptr;
+// --format's "shortest" (real_format, declared in the header, holds the
+// conversion as given).
 bool real_shortest = false;
 
 // The text of a real under --format: its length, -1 if it does not fit.
@@ -43,6 +43,8 @@ int format_real(int kind, const unsigned char *value, char *buf, size_t size) {
 }
 
 }  // namespace
+
+const char *real_format = nullptr;
 
 // The end of the program after a failed statement.  Nothing more goes out:
 // the records still held for the output are dropped with the process
@@ -151,21 +153,6 @@ void statement::real(int kind, const unsigned char *value) {
   else
     transfer_real_write(&dt_, value, kind);
   status_.check(dt_.common);
-}
-
-void statement::only_real(int kind, const unsigned char *value) {
-  if (real_format != nullptr) return real(kind, value);
-  if (kind == 16)
-    transfer_real128_write(&dt_, value, kind);
-  else
-    transfer_real_write(&dt_, value, kind);
-  status_.check(dt_.common);
-}
-
-void statement::next_record(long line) {
-  quadlist_next_record(&dt_);
-  status_.check(dt_.common);
-  dt_.common.line = static_cast<int32_t>(line);
 }
 
 void statement::real_text(const char *p, size_t len) {

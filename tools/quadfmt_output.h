@@ -14,6 +14,10 @@ namespace quadfmt {
 // Every statement goes to this unit, preconnected to standard output.
 constexpr int output_unit = 6;
 
+// --format's conversion for real items (set_real_format), null for list
+// fields.
+extern const char *real_format;
+
 // The end of the program after a failed statement: "quadfmt: write error:
 // TEXT" (nothing for a broken pipe), status 1.
 [[noreturn]] void write_failed(int iostat, const char *iomsg, size_t len);
@@ -83,6 +87,22 @@ class statement {
   bool abandoned_ = false;
   size_t given_ = 0;  // at least the bytes of the record so far
 };
+
+// In line: one of each per line of a run of bit-pattern lines.
+inline void statement::only_real(int kind, const unsigned char *value) {
+  if (real_format != nullptr) return real(kind, value);
+  if (kind == 16)
+    transfer_real128_write(&dt_, value, kind);
+  else
+    transfer_real_write(&dt_, value, kind);
+  status_.check(dt_.common);
+}
+
+inline void statement::next_record(long line) {
+  quadlist_next_record(&dt_);
+  status_.check(dt_.common);
+  dt_.common.line = static_cast<int32_t>(line);
+}
 
 // Real items (not the parts of complex ones) in a printf conversion
 // ("%.40e", "%a", ...) or, for "shortest", the shortest digits that read

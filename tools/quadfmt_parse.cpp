@@ -9,6 +9,10 @@
 
 #include <quadlist/quadlist.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // Bytes of one real of the kind as the run-time reads it: kind 10 in the
@@ -94,6 +98,7 @@ inline __attribute__((always_inline)) bool hex8(const char *s, uint32_t *out) {
 typedef uint8_t bytes16 __attribute__((vector_size(16)));
 typedef int8_t signed16 __attribute__((vector_size(16)));
 typedef uint16_t words8 __attribute__((vector_size(16)));
+typedef uint16_t words16 __attribute__((vector_size(32)));
 typedef uint8_t bytes8 __attribute__((vector_size(8)));
 
 // The 16 bytes at s classified: 0xFF in `valid` where a byte is a hex digit,
@@ -112,31 +117,47 @@ inline __attribute__((always_inline)) hex_lanes classify16(const char *s) {
   return l;
 }
 
-// Whether every lane of a classification is 0xFF.
+// Whether every lane of a classification is 0xFF: the lanes' top bits in
+// one mask where the target gathers them in one instruction (SSE2).
 inline __attribute__((always_inline)) bool all_lanes(bytes16 valid) {
+#if defined(__SSE2__)
+  __m128i v;
+  std::memcpy(&v, &valid, 16);
+  return _mm_movemask_epi8(v) == 0xFFFF;
+#else
   uint64_t ok[2];
   std::memcpy(ok, &valid, 16);
   return (ok[0] & ok[1]) == ~0ull;
+#endif
 }
 
 // The sixteen digits of classified lanes, most significant first, as 64
 // bits.  Each pair of digit values, as one 16-bit lane, becomes the byte
 // they spell; the eight bytes then lie in the order of the digits.
-inline __attribute__((always_inline)) uint64_t pack16(const hex_lanes &l) {
+inline __attribute__((always_inline)) words8 digit_pairs(const hex_lanes &l) {
   words8 pairs = (words8)((l.x & 0x0F) + (l.alpha & 9));
 #if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-  pairs = ((pairs >> 4) | pairs) & 0xFF;  // the first digit in the high byte
+  return ((pairs >> 4) | pairs) & 0xFF;  // the first digit in the high byte
 #else
-  pairs = ((pairs << 4) | (pairs >> 8)) & 0xFF;  // the first digit in the low byte
+  return ((pairs << 4) | (pairs >> 8)) & 0xFF;  // the first digit in the low byte
 #endif
-  const bytes8 packed = __builtin_convertvector(pairs, bytes8);
-  uint64_t v;
-  std::memcpy(&v, &packed, 8);
+}
+
+// The eight bytes of a word in the order of the digits they came from, as
+// a number: the first byte the most significant.
+inline uint64_t digits_word(uint64_t v) {
 #if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
   return v;
 #else
   return __builtin_bswap64(v);
 #endif
+}
+
+inline __attribute__((always_inline)) uint64_t pack16(const hex_lanes &l) {
+  const bytes8 packed = __builtin_convertvector(digit_pairs(l), bytes8);
+  uint64_t v;
+  std::memcpy(&v, &packed, 8);
+  return digits_word(v);
 }
 
 inline __attribute__((always_inline)) bool hex16(const char *s, uint64_t *out) {
@@ -150,8 +171,15 @@ inline __attribute__((always_inline)) bool hex16(const char *s, uint64_t *out) {
 inline __attribute__((always_inline)) bool hex32(const char *s, uint64_t *high, uint64_t *low) {
   const hex_lanes h = classify16(s), l = classify16(s + 16);
   if (!all_lanes(h.valid & l.valid)) return false;
-  *high = pack16(h);
-  *low = pack16(l);
+  // Both halves' bytes narrowed together (one pack instruction where the
+  // target has one): the first eight bytes are the high word's.
+  const words8 ph = digit_pairs(h), pl = digit_pairs(l);
+  const words16 both = __builtin_shufflevector(ph, pl, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  const bytes16 packed = __builtin_convertvector(both, bytes16);
+  uint64_t v[2];
+  std::memcpy(v, &packed, 16);
+  *high = digits_word(v[0]);
+  *low = digits_word(v[1]);
   return true;
 }
 
@@ -369,7 +397,9 @@ inline __attribute__((always_inline)) size_t real_bits_of(const char *tok, size_
                                                           size_t prefix, real_bits *out) {
   const size_t len = prefix + 2 * kind;  // two digits a byte, 20 for kind 10's 10 bytes
   if (len > avail) return 0;
-  std::memset(out->value, 0, sizeof out->value);
+  // A pattern of `kind` bytes: kind 16's fills every byte, the others leave
+  // bytes behind them, which are to be zero.
+  if (size_t(kind) < sizeof out->value) std::memset(out->value, 0, sizeof out->value);
   if (parse_bits(tok + prefix - 2, 2 + 2 * kind, kind, out->value) != PARSE_OK) return 0;
   out->kind = kind;
   return len;
@@ -389,8 +419,8 @@ size_t parse_real_bits(const char *tok, size_t avail, real_bits *out) {
 #endif
   const uint64_t five = (head & 0xFFFFFFFFFFull) | 0x20ull << 32;
   const uint64_t six = (head & 0xFFFFFFFFFFFFull) | 0x20ull << 40;
-  if (five == word_of("r8:0x")) return real_bits_of<8>(tok, avail, 5, out);
   if (six == word_of("r16:0x")) return real_bits_of<16>(tok, avail, 6, out);
+  if (five == word_of("r8:0x")) return real_bits_of<8>(tok, avail, 5, out);
   if (five == word_of("r4:0x")) return real_bits_of<4>(tok, avail, 5, out);
   if (six == word_of("r10:0x")) return real_bits_of<10>(tok, avail, 6, out);
   return 0;

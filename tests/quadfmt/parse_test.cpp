@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -298,6 +299,9 @@ TEST(QuadfmtParse, RealBitsAtTheStartOfABuffer) {
   for (const auto &c : cases) {
     SCOPED_TRACE(c.buffer);
     real_bits rb;
+    // Filled with what a previous line's pattern might have left: the bytes
+    // behind a shorter kind's pattern must come out zero all the same.
+    std::memset(&rb, 0xA5, sizeof rb);
     ASSERT_EQ(parse_real_bits(c.buffer.data(), c.buffer.size(), &rb), c.len);
     if (c.len == 0) continue;
     EXPECT_EQ(rb.kind, c.kind);
