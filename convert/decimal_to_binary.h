@@ -523,22 +523,19 @@ __attribute__((always_inline)) inline bool round_long_128(uint64_t n1, uint64_t 
   x0 <<= shifted;
   const int E = 128 + floor_log2_pow10(q) - s - shifted;
   // The 15 bits below the 113 of the significand, against half of the last
-  // bit: clear of it by more than the allowance, they decide.
+  // bit: clear of it by more than the allowance, they decide, and rest plus
+  // that half reaches the significand's last bit exactly when it lies above.
   constexpr int drop = 128 - f.p;
-  const unsigned rest = unsigned(x0) & ((1u << drop) - 1), half = 1u << (drop - 1);
-  unsigned char up;
-  if (rest > half)
-    up = 1;
-  else if (rest + long_allowance < half)
-    up = 0;
-  else
-    return false;
-  // keep + up, keep of 113 bits with its top bit set, plus the biased
-  // exponent less one above the fraction: a carry out of the significand
-  // moves into the exponent by the addition itself.
+  constexpr unsigned half = 1u << (drop - 1);
+  const unsigned rest = unsigned(x0) & ((1u << drop) - 1);
+  if (rest - (half - long_allowance) <= unsigned(long_allowance)) return false;
+  // The significand of 113 bits plus that one (2^113 when it carries out),
+  // plus the biased exponent less one above the fraction: such a carry moves
+  // into the exponent by the addition itself.
   const uint64_t biased = uint64_t(E + f.traits->bias() - 1);
-  const uint64_t low = add_carry(shift_right_pair(x1, x0, drop), 0, &up);
-  const uint64_t high = (x1 >> drop) + (biased << (f.p - 1 - 64)) + up;
+  carry = 0;
+  const uint64_t low = add_carry(shift_right_pair(x1, x0, drop), (rest + half) >> drop, &carry);
+  const uint64_t high = (x1 >> drop) + (biased << (f.p - 1 - 64)) + carry;
   *out = {low, high | uint64_t(negative) << 63};
   return true;
 }
@@ -572,23 +569,33 @@ __attribute__((always_inline)) inline const char *read_long_scientific(const cha
   const char *t = p + 34;
   const ptrdiff_t left = last - t;
   const uint64_t x = left >= 8 ? load8(t) : left == 0 ? 0 : load8(last - 8) >> (8 * (8 - left));
-  const int k = __builtin_ctzll(non_digit_lanes(x) | 1ull << 63) >> 3;
+  // Their count k: the first lane that is no digit, found as above (the
+  // lanes below it are digits, which lend and carry nothing).
+  const uint64_t tx = x - zeros8;
+  const int k = __builtin_ctzll(((tx | (x + above9)) & high) | 1ull << 63) >> 3;
   if (k > 5) return nullptr;
-  const uint64_t tail = lanes_value(((x - zeros8) << (63 - 8 * k)) << 1);
+  const uint64_t tail = lanes_value((tx << (63 - 8 * k)) << 1);
   int64_t e;
   if ((t = read_plain_exponent(t + k, last, ending, &e)) == nullptr) return nullptr;
   if (e < long_e_low || e > long_e_high) return nullptr;
   // N, the 33 + k digits as one integer: the upper 17 digits times the
   // power of ten of the rest, which fit a word up to 19 (k <= 3).
-  u128 N;
+  uint64_t n1, n0;
+  unsigned char carry = 0;
   if (k <= 3) {
-    N = multiply_64(upper, pow10_u64[16 + k]) + (lower * pow10_u64[k] + tail);
+    n1 = multiply_high_low(upper, pow10_u64[16 + k], &n0);
+    n0 = add_carry(n0, lower * pow10_u64[k] + tail, &carry);
+    n1 += carry;
   } else {
-    const u128 M = multiply_64(upper, pow10_u64[16]) + lower;  // below 10^33
-    N = multiply_64(low64(M), pow10_u64[k]) + (u128(high64(M) * pow10_u64[k]) << 64) + tail;
+    uint64_t m0;  // m1:m0 = upper x 10^16 + lower, below 10^33, times 10^k
+    const uint64_t m1 = multiply_high_low(upper, pow10_u64[16], &m0);
+    m0 = add_carry(m0, lower, &carry);
+    n1 = multiply_high_low(m0, pow10_u64[k], &n0) + (m1 + carry) * pow10_u64[k];
+    carry = 0;
+    n0 = add_carry(n0, tail, &carry);
+    n1 += carry;
   }
-  if (!round_long_128(high64(N), low64(N), static_cast<int>(e) - 32 - k, negative, out))
-    return nullptr;
+  if (!round_long_128(n1, n0, static_cast<int>(e) - 32 - k, negative, out)) return nullptr;
   return t;
 }
 
