@@ -561,9 +561,14 @@ __attribute__((always_inline)) inline const char *read_long_scientific(const cha
   constexpr uint64_t above9 = 0x46 * ones;
   if (((ta | tb | tc | td | (a + above9) | (b + above9) | (c + above9) | (d + above9)) & high) != 0)
     return nullptr;
-  const uint64_t upper = uint64_t(p[0] - '0') * 10000000000000000u +
-                         uint64_t(lanes_value(ta)) * 100000000u + lanes_value(tb);
-  const uint64_t lower = uint64_t(lanes_value(tc)) * 100000000u + lanes_value(td);
+  uint64_t upper = uint64_t(p[0] - '0') * 10000000000000000u +
+                   uint64_t(lanes_value(ta)) * 100000000u + lanes_value(tb);
+  uint64_t lower = uint64_t(lanes_value(tc)) * 100000000u + lanes_value(td);
+#if defined(__GNUC__)
+  // Both words made here: GCC would otherwise form them after the exponent
+  // and keep the four loaded words in registers (and on the stack) till then.
+  __asm__("" : "+r"(upper), "+r"(lower));
+#endif
   // The digits after those: the next eight bytes, or the last eight of the
   // text moved down so that the bytes past `last` read as zeros (no digits).
   const char *t = p + 34;

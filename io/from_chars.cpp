@@ -529,9 +529,10 @@ __attribute__((noinline)) int read_binary128(const char *first, const char *last
 
 int quadlist_from_chars(const char *first, const char *last, void *value, int kind, int format,
                         const char **end) {
+  // The commonest kinds first, each one comparison.
+  if (kind == 8) return read_kind<8>(first, last, value, format, end);
+  if (kind == 16) return read_binary128(first, last, value, format, end);
   switch (kind) {
-    case 8: return read_kind<8>(first, last, value, format, end);
-    case 16: return read_binary128(first, last, value, format, end);
     case 4: return read_kind<4>(first, last, value, format, end);
     case 10: return read_kind<10>(first, last, value, format, end);
     default: return read_general(first, last, value, kind, format, end);
