@@ -485,9 +485,10 @@ static_assert(long_e_low - 37 >= pow10_min && long_e_high - 32 <= pow10_max);
 // The 128-bit step of read_long_scientific: N, 2^106 < N < 2^127, times the
 // power 10^q's top 128 bits P (pow10_significand's, its own error below
 // pow10_error_units units of its last bit), with the product of N's and P's
-// low words left out.  For q from q_low to q_high, where the value lies
-// between 2^(emin + 1) and 2^emax (read_long_scientific's bounds on the
-// exponent).  True with *out set when the product decides the rounding.
+// low words left out.  For q from long_e_low - 37 to long_e_high - 32, with
+// the value between 2^(emin + 1) and 2^emax (read_long_scientific's bounds
+// on the exponent).  True with *out set when the product decides the
+// rounding.
 //
 // With W = N << s (top bit set) and the power T = P + t, 0 <= t < 2 in units
 // of P's last bit: Z, the top 128 bits of W x P but for the low words'
