@@ -483,8 +483,8 @@ static_assert(long_e_low == int(int64_t(binary128_format.emin() + 1) * 30102 / 1
 static_assert(long_e_low - 37 >= pow10_min && long_e_high - 32 <= pow10_max);
 
 // The 128-bit step of read_long_scientific: N, 2^106 < N < 2^127, times the
-// power 10^q's top 128 bits P (pow10_significand's, its own error below
-// pow10_error_units units of its last bit), with the product of N's and P's
+// power 10^q's top 128 bits P (pow10_top128's: the near table's for q near
+// 0, else the recovered power's), with the product of N's and P's
 // low words left out.  For q from long_e_low - 37 to long_e_high - 32, with
 // the value between 2^(emin + 1) and 2^emax (read_long_scientific's bounds
 // on the exponent).  True with *out set when the product decides the
@@ -496,13 +496,14 @@ static_assert(long_e_low - 37 >= pow10_min && long_e_high - 32 <= pow10_max);
 // than 2 (the two cut words) and W x t / 2^128 < 2 more, so that the true W
 // x T / 2^128 lies in [Z, Z + 4); X = Z, or Z shifted one bit up when its
 // top bit is clear, with the true value in [X, X + 8).  The prover measures
-// t for every power of the range and bounds it more tightly (t < 1 +
-// 3 / 2^64: the low word cut, the power's error), which gives X + 7.
+// t for every power of the range and bounds it more tightly (t < 1 near 0,
+// t < 1 + 3 / 2^64 elsewhere: the low word cut, the power's error), which
+// gives X + 7.
 __attribute__((always_inline)) inline bool round_long_128(uint64_t n1, uint64_t n0, int q,
                                                           bool negative, binary_bits *out) {
   constexpr format_t f = format_of(16);
-  const pow10_192 power = pow10_significand(q);
-  const uint64_t p1 = power.w[2], p0 = power.w[1];
+  const pow10_top power = pow10_top128(q);
+  const uint64_t p1 = power.w[1], p0 = power.w[0];
   const int s = __builtin_clzll(n1);
   const uint64_t w1 = shift_left_pair(n1, n0, s), w0 = n0 << s;
   // Z = w1 p1 + the upper words of w1 p0 and w0 p1 + the carry of their

@@ -415,6 +415,36 @@ TEST(FromChars, Binary128LongScientificRoundsExactlyNextToMidpoints) {
   }
 }
 
+// Texts of 33 to 38 digits cut off next to a midpoint (below it, and one in
+// the last place above it), or the midpoint itself when it has no more
+// digits, for every power of ten from 10^-74 to 10^9 that
+// the digits are scaled by (q = first-digit exponent - digits + 1): the
+// powers the step near 1 takes from a table of their own, 10^-72 .. 10^7,
+// and two past either end, where it takes them from the general table.
+TEST(FromChars, Binary128LongScientificRoundsExactlyAtEveryPowerNear1) {
+  using u128 = unsigned __int128;
+  std::mt19937_64 rng(128);
+  for (int q = -74; q <= 9; ++q)
+    for (int n = 33; n <= 38; ++n)
+      for (int i = 0; i < 3; ++i) {
+        const int x = q + n - 1;  // the first digit's exponent
+        const int e = static_cast<int>(std::floor((x + 0.5) * 3.321928094887362)) - 112;
+        const u128 m = (u128(1) << 112) | ((u128(rng()) << 64 | rng()) & ((u128(1) << 112) - 1));
+        const reference::decimal mid = reference::exact_decimal(2 * m + 1, e - 1);
+        const int64_t mx = mid.exponent + int64_t(mid.digits.size()) - 1;
+        // A midpoint of n digits or fewer is written whole (a tie), padded
+        // with zeros to n.
+        std::string cut = mid.digits.substr(0, size_t(n));
+        cut.resize(size_t(n), '0');
+        std::string up = cut;
+        for (size_t k = size_t(n); k-- > 0 && (up[k] = up[k] == '9' ? '0' : char(up[k] + 1)) == '0';) {
+        }
+        const std::string sign = i == 2 ? "-" : "";
+        expect_exact_binary128(sign + scientific(cut, mx), std::chars_format::scientific);
+        if (up[0] != '0') expect_exact_binary128(sign + scientific(up, mx), fmt_of(i));
+      }
+}
+
 // Every count of digits around the step's (32 to 39), exponents at its ends
 // and one past them, every prefix (the text ending inside a group of eight
 // digits, at the point, in the exponent), and endings that are no exponent

@@ -105,6 +105,7 @@ struct injected_fault {
   int long_allowance_cut = 0;  // the long scientific allowance this much smaller
   int long_e_high_raise = 0;   // the long scientific top exponent this much higher
   int long_power_high = 0;     // the long scientific power this many units high
+  int long_near_high_q = 1 << 30;  // the near table's 10^q one unit high at this q
 };
 injected_fault fault;
 bool quiet = false;  // the self-test prints only its own lines
@@ -182,7 +183,7 @@ const constant_in_code constants_in_code[] = {
     {"convert/decimal_to_binary.h", "if (e < long_e_low || e > long_e_high) return nullptr;"},
     {"convert/decimal_to_binary.h", "if (k > 5) return nullptr;"},              // long_k_max
     {"convert/decimal_to_binary.h", "static_cast<int>(e) - 32 - k"},            // q
-    {"convert/decimal_to_binary.h", "const uint64_t p1 = power.w[2], p0 = power.w[1];"},
+    {"convert/decimal_to_binary.h", "const pow10_top power = pow10_top128(q);"},
 };
 static_assert(near_band == 4 && grid_bits == 56 && log10_2_q32 == 1292913986 &&
               shortest_log10_2_q32 == 1292913986 && shortest_first_min == 124 &&
@@ -804,9 +805,12 @@ bool report_decimal_to_binary(const format &f, const d2b_bounds &b) {
 // ---- binary128 from scientific notation with 33 to 38 digits. ----
 //
 // round_long_128: W = N << s (N below 10^38 < 2^127, at least 10^32 >= 2^64
-// so that its upper word is nonzero) times P128, the power's top 128 bits,
-// 10^q = (P128 + e) x 2^(b + 64) with e = (P's low word + e192) / 2^64 in
-// units of P128's last bit.  Z leaves out the low words' product and the
+// so that its upper word is nonzero) times P128, the power's top 128 bits
+// from pow10_top128, 10^q = (P128 + e) x 2^(b + 64) with
+// e = (P - P128 x 2^64 + e192) / 2^64 in units of P128's last bit, P the
+// recovered 192-bit power and e192 its measured error (for q outside the
+// near table P128 is P's top two words, so that P - P128 x 2^64 is P's low
+// word; inside it the table's own entry, which must also keep e < 1).  Z leaves out the low words' product and the
 // lower words of the cross products but for their carry, less than 2 units
 // of Z; W x e / 2^128 < e.  So the true product lies in [Z, Z + 2 + e), in
 // units of X (Z, or Z shifted one bit up) in [X, X + 2 (2 + e)), which needs
@@ -850,10 +854,27 @@ long_bound prove_long_scientific(const format &f) {
     const table_power t = power_of_ten(q);
     char at[32];
     std::snprintf(at, sizeof at, "10^%d", q);
+    const pow10_top top = pow10_top128(q);
+    const u128 p128 = (u128(top.w[1]) << 64 | top.w[0]) +
+                      u128(fault.long_power_high + (q == fault.long_near_high_q ? 1 : 0));
+    const u128 p_top = u128(t.P.w[2]) << 64 | t.P.w[1];
+    // P - P128 x 2^64, in units of P's last bit.
+    const i128 words = i128(p_top - p128);
+    if (words < -4 || words > 4) {
+      r.ok = false;
+      r.why = std::string(at) + ": the top 128 bits far from the recovered power";
+      return r;
+    }
+    const i128 low_words = words * unit + i128(t.P.w[0]);
     const i128 e192_low = -pe.high64, e192_high = -pe.low64;
-    const i128 high_units = i128(fault.long_power_high) * unit;
-    const i128 e_lo = i128(t.P.w[0]) + e192_low / unit - high_units;
-    const i128 e_hi = i128(t.P.w[0]) + (e192_high + unit - 1) / unit - high_units;
+    const i128 e_lo = low_words + e192_low / unit;
+    const i128 e_hi = low_words + (e192_high + unit - 1) / unit;
+    const bool near = q >= pow10_near_first && q <= pow10_near_last;
+    if (near && e_hi > unit) {
+      r.ok = false;
+      r.why = std::string(at) + ": the near table's entry a unit or more below the power";
+      return r;
+    }
     if (e192_low < 0 || e_lo < 0) {
       r.ok = false;
       r.why = std::string(at) + ": the power's top 128 bits not a lower bound";
@@ -1062,13 +1083,15 @@ bool self_test(int threads) {
   wide_shortest[0].f.shortest_q = -1000;
   wide_shortest[1].what = "the wide shortest path's least first bit 125";
   wide_shortest[1].f.first_min_raise = 1;
-  trial long_scientific[3];
+  trial long_scientific[4];
   long_scientific[0].what = "the long scientific allowance 5";
   long_scientific[0].f.long_allowance_cut = 2;
   long_scientific[1].what = "the long scientific top exponent 4931";
   long_scientific[1].f.long_e_high_raise = 1;
   long_scientific[2].what = "the long scientific power one unit high";
   long_scientific[2].f.long_power_high = 1;
+  long_scientific[3].what = "the near table's 10^-40 one unit high";
+  long_scientific[3].f.long_near_high_q = -40;
   std::vector<trial> all(std::begin(trials), std::end(trials));
   all.insert(all.end(), std::begin(wide_shortest), std::end(wide_shortest));
   all.insert(all.end(), std::begin(long_scientific), std::end(long_scientific));
