@@ -548,8 +548,8 @@ __attribute__((always_inline)) inline bool round_long_128(uint64_t n1, uint64_t 
 // The end of the number with *out set when it is that and the 128-bit step
 // decides; null, with *out untouched, for every other text and value (the
 // quick and the general reading then take it).  The 32 digits after the
-// point are read in four loads and checked at once; the few after them, in
-// one load that stops before `last`.  Never reads a byte at or past `last`.
+// point are read in four loads and checked at once; the few after them, one
+// by one.  Never reads a byte at or past `last`.
 __attribute__((always_inline)) inline const char *read_long_scientific(const char *p,
                                                                         const char *last,
                                                                         bool negative, int ending,
@@ -571,19 +571,17 @@ __attribute__((always_inline)) inline const char *read_long_scientific(const cha
   // and keep the four loaded words in registers (and on the stack) till then.
   __asm__("" : "+r"(upper), "+r"(lower));
 #endif
-  // The digits after those: the next eight bytes, or the last eight of the
-  // text moved down so that the bytes past `last` read as zeros (no digits).
-  const char *t = p + 34;
-  const ptrdiff_t left = last - t;
-  const uint64_t x = left >= 8 ? load8(t) : left == 0 ? 0 : load8(last - 8) >> (8 * (8 - left));
-  // Their count k: the first lane that is no digit, found as above (the
-  // lanes below it are digits, which lend and carry nothing).
-  const uint64_t tx = x - zeros8;
-  const int k = __builtin_ctzll(((tx | (x + above9)) & high) | 1ull << 63) >> 3;
+  // The digits after those, k of them, one by one: mostly few, where a
+  // load of eight would need its place in the text and its lanes counted.
+  const char *const after = p + 34;
+  const char *t = after;
+  uint64_t tail = 0;
+  (void)(take_digit(t, last, tail) && take_digit(t, last, tail) && take_digit(t, last, tail) &&
+         take_digit(t, last, tail) && take_digit(t, last, tail) && take_digit(t, last, tail));
+  const int k = static_cast<int>(t - after);
   if (k > 5) return nullptr;
-  const uint64_t tail = lanes_value((tx << (63 - 8 * k)) << 1);
   int64_t e;
-  if ((t = read_plain_exponent(t + k, last, ending, &e)) == nullptr) return nullptr;
+  if ((t = read_plain_exponent(t, last, ending, &e)) == nullptr) return nullptr;
   if (e < long_e_low || e > long_e_high) return nullptr;
   // N, the 33 + k digits as one integer: the upper 17 digits times the
   // power of ten of the rest, which fit a word up to 19 (k <= 3).
