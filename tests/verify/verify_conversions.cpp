@@ -810,8 +810,9 @@ bool report_decimal_to_binary(const format &f, const d2b_bounds &b) {
 // e = (P - P128 x 2^64 + e192) / 2^64 in units of P128's last bit, P the
 // recovered 192-bit power and e192 its measured error (for q outside the
 // near table P128 is P's top two words, so that P - P128 x 2^64 is P's low
-// word; inside it the table's own entry, which must also keep e < 1).  Z leaves out the low words' product and the
-// lower words of the cross products but for their carry, less than 2 units
+// word; inside it the table's own entry, which must also keep e <= 1).  Z
+// leaves out the low words' product and the lower words of the cross
+// products but for their carry, less than 2 units
 // of Z; W x e / 2^128 < e.  So the true product lies in [Z, Z + 2 + e), in
 // units of X (Z, or Z shifted one bit up) in [X, X + 2 (2 + e)), which needs
 // e >= 0 and 2 (2 + e) <= long_allowance for every q the path takes.  Its
@@ -872,7 +873,7 @@ long_bound prove_long_scientific(const format &f) {
     const bool near = q >= pow10_near_first && q <= pow10_near_last;
     if (near && e_hi > unit) {
       r.ok = false;
-      r.why = std::string(at) + ": the near table's entry a unit or more below the power";
+      r.why = std::string(at) + ": the near table's entry more than a unit below the power";
       return r;
     }
     if (e192_low < 0 || e_lo < 0) {
@@ -893,10 +894,11 @@ long_bound prove_long_scientific(const format &f) {
 
 bool report_long_scientific(const format &f, const long_bound &r) {
   say("decimal to %s, 33 to 38 digits in scientific notation: %s for 10^%d..10^%d: the "
-      "truncated 128-bit product within X + %.6f (allowance %d), first-digit exponents %d..%d "
-      "normal and finite: every such text rounded right or sent to the quick reading\n",
+      "truncated 128-bit product within X + %.6f (allowance %d; 10^%d..10^%d from the near "
+      "table), first-digit exponents %d..%d normal and finite: every such text rounded right or "
+      "sent to the quick reading\n",
       f.name, r.ok ? "PROVED" : "NOT PROVED", r.q_low, r.q_high, r.worst, long_allowance,
-      long_e_low, long_e_high);
+      pow10_near_first, pow10_near_last, long_e_low, long_e_high);
   if (!r.ok) say("FAILED %s\n", r.why.c_str());
   return r.ok;
 }
