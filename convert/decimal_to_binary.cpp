@@ -373,6 +373,18 @@ binary_bits convert(const scan_t &d) {
 }  // namespace
 
 bool decimal_to_binary(const char *text, size_t len, int kind, binary_bits *out) {
+  if (kind == 16 && len >= 35) {
+    // Scientific notation with 33 to 38 digits, the way binary128 values are
+    // written, when it is the whole text and the quick step decides.
+    const bool negative = text[0] == '-';
+    const char *const p = text + (negative || text[0] == '+');
+    binary_bits bits;
+    if (read_long_scientific(p, text + len, negative, with_exponent | without_exponent, &bits) ==
+        text + len) {
+      *out = bits;
+      return true;
+    }
+  }
   binary_bits (*to_kind)(const scan_t &);
   switch (kind) {
     case 4: to_kind = convert<4>; break;

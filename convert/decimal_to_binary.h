@@ -116,14 +116,20 @@ inline bool all_digits(uint64_t a, uint64_t b) {
   return (bad & 0x80 * ones) == 0;
 }
 
-// The value of eight digit characters, the first the most significant: pairs,
-// then groups of four, then the whole, each step one multiplication per lane.
+// The value of eight lanes of 0 to 9, the first the most significant:
+// pairs, then groups of four, then the whole, each step one multiplication
+// (by 10 x 2^8 + 1, 100 x 2^16 + 1, 10^4 x 2^32 + 1) that adds each group
+// times its weight into the lane of the group before it, and one mask.  No
+// step carries out of its lane: 99, 9999 and 10^8 - 1 fit 8, 16 and 32 bits.
+__attribute__((always_inline)) inline uint32_t lanes_value(uint64_t t) {
+  t = (t * (10 * 256 + 1)) >> 8;
+  t = ((t & 0x00FF00FF00FF00FFull) * (100 * 65536 + 1)) >> 16;
+  return static_cast<uint32_t>(((t & 0x0000FFFF0000FFFFull) * (10000 * (1ull << 32) + 1)) >> 32);
+}
+
+// The value of eight digit characters, the first the most significant.
 __attribute__((always_inline)) inline uint32_t eight_digit_value(uint64_t x) {
-  x -= zeros8;
-  x = x * 10 + (x >> 8);
-  x = ((x & 0x000000FF000000FFull) * (100 + (1000000ull << 32)) +
-       ((x >> 16) & 0x000000FF000000FFull) * (1 + (10000ull << 32))) >> 32;
-  return static_cast<uint32_t>(x);
+  return lanes_value(x - zeros8);
 }
 
 // The value of the first n (1 to 8) lanes of x, digits: moved to the top
@@ -459,6 +465,143 @@ const char *read_plain_decimal(const char *p, const char *last, bool negative, i
   if (!try_128_bits<kind>(s, power, pb, leading_zeros128(s.w), &r)) return nullptr;
   *out = r;
   return p;
+}
+
+// ---- Scientific notation with 33 to 38 digits, into binary128. ----
+
+// The allowance of the step below: the true product lies below X + this,
+// in units of X's last bit.
+constexpr int long_allowance = 7;
+
+// The decimal exponents e of the first digit that the step takes: a value in
+// [10^e, 10^(e + 1)) lies between 2^(emin + 1) and 2^emax of binary128
+// (log10 2 > 0.30102), so that it rounds to a normal value below infinity.
+// With 33 to 38 digits, 10^q for q from long_e_low - 37 to long_e_high - 32.
+constexpr int long_e_low = -4931, long_e_high = 4930;
+static_assert(long_e_low == int(int64_t(binary128_format.emin() + 1) * 30102 / 100000) &&
+              long_e_high == int(int64_t(binary128_format.bias()) * 30102 / 100000) - 1);
+static_assert(long_e_low - 37 >= pow10_min && long_e_high - 32 <= pow10_max);
+
+// The 128-bit step of read_long_scientific: N, 2^106 < N < 2^127, times the
+// power 10^q's top 128 bits P (pow10_top128's: the near table's for q near
+// 0, else the recovered power's), with the product of N's and P's
+// low words left out.  For q from long_e_low - 37 to long_e_high - 32, with
+// the value between 2^(emin + 1) and 2^emax (read_long_scientific's bounds
+// on the exponent).  True with *out set when the product decides the
+// rounding.
+//
+// With W = N << s (top bit set) and the power T = P + t, 0 <= t < 2 in units
+// of P's last bit: Z, the top 128 bits of W x P but for the low words'
+// product and the carries it would make, lies below W x P / 2^128 by less
+// than 2 (the two cut words) and W x t / 2^128 < 2 more, so that the true W
+// x T / 2^128 lies in [Z, Z + 4); X = Z, or Z shifted one bit up when its
+// top bit is clear, with the true value in [X, X + 8).  The prover measures
+// t for every power of the range and bounds it more tightly (t < 1 near 0,
+// t < 1 + 3 / 2^64 elsewhere: the low word cut, the power's error), which
+// gives X + 7.
+__attribute__((always_inline)) inline bool round_long_128(uint64_t n1, uint64_t n0, int q,
+                                                          bool negative, binary_bits *out) {
+  constexpr format_t f = format_of(16);
+  const pow10_top power = pow10_top128(q);
+  const uint64_t p1 = power.w[1], p0 = power.w[0];
+  const int s = __builtin_clzll(n1);
+  const uint64_t w1 = shift_left_pair(n1, n0, s), w0 = n0 << s;
+  // Z = w1 p1 + the upper words of w1 p0 and w0 p1 + the carry of their
+  // lower words, in words x1:x0.
+  uint64_t l1, l2, l3;
+  uint64_t x1 = multiply_high_low(w1, p1, &l1);
+  const uint64_t h2 = multiply_high_low(w1, p0, &l2), h3 = multiply_high_low(w0, p1, &l3);
+  unsigned char carry = 0;
+  (void)add_carry(l2, l3, &carry);
+  uint64_t x0 = add_carry(l1, h2, &carry);
+  x1 = add_carry(x1, 0, &carry);
+  x0 = add_carry(x0, h3, &carry);
+  x1 += carry;
+  // 10^q = T x 2^(floor(q log2 10) - 127) and N = W x 2^-s: Z's bit 127
+  // stands for 2^(255 + floor(q log2 10) - 127 - s), X's for one less when
+  // X is Z shifted.
+  const int shifted = int(~x1 >> 63);
+  x1 = shift_left_pair(x1, x0, shifted);
+  x0 <<= shifted;
+  const int E = 128 + floor_log2_pow10(q) - s - shifted;
+  // The 15 bits below the 113 of the significand, against half of the last
+  // bit: clear of it by more than the allowance, they decide, and rest plus
+  // that half reaches the significand's last bit exactly when it lies above.
+  constexpr int drop = 128 - f.p;
+  constexpr unsigned half = 1u << (drop - 1);
+  const unsigned rest = unsigned(x0) & ((1u << drop) - 1);
+  if (rest - (half - long_allowance) <= unsigned(long_allowance)) return false;
+  // The significand of 113 bits plus that one (2^113 when it carries out),
+  // plus the biased exponent less one above the fraction: such a carry moves
+  // into the exponent by the addition itself.
+  const uint64_t biased = uint64_t(E + f.traits->bias() - 1);
+  carry = 0;
+  const uint64_t low = add_carry(shift_right_pair(x1, x0, drop), (rest + half) >> drop, &carry);
+  const uint64_t high = (x1 >> drop) + (biased << (f.p - 1 - 64)) + carry;
+  *out = {low, high | uint64_t(negative) << 63};
+  return true;
+}
+
+// The text at p, after its sign, when it is scientific notation with 33 to
+// 38 significant digits as binary128's 36 are written: "D." with D from 1 to
+// 9, then 32 to 37 digits, then the exponent as `ending` allows or needs it.
+// The end of the number with *out set when it is that and the 128-bit step
+// decides; null, with *out untouched, for every other text and value (the
+// quick and the general reading then take it).  The 32 digits after the
+// point are read in four loads and checked at once; the few after them, one
+// by one.  Never reads a byte at or past `last`.
+__attribute__((always_inline)) inline const char *read_long_scientific(const char *p,
+                                                                        const char *last,
+                                                                        bool negative, int ending,
+                                                                        binary_bits *out) {
+  if (last - p < 34 || static_cast<unsigned char>(p[0] - '1') >= 9 || p[1] != '.') return nullptr;
+  constexpr uint64_t ones = 0x0101010101010101ull, high = 0x80 * ones;
+  const uint64_t a = load8(p + 2), b = load8(p + 10), c = load8(p + 18), d = load8(p + 26);
+  const uint64_t ta = a - zeros8, tb = b - zeros8, tc = c - zeros8, td = d - zeros8;
+  // As all_digits: the lowest lane of a word that is no digit sets its top
+  // bit in the difference or in the sum.
+  constexpr uint64_t above9 = 0x46 * ones;
+  if (((ta | tb | tc | td | (a + above9) | (b + above9) | (c + above9) | (d + above9)) & high) != 0)
+    return nullptr;
+  uint64_t upper = uint64_t(p[0] - '0') * 10000000000000000u +
+                   uint64_t(lanes_value(ta)) * 100000000u + lanes_value(tb);
+  uint64_t lower = uint64_t(lanes_value(tc)) * 100000000u + lanes_value(td);
+#if defined(__GNUC__)
+  // Both words made here: GCC would otherwise form them after the exponent
+  // and keep the four loaded words in registers (and on the stack) till then.
+  __asm__("" : "+r"(upper), "+r"(lower));
+#endif
+  // The digits after those, k of them, one by one: mostly few, where a
+  // load of eight would need its place in the text and its lanes counted.
+  const char *const after = p + 34;
+  const char *t = after;
+  uint64_t tail = 0;
+  (void)(take_digit(t, last, tail) && take_digit(t, last, tail) && take_digit(t, last, tail) &&
+         take_digit(t, last, tail) && take_digit(t, last, tail) && take_digit(t, last, tail));
+  const int k = static_cast<int>(t - after);
+  if (k > 5) return nullptr;
+  int64_t e;
+  if ((t = read_plain_exponent(t, last, ending, &e)) == nullptr) return nullptr;
+  if (e < long_e_low || e > long_e_high) return nullptr;
+  // N, the 33 + k digits as one integer: the upper 17 digits times the
+  // power of ten of the rest, which fit a word up to 19 (k <= 3).
+  uint64_t n1, n0;
+  unsigned char carry = 0;
+  if (k <= 3) {
+    n1 = multiply_high_low(upper, pow10_u64[16 + k], &n0);
+    n0 = add_carry(n0, lower * pow10_u64[k] + tail, &carry);
+    n1 += carry;
+  } else {
+    uint64_t m0;  // m1:m0 = upper x 10^16 + lower, below 10^33, times 10^k
+    const uint64_t m1 = multiply_high_low(upper, pow10_u64[16], &m0);
+    m0 = add_carry(m0, lower, &carry);
+    n1 = multiply_high_low(m0, pow10_u64[k], &n0) + (m1 + carry) * pow10_u64[k];
+    carry = 0;
+    n0 = add_carry(n0, tail, &carry);
+    n1 += carry;
+  }
+  if (!round_long_128(n1, n0, static_cast<int>(e) - 32 - k, negative, out)) return nullptr;
+  return t;
 }
 
 }  // namespace

@@ -130,6 +130,17 @@ inline constexpr pow5_top_table pow5_top_wide = [] {
 inline uint128 pow5_top(int p) {
   return p < pow10_step ? make_uint128(pow5_aligned.v[p], 0) : pow5_top_wide.v[p - pow10_step];
 }
+// The top 128 bits of 10^q for q from pow10_near_first to pow10_near_last,
+// least significant word first: floor(10^q / 2^(b + 64)), b as above, so
+// that each lies below 10^q / 2^(b + 64) by less than one unit of its last
+// bit.  The reading of long scientific notation near 1 takes its power from
+// here, without the product that recovers it from the sparse table.
+constexpr int pow10_near_first = -72;
+constexpr int pow10_near_last = 7;
+constexpr int pow10_near_count = pow10_near_last - pow10_near_first + 1;
+static_assert(pow10_near_first >= pow10_min && pow10_near_last <= pow10_max);
+
+extern const uint64_t pow10_near[pow10_near_count][2] QL_INTERNAL(pow10_near);
 
 // A 192-bit significand, least significant word first.
 struct pow10_192 {
@@ -162,4 +173,18 @@ __attribute__((always_inline)) inline pow10_192 pow10_significand(int p) {
   const uint64_t r0 = r[0], r1 = r[1], r2 = r[2], r3 = r[3];
   const int s = int(~r3 >> 63);  // 1 when bit 255 is clear
   return {{shift_left_pair(r1, r0, s), shift_left_pair(r2, r1, s), shift_left_pair(r3, r2, s)}};
+}
+
+// The top 128 bits of 10^p, pow10_min <= p <= pow10_max, in w[1]:w[0]: from
+// the near table for p near 0 (below 10^p / 2^(b + 64) by less than one
+// unit), else the recovered P's top two words (below it by less than
+// 1 + pow10_error_units / 2^64 units).
+struct pow10_top {
+  uint64_t w[2];
+};
+__attribute__((always_inline)) inline pow10_top pow10_top128(int p) {
+  const unsigned near = unsigned(p - pow10_near_first);
+  if (near < unsigned(pow10_near_count)) return {{pow10_near[near][0], pow10_near[near][1]}};
+  const pow10_192 power = pow10_significand(p);
+  return {{power.w[1], power.w[2]}};
 }

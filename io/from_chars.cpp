@@ -506,13 +506,33 @@ __attribute__((noinline)) int read_kind(const char *first, const char *last, voi
   return read_general(first, last, value, kind, format, end);
 }
 
+// binary128's reading: scientific notation with 33 to 38 digits, as its
+// 36 are written, first, in a function of its own that keeps to the
+// registers a call may use, every other text by read_kind.
+__attribute__((noinline)) int read_binary128(const char *first, const char *last, void *value,
+                                             int format, const char **end) {
+  const int plain = format & ~QUADLIST_CHARS_STORE_OUT_OF_RANGE;
+  if (plain >= fmt_scientific && plain <= (fmt_scientific | fmt_fixed) && first != nullptr &&
+      last - first >= 34) {
+    const bool negative = *first == '-';
+    binary_bits bits;
+    if (const char *stop = read_long_scientific(first + negative, last, negative, plain, &bits)) {
+      store(binary128_format, bits, value);
+      if (end != nullptr) *end = stop;
+      return 0;
+    }
+  }
+  return read_kind<16>(first, last, value, format, end);
+}
+
 }  // namespace
 
 int quadlist_from_chars(const char *first, const char *last, void *value, int kind, int format,
                         const char **end) {
+  // The commonest kinds first, each one comparison.
+  if (kind == 8) return read_kind<8>(first, last, value, format, end);
+  if (kind == 16) return read_binary128(first, last, value, format, end);
   switch (kind) {
-    case 8: return read_kind<8>(first, last, value, format, end);
-    case 16: return read_kind<16>(first, last, value, format, end);
     case 4: return read_kind<4>(first, last, value, format, end);
     case 10: return read_kind<10>(first, last, value, format, end);
     default: return read_general(first, last, value, kind, format, end);

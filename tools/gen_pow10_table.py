@@ -20,6 +20,10 @@ need for up to 37 significant digits, from the smallest subnormal
 at the bottom for an estimate of the decimal exponent that falls one short;
 and every scale that decimal input needs, down to 38 significant digits at
 half the smallest binary128 subnormal (p = -4967 - 38).
+
+Beside them, 10^q for q = POW10_NEAR_FIRST .. POW10_NEAR_LAST as the top 128
+bits of the exact significand, floor(10^q / 2^(b(q) + 64)), which the
+reading of long scientific notation near 1 takes without the product.
 """
 
 from fractions import Fraction
@@ -32,6 +36,8 @@ POW10_LAST = (POW10_MAX // STEP) * STEP
 BITS = 192
 ERROR_UNITS = 3
 EXACT_MAX = 82
+POW10_NEAR_FIRST = -72
+POW10_NEAR_LAST = 7
 
 
 def floor_log2_pow10(p):
@@ -64,6 +70,14 @@ def recovered(p):
     return product >> s
 
 
+def near(q):
+    """The top 128 bits of 10^q's exact significand."""
+    v = scaled(q)
+    t = v.numerator // (v.denominator << 64)
+    assert 1 << 127 <= t < 1 << 128
+    return t
+
+
 def check():
     for p in range(POW10_MIN, POW10_MAX + 1):
         exact = scaled(p)
@@ -74,6 +88,9 @@ def check():
             assert exact == P, p
         # the run-time computes floor(p log2 10) as floor(p x 14267572527 / 2^32)
         assert (p * 14267572527) >> 32 == floor_log2_pow10(p), p
+    for q in range(POW10_NEAR_FIRST, POW10_NEAR_LAST + 1):
+        t = near(q)
+        assert t * 2 ** 64 <= scaled(q) < (t + 1) * 2 ** 64, q
 
 
 def main():
@@ -89,6 +106,14 @@ def main():
     for q in range(POW10_FIRST, POW10_LAST + 1, STEP):
         v = entry(q)
         out.append("    {0x%016X, 0x%016X, 0x%016X},\n" % (v & mask, (v >> 64) & mask, v >> 128))
+    out.append("};\n\n")
+    out.append("// 10^q for q = %d .. %d, the top 128 bits of the exact significand,\n"
+               % (POW10_NEAR_FIRST, POW10_NEAR_LAST))
+    out.append("// least significant word first.\n")
+    out.append("const uint64_t pow10_near[pow10_near_count][2] = {\n")
+    for q in range(POW10_NEAR_FIRST, POW10_NEAR_LAST + 1):
+        v = near(q)
+        out.append("    {0x%016X, 0x%016X},\n" % (v & mask, v >> 64))
     out.append("};\n")
     print("".join(out), end="")
 

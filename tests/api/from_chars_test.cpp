@@ -3,6 +3,8 @@
 // the same bits) and against libquadmath's strtoflt128 (binary128 values).
 #include <quadlist/quadlist.hpp>
 
+#include "tests/support/decimal_reference.h"
+
 #include <gtest/gtest.h>
 #include <quadmath.h>
 
@@ -20,6 +22,8 @@ namespace {
 
 constexpr std::chars_format formats[] = {std::chars_format::general, std::chars_format::scientific,
                                          std::chars_format::fixed, std::chars_format::hex};
+
+std::chars_format fmt_of(int i) { return formats[size_t(i) % 4]; }
 
 // The bytes of T that hold its value (the x87 type's 10 of its storage).
 template <class T>
@@ -323,6 +327,147 @@ TEST(FromChars, Binary128ReadsWhatStrtoflt128Reads) {
       EXPECT_EQ(std::memcmp(&q, &want, 16), 0) << text << " format " << int(fmt);
     }
   }
+}
+
+// ---- binary128 from scientific notation with 33 to 39 digits ----
+
+// The text read from a copy of exactly its size (whose end the sanitizers
+// guard): the end and error that long double's std::from_chars gives (the
+// same syntax and, for normal values, the same range), and the value the
+// exact reference rounds the text read to (under hex, strtoflt128's).
+void expect_exact_binary128(const std::string &text, std::chars_format fmt) {
+  const std::vector<char> copy(text.begin(), text.end());
+  const char *first = copy.data(), *last = first + copy.size();
+  long double ld;
+  __float128 q;
+  std::memset(&q, 0xA5, sizeof q);
+  const __float128 untouched = q;
+  const auto w = std::from_chars(first, last, ld, fmt);
+  const auto g = quadlist::from_chars(first, last, q, fmt);
+  SCOPED_TRACE("'" + text + "' format " + std::to_string(int(fmt)));
+  EXPECT_EQ(g.ptr - first, w.ptr - first);
+  EXPECT_EQ(int(g.ec), int(w.ec));
+  if (g.ec != std::errc()) {
+    EXPECT_EQ(std::memcmp(&q, &untouched, 16), 0) << "value changed on an error";
+    return;
+  }
+  const std::string read(first, g.ptr);
+  uint64_t got[2];
+  std::memcpy(got, &q, 16);
+  if (fmt == std::chars_format::hex) {
+    const size_t sign = read[0] == '-' ? 1 : 0;
+    const __float128 want = strtoflt128((read.substr(0, sign) + "0x" + read.substr(sign)).c_str(), nullptr);
+    EXPECT_EQ(std::memcmp(&q, &want, 16), 0);
+    return;
+  }
+  reference::bits want;
+  ASSERT_TRUE(reference::decimal_to_binary(read, 16, &want)) << read;
+  EXPECT_EQ(got[0], want.low);
+  EXPECT_EQ(got[1], want.high);
+}
+
+// D.DDD...e<x> for the digits of d (at least two) and decimal exponent x of
+// the first one.
+std::string scientific(const std::string &digits, int64_t x) {
+  return digits.substr(0, 1) + "." + digits.substr(1) + "e" + std::to_string(x);
+}
+
+std::string decimal_of(unsigned __int128 v) {
+  std::string s;
+  do s.insert(s.begin(), char('0' + int(v % 10))); while ((v /= 10) != 0);
+  return s;
+}
+
+// Midpoints between neighbours, and the texts of 33 to 38 digits just above
+// and below them: exact ties in [2^113, 2^127), whose midpoints are
+// integers of 35 to 38 digits (the even neighbour wins), and midpoints of
+// values over the range, written to 33 to 38 digits cut off (below) and cut
+// off plus one in the last place (above).  They lie closer to a rounding
+// boundary than the quick step can tell apart, or next to it.
+TEST(FromChars, Binary128LongScientificRoundsExactlyNextToMidpoints) {
+  using u128 = unsigned __int128;
+  std::mt19937_64 rng(36);
+  for (int j = 1; j <= 14; ++j)
+    for (const u128 m : {u128(1) << 112, (u128(1) << 112) + 1, (u128(1) << 113) - 1,
+                         (u128(1) << 112) | (u128(rng()) << 48 | rng() >> 16)}) {
+      const u128 mid = (2 * m + 1) << (j - 1);  // between m and m + 1 times 2^j
+      const std::string d = decimal_of(mid);
+      const int64_t x = int64_t(d.size()) - 1;
+      for (const std::string &t : {scientific(d, x), scientific(d + "1", x),
+                                   scientific(decimal_of(mid - 1) + "9", x),
+                                   "-" + scientific(d, x)})
+        if (t.size() <= 40 + (t[0] == '-') + std::to_string(x).size())
+          expect_exact_binary128(t, std::chars_format::general);
+    }
+  for (int i = 0; i < 3000; ++i) {
+    const int top = i % 3 == 0 ? 16380 : 200;  // near 1, and over the range
+    const int e = static_cast<int>(rng() % (2 * top)) - top - 112;
+    const u128 m = (u128(1) << 112) | ((u128(rng()) << 64 | rng()) & ((u128(1) << 112) - 1));
+    const reference::decimal mid = reference::exact_decimal(2 * m + 1, e - 1);
+    const size_t n = 33 + rng() % 6;
+    if (mid.digits.size() <= n) continue;
+    const int64_t x = mid.exponent + int64_t(mid.digits.size()) - 1;
+    std::string up = mid.digits.substr(0, n);
+    for (size_t k = n; k-- > 0 && (up[k] = up[k] == '9' ? '0' : char(up[k] + 1)) == '0';) {
+    }
+    expect_exact_binary128(scientific(mid.digits.substr(0, n), x), std::chars_format::scientific);
+    if (up[0] != '0') expect_exact_binary128(scientific(up, x), std::chars_format::general);
+  }
+}
+
+// Texts of 33 to 38 digits cut off next to a midpoint (below it, and one in
+// the last place above it), or the midpoint itself when it has no more
+// digits, for every power of ten from 10^-74 to 10^9 that
+// the digits are scaled by (q = first-digit exponent - digits + 1): the
+// powers the step near 1 takes from a table of their own, 10^-72 .. 10^7,
+// and two past either end, where it takes them from the general table.
+TEST(FromChars, Binary128LongScientificRoundsExactlyAtEveryPowerNear1) {
+  using u128 = unsigned __int128;
+  std::mt19937_64 rng(128);
+  for (int q = -74; q <= 9; ++q)
+    for (int n = 33; n <= 38; ++n)
+      for (int i = 0; i < 3; ++i) {
+        const int x = q + n - 1;  // the first digit's exponent
+        const int e = static_cast<int>(std::floor((x + 0.5) * 3.321928094887362)) - 112;
+        const u128 m = (u128(1) << 112) | ((u128(rng()) << 64 | rng()) & ((u128(1) << 112) - 1));
+        const reference::decimal mid = reference::exact_decimal(2 * m + 1, e - 1);
+        const int64_t mx = mid.exponent + int64_t(mid.digits.size()) - 1;
+        // A midpoint of n digits or fewer is written whole (a tie), padded
+        // with zeros to n.
+        std::string cut = mid.digits.substr(0, size_t(n));
+        cut.resize(size_t(n), '0');
+        std::string up = cut;
+        for (size_t k = size_t(n); k-- > 0 && (up[k] = up[k] == '9' ? '0' : char(up[k] + 1)) == '0';) {
+        }
+        const std::string sign = i == 2 ? "-" : "";
+        expect_exact_binary128(sign + scientific(cut, mx), std::chars_format::scientific);
+        if (up[0] != '0') expect_exact_binary128(sign + scientific(up, mx), fmt_of(i));
+      }
+}
+
+// Every count of digits around the step's (32 to 39), exponents at its ends
+// and one past them, every prefix (the text ending inside a group of eight
+// digits, at the point, in the exponent), and endings that are no exponent
+// or no number, in every format.
+TEST(FromChars, Binary128LongScientificMatchesExactRoundingAtItsEdges) {
+  std::mt19937_64 rng(3839);
+  const int exponents[] = {0, 1, -1, 30, -30, -4933, -4932, -4931, -4930, 4929, 4930, 4931, 4932};
+  const char *const endings[] = {"",   "e",   "E+",   "e-",    "e+x",   "x",     ".5",  "e5.",
+                                 "ee5", "e+-5", "e-0", "E+007", "e0000000000000000000000000000003",
+                                 "e99999999999999999999", " e5", "e-4"};
+  for (int n = 32; n <= 39; ++n)
+    for (const int x : exponents)
+      for (int i = 0; i < 3; ++i) {
+        std::string digits(1, char('1' + rng() % 9));
+        for (int k = 1; k < n; ++k) digits += char('0' + rng() % 10);
+        const std::string sign = i == 2 ? "-" : "";
+        for (auto fmt : formats) expect_exact_binary128(sign + scientific(digits, x), fmt);
+        const std::string mantissa = sign + digits.substr(0, 1) + "." + digits.substr(1);
+        for (const char *end : endings) expect_exact_binary128(mantissa + end, fmt_of(i));
+      }
+  const std::string whole = "-9.87654321098765432109876543210987654321e-1234";
+  for (size_t len = 0; len <= whole.size(); ++len)
+    for (auto fmt : formats) expect_exact_binary128(whole.substr(0, len), fmt);
 }
 
 // The C entry: an end pointer and an error code, the value in the kind's

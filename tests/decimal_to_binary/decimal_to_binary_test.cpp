@@ -260,6 +260,48 @@ TEST(DecimalToBinary, ShortTextsAroundMidpoints) {
     for (int kind : kinds) check(t, kind);
 }
 
+// Scientific notation with 32 to 39 digits, as binary128 values are written,
+// with either sign, exponents near 1, at binary128's range ends and over the
+// range, and endings that make the whole text no number; next to midpoints,
+// cut off to those lengths and one up in the last place.
+TEST(DecimalToBinary, ScientificOf32To39DigitsIntoBinary128) {
+  std::mt19937_64 rng(3339);
+  const int exponents[] = {0, 5, -5, 36, -36, 4930, 4931, 4932, -4930, -4931, -4932, -4950};
+  const char *const signs[] = {"", "+", "-"};
+  const char *const endings[] = {"", "x", "e", "e+", ".", "e5.", " "};
+  for (int n = 32; n <= 39; ++n)
+    for (const int x : exponents)
+      for (const char *ending : endings) {
+        std::string d(1, char('1' + rng() % 9));
+        for (int k = 1; k < n; ++k) d += char('0' + rng() % 10);
+        const std::string t = signs[rng() % 3] + d.substr(0, 1) + "." + d.substr(1) + "e" +
+                              std::to_string(x) + ending;
+        bool ok = false, number = false;
+        const auto got = convert(t, 16, &ok);
+        reference::bits want;
+        number = reference::decimal_to_binary(t, 16, &want);
+        ASSERT_EQ(ok, number) << t;
+        if (ok) EXPECT_EQ(hex(got), hex(want)) << t;
+      }
+  for (int i = 0; i < 2000; ++i) {
+    const reference::value v = reference::decode(16, random_value(16, rng));
+    const reference::decimal mid = reference::exact_decimal(2 * v.m + 1, v.e - 1);
+    const size_t n = 33 + rng() % 6;
+    if (mid.digits.size() <= n) continue;
+    reference::decimal cut{mid.digits.substr(0, n), mid.exponent + int64_t(mid.digits.size() - n)};
+    reference::decimal up = cut;
+    for (size_t k = n; k-- > 0 && (up.digits[k] = up.digits[k] == '9' ? '0' : char(up.digits[k] + 1)) == '0';) {
+    }
+    for (const reference::decimal &d : {cut, up}) {
+      if (d.digits[0] == '0') continue;
+      const std::string t = reference::text(d, 1, v.negative);
+      reference::bits want;
+      ASSERT_TRUE(reference::decimal_to_binary(t, 16, &want)) << t;
+      EXPECT_EQ(hex(convert(t, 16)), hex(want)) << t;
+    }
+  }
+}
+
 // Random texts (1 to 60 digits, the point anywhere, exponents near 1 or over
 // the whole range) and random midpoints, shared by the threads.
 TEST(DecimalToBinary, RandomTextsAndMidpoints) {

@@ -292,9 +292,16 @@ def hex_token(kind, bits):
 
 def decimal_token(rnd):
     """A random decimal number: up to 40 significant digits, an exponent
-    across the ranges of every kind, sometimes a sign, sometimes no point."""
+    across the ranges of every kind, sometimes a sign, sometimes no point,
+    sometimes the form binary128 values are written in (D.DDD...e+-X)."""
     digits = "".join(rnd.choice("0123456789") for _ in range(rnd.randint(1, 40)))
     sign = rnd.choice(("", "", "-", "+"))
+    if rnd.random() < 0.2:
+        # scientific notation of 33 to 38 digits, as binary128 values are written
+        lead = rnd.choice("123456789") + "." + "".join(
+            rnd.choice("0123456789") for _ in range(rnd.randint(32, 37)))
+        return "%s%se%d" % (sign, lead, rnd.randint(-40, 40) if rnd.random() < 0.7
+                            else rnd.randint(-4940, 4940))
     if rnd.random() < 0.3:
         return sign + digits
     point = rnd.randint(0, len(digits))

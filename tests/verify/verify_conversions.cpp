@@ -41,6 +41,12 @@
 // cut).  The program measures each power's error on both widths exactly and
 // proves the two bounds for every q of the table.
 //
+// binary128's reading of scientific notation with 33 to 38 digits
+// (convert/decimal_to_binary.h, round_long_128) takes the top 128 bits of
+// the same power and leaves the product of the low words out; the program
+// proves for every q that path takes that the true product lies below X +
+// its allowance, and that its exponents keep the value normal and finite.
+//
 // Shortest digits of binary32 and binary64 (convert/shortest_narrow.cpp)
 // take a 128-bit power g from the table's top words, above 10^p / 2^r by at
 // most a stated margin, and scale each bound with one product; the program
@@ -101,6 +107,10 @@ struct injected_fault {
   int exact_shift_raise = 0;    // the exact scaling's shift this much larger
   int split_shift_cut = 0;      // the 36-digit split's first shift this much smaller
   int exact_estimate_l = 1 << 30;  // the exact path's estimate one higher at this l
+  int long_allowance_cut = 0;  // the long scientific allowance this much smaller
+  int long_e_high_raise = 0;   // the long scientific top exponent this much higher
+  int long_power_high = 0;     // the long scientific power this many units high
+  int long_near_high_q = 1 << 30;  // the near table's 10^q one unit high at this q
 };
 injected_fault fault;
 bool quiet = false;  // the self-test prints only its own lines
@@ -161,6 +171,11 @@ constexpr uint64_t split_reciprocal = 0x49C97747490EAE83ull;
 // convert/binary_to_decimal.cpp, exact_exponent_estimate(): floor(l log10 2)
 // from l x 78913 / 2^18 for l = floor(log2 m).
 constexpr int64_t exact_estimate_q18 = 78913;
+// convert/decimal_to_binary.h, round_long_128() and read_long_scientific():
+// N (33 to 38 digits) times the power's top 128 bits without the low words'
+// product lies below X + long_allowance in units of X, for first-digit
+// exponents from long_e_low to long_e_high, q = e - 32 - k with 0 <= k <= 5.
+constexpr int long_allowance = 7, long_e_low = -4931, long_e_high = 4930, long_k_max = 5;
 
 // The code each constant above is read from, as it stands in the sources:
 // the program fails when the code says otherwise, so that the proof never
@@ -195,12 +210,19 @@ const constant_in_code constants_in_code[] = {
     {"convert/binary_to_decimal.cpp", "multiply_64(u, reciprocal)) >> 2;"},  // split_extra_bits
     {"convert/binary_to_decimal.cpp", "return (l * 78913) >> 18;"},  // exact_estimate_q18
     {"convert/binary_to_decimal.cpp", "x = exact_exponent_estimate(exponent + bits - 1);"},
+    {"convert/decimal_to_binary.h", "constexpr int long_allowance = 7;"},       // long_allowance
+    {"convert/decimal_to_binary.h", "constexpr int long_e_low = -4931, long_e_high = 4930;"},
+    {"convert/decimal_to_binary.h", "if (e < long_e_low || e > long_e_high) return nullptr;"},
+    {"convert/decimal_to_binary.h", "if (k > 5) return nullptr;"},              // long_k_max
+    {"convert/decimal_to_binary.h", "static_cast<int>(e) - 32 - k"},            // q
+    {"convert/decimal_to_binary.h", "const pow10_top power = pow10_top128(q);"},
 };
 static_assert(near_band == 4 && grid_bits == 56 && log10_2_q32 == 1292913986 &&
               shortest_log10_2_q32 == 1292913986 && shortest_first_min == 124 &&
               exact_q_min == -177 && exact_q_max == 3 && exact_point == 124 &&
               allowance_128 == 11 && allowance_192 == 7 && allowance_64_bits == 66 &&
-              one_product_digits == 19 && one_product_max_p == 53);
+              one_product_digits == 19 && one_product_max_p == 53 && long_allowance == 7 &&
+              long_e_low == -4931 && long_e_high == 4930 && long_k_max == 5);
 
 bool constants_match_the_code(const char *source_dir) {
   bool ok = true;
@@ -1008,6 +1030,107 @@ bool report_decimal_to_binary(const format &f, const d2b_bounds &b) {
   return b.ok;
 }
 
+// ---- binary128 from scientific notation with 33 to 38 digits. ----
+//
+// round_long_128: W = N << s (N below 10^38 < 2^127, at least 10^32 >= 2^64
+// so that its upper word is nonzero) times P128, the power's top 128 bits
+// from pow10_top128, 10^q = (P128 + e) x 2^(b + 64) with
+// e = (P - P128 x 2^64 + e192) / 2^64 in units of P128's last bit, P the
+// recovered 192-bit power and e192 its measured error (for q outside the
+// near table P128 is P's top two words, so that P - P128 x 2^64 is P's low
+// word; inside it the table's own entry, which must also keep e <= 1).  Z
+// leaves out the low words' product and the lower words of the cross
+// products but for their carry, less than 2 units
+// of Z; W x e / 2^128 < e.  So the true product lies in [Z, Z + 2 + e), in
+// units of X (Z, or Z shifted one bit up) in [X, X + 2 (2 + e)), which needs
+// e >= 0 and 2 (2 + e) <= long_allowance for every q the path takes.  Its
+// exponents: 2^(emin + 1) <= 10^long_e_low and 10^(long_e_high + 1) <=
+// 2^emax, so that the value, and X within the allowance of it, is normal,
+// and rounds to at most 2^emax, below infinity.
+struct long_bound {
+  bool ok = true;
+  std::string why;
+  int q_low = 0, q_high = 0;
+  double worst = 0;  // the largest 2 (2 + e) (report only)
+};
+
+long_bound prove_long_scientific(const format &f) {
+  long_bound r;
+  const int e_low = long_e_low, e_high = long_e_high + fault.long_e_high_raise;
+  const int normal_emin = f.emin + f.precision - 1, top = f.emax + f.precision - 1;
+  if (compare_with_power(1, normal_emin + 1, e_low) > 0 ||
+      compare_with_power(1, top, e_high + 1) < 0) {
+    r.ok = false;
+    r.why = "the exponents leave 2^(emin + 1) .. 2^emax";
+    return r;
+  }
+  if (!(ten(38).bits() <= 127 && ten(32).bits() > 64)) {
+    r.ok = false;
+    r.why = "33 to 38 digits do not fill two words with the upper one nonzero";
+    return r;
+  }
+  r.q_low = e_low - 32 - long_k_max;
+  r.q_high = e_high - 32;
+  if (r.q_low < pow10_min || r.q_high > pow10_max) {
+    r.ok = false;
+    r.why = "10^q outside the table";
+    return r;
+  }
+  const i128 unit = i128(1) << 64;
+  const int allowance = long_allowance - fault.long_allowance_cut;
+  for (int q = r.q_low; q <= r.q_high; ++q) {
+    const power_error &pe = error_of(q);
+    const table_power t = power_of_ten(q);
+    char at[32];
+    std::snprintf(at, sizeof at, "10^%d", q);
+    const pow10_top top = pow10_top128(q);
+    const u128 p128 = (u128(top.w[1]) << 64 | top.w[0]) +
+                      u128(fault.long_power_high + (q == fault.long_near_high_q ? 1 : 0));
+    const u128 p_top = u128(t.P.w[2]) << 64 | t.P.w[1];
+    // P - P128 x 2^64, in units of P's last bit.
+    const i128 words = i128(p_top - p128);
+    if (words < -4 || words > 4) {
+      r.ok = false;
+      r.why = std::string(at) + ": the top 128 bits far from the recovered power";
+      return r;
+    }
+    const i128 low_words = words * unit + i128(t.P.w[0]);
+    const i128 e192_low = -pe.high64, e192_high = -pe.low64;
+    const i128 e_lo = low_words + e192_low / unit;
+    const i128 e_hi = low_words + (e192_high + unit - 1) / unit;
+    const bool near = q >= pow10_near_first && q <= pow10_near_last;
+    if (near && e_hi > unit) {
+      r.ok = false;
+      r.why = std::string(at) + ": the near table's entry more than a unit below the power";
+      return r;
+    }
+    if (e192_low < 0 || e_lo < 0) {
+      r.ok = false;
+      r.why = std::string(at) + ": the power's top 128 bits not a lower bound";
+      return r;
+    }
+    if (2 * (2 * unit + e_hi) > allowance * unit) {
+      r.ok = false;
+      r.why = std::string(at) + ": the product's error above the allowance";
+      return r;
+    }
+    const double b = 2 * (2 + std::ldexp(double(e_hi), -64));
+    r.worst = b > r.worst ? b : r.worst;
+  }
+  return r;
+}
+
+bool report_long_scientific(const format &f, const long_bound &r) {
+  say("decimal to %s, 33 to 38 digits in scientific notation: %s for 10^%d..10^%d: the "
+      "truncated 128-bit product within X + %.6f (allowance %d; 10^%d..10^%d from the near "
+      "table), first-digit exponents %d..%d normal and finite: every such text rounded right or "
+      "sent to the quick reading\n",
+      f.name, r.ok ? "PROVED" : "NOT PROVED", r.q_low, r.q_high, r.worst, long_allowance,
+      pow10_near_first, pow10_near_last, long_e_low, long_e_high);
+  if (!r.ok) say("FAILED %s\n", r.why.c_str());
+  return r.ok;
+}
+
 // ---- Shortest binary32 and binary64 digits in one product. ----
 //
 // convert/shortest_narrow.cpp scales the bounds x x 2^(q-2) (x up to 4c + 2,
@@ -1154,6 +1277,7 @@ bool prove_all(int threads) {
   for (const format &f : formats)
     if (f.precision <= one_product_max_p) ok &= report_one_product(f, one);
   ok &= report_shortest_narrow(prove_shortest_narrow());
+  ok &= report_long_scientific(formats[3], prove_long_scientific(formats[3]));
 
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   say("%s in %.1f s on %d threads\n", ok ? "all proved" : "NOT ALL PROVED", seconds, threads);
@@ -1205,9 +1329,19 @@ bool self_test(int threads) {
   exact_wide[2].f.split_shift_cut = 1;
   exact_wide[3].what = "the exact path's estimate one too high at l = -10";
   exact_wide[3].f.exact_estimate_l = -10;
+  trial long_scientific[4];
+  long_scientific[0].what = "the long scientific allowance 5";
+  long_scientific[0].f.long_allowance_cut = 2;
+  long_scientific[1].what = "the long scientific top exponent 4931";
+  long_scientific[1].f.long_e_high_raise = 1;
+  long_scientific[2].what = "the long scientific power one unit high";
+  long_scientific[2].f.long_power_high = 1;
+  long_scientific[3].what = "the near table's 10^-40 one unit high";
+  long_scientific[3].f.long_near_high_q = -40;
   std::vector<trial> all(std::begin(trials), std::end(trials));
   all.insert(all.end(), std::begin(wide_shortest), std::end(wide_shortest));
   all.insert(all.end(), std::begin(exact_wide), std::end(exact_wide));
+  all.insert(all.end(), std::begin(long_scientific), std::end(long_scientific));
   for (const trial &t : all) {
     fault = t.f;
     bool caught = !prove_all(threads);
