@@ -87,6 +87,13 @@ CONDITIONS = """\
   quadlist::from_chars and std::from_chars, binary128 as 36 random
   significant digits near 1 through quadlist::from_chars and strtoflt128;
   instructions per text (callgrind, the preparation subtracted).
+- Standard layouts: bench/layouts_cost.cpp, 1000 values a case through one
+  call of each side, instructions per value (callgrind).  Near 1: binary128
+  in [1, 2); whole range: random bit patterns of every finite exponent.
+  The x87 argument reaches both sides as its bytes (valgrind copies x87
+  registers at double precision); the C library still copies it through
+  the x87 unit itself and so formats a rounded value, mostly 0 or inf,
+  under valgrind: its count is below its real cost.
 - Start-up: instructions executed from process start to exit (callgrind) by
   quaddemo (static), bench/demo_printf.c (the 704 bytes through printf and
   quadmath_snprintf, dynamic and static) and bench/demo_floor.c (one write,
