@@ -13,7 +13,6 @@
 #include "tools/quadfmt_reader.h"
 
 #include <cerrno>
-#include <ctime>
 
 #include <unistd.h>
 #if !defined(_WIN32)
@@ -89,32 +88,20 @@ namespace {
 reader::state the_state;
 
 #if !defined(_WIN32)
-// The thread's sleep while every buffer is in use: a timed wait, from 100 us
-// doubled up to 50 ms while no buffer has come free, so that the main
-// thread need not wake it when it gives a buffer back; the main thread
-// wakes it only when it has taken every block read and would have to wait.
-void sleep_for_buffer(reader::state &s) {
-  s.sleeping = true;
-  long wait_ns = 100 * 1000;
-  while (s.free_count == 0) {
-    timespec until;
-    clock_gettime(CLOCK_MONOTONIC, &until);
-    until.tv_nsec += wait_ns;
-    if (until.tv_nsec >= 1000000000L) {
-      until.tv_nsec -= 1000000000L;
-      ++until.tv_sec;
-    }
-    pthread_cond_timedwait(&s.changed, &s.lock, &until);
-    if (wait_ns < 50 * 1000 * 1000) wait_ns *= 2;
-  }
-  s.sleeping = false;
+// Whether the sleeping thread is to read again (under the lock).
+bool wake_up(const reader::state &s) {
+  return s.free_count > 0 && (s.count == 0 || s.free_count >= buffer_count - 1);
 }
 
 void *read_ahead(void *arg) {
   auto &s = *static_cast<reader::state *>(arg);
   pthread_mutex_lock(&s.lock);
   for (;;) {
-    if (s.free_count == 0) sleep_for_buffer(s);
+    if (s.free_count == 0) {
+      s.sleeping = true;
+      while (!wake_up(s)) pthread_cond_wait(&s.changed, &s.lock);
+      s.sleeping = false;
+    }
     char *buffer = s.free[--s.free_count];
     pthread_mutex_unlock(&s.lock);
 
@@ -156,11 +143,7 @@ reader::reader(int fd) : state_(&the_state) {
   s.first = s.count = 0;
 #if !defined(_WIN32)
   pthread_mutex_init(&s.lock, nullptr);
-  pthread_condattr_t attr;
-  pthread_condattr_init(&attr);
-  pthread_condattr_setclock(&attr, CLOCK_MONOTONIC);
-  pthread_cond_init(&s.changed, &attr);
-  pthread_condattr_destroy(&attr);
+  pthread_cond_init(&s.changed, nullptr);
   s.sleeping = false;
   s.threaded = start_thread(s);
 #endif
@@ -195,12 +178,11 @@ block reader::next() {
 #if !defined(_WIN32)
   if (s.threaded) {
     pthread_mutex_lock(&s.lock);
-    if (s.count == 0 && s.sleeping) pthread_cond_signal(&s.changed);
     while (s.count == 0) pthread_cond_wait(&s.changed, &s.lock);
     const block b = s.blocks[s.first];
     s.first = (s.first + 1) % buffer_count;
     --s.count;
-    if (s.count == 0 && s.sleeping) pthread_cond_signal(&s.changed);
+    if (s.sleeping && wake_up(s)) pthread_cond_signal(&s.changed);
     pthread_mutex_unlock(&s.lock);
     return b;
   }
@@ -215,7 +197,7 @@ void reader::release(char *buffer) {
   if (s.threaded) {
     pthread_mutex_lock(&s.lock);
     s.free[s.free_count++] = buffer;
-    if (s.count == 0 && s.sleeping) pthread_cond_signal(&s.changed);
+    if (s.sleeping && wake_up(s)) pthread_cond_signal(&s.changed);
     pthread_mutex_unlock(&s.lock);
     return;
   }
