@@ -25,10 +25,8 @@ namespace quadfmt {
 
 namespace {
 
-// The buffers: one input is read at a time.  The main thread holds at most
-// two of them, the window's and the block it is taking in.
-constexpr int buffer_count = 4;
-alignas(64) char buffers[buffer_count][block_room];
+// The two buffers: one input is read at a time.
+alignas(64) char buffers[2][block_room];
 
 #if defined(_WIN32)
 // Pipes and consoles cannot be asked whether a read would wait: the records
@@ -70,16 +68,15 @@ struct reader::state {
   int fd;
   // The buffers not in use, and the blocks read and not yet taken (in the
   // order of the input, from `first`).
-  char *free[buffer_count];
+  char *free[2];
   int free_count;
-  block blocks[buffer_count];
+  block blocks[2];
   int first, count;
 #if !defined(_WIN32)
   bool threaded;
   pthread_t thread;
   pthread_mutex_t lock;
   pthread_cond_t changed;
-  bool sleeping;  // the thread waits for wake_up()
 #endif
 };
 
@@ -88,33 +85,23 @@ namespace {
 reader::state the_state;
 
 #if !defined(_WIN32)
-// Whether the sleeping thread is to read again (under the lock).
-bool wake_up(const reader::state &s) {
-  return s.free_count > 0 && (s.count == 0 || s.free_count >= buffer_count - 1);
-}
-
 void *read_ahead(void *arg) {
   auto &s = *static_cast<reader::state *>(arg);
-  pthread_mutex_lock(&s.lock);
   for (;;) {
-    if (s.free_count == 0) {
-      s.sleeping = true;
-      while (!wake_up(s)) pthread_cond_wait(&s.changed, &s.lock);
-      s.sleeping = false;
-    }
+    pthread_mutex_lock(&s.lock);
+    while (s.free_count == 0) pthread_cond_wait(&s.changed, &s.lock);
     char *buffer = s.free[--s.free_count];
     pthread_mutex_unlock(&s.lock);
 
     const block b = read_block(s.fd, buffer);
 
     pthread_mutex_lock(&s.lock);
-    s.blocks[(s.first + s.count) % buffer_count] = b;
+    s.blocks[(s.first + s.count) % 2] = b;
     ++s.count;
-    pthread_cond_signal(&s.changed);
-    if (b.size == 0) break;
+    pthread_cond_broadcast(&s.changed);
+    pthread_mutex_unlock(&s.lock);
+    if (b.size == 0) return nullptr;
   }
-  pthread_mutex_unlock(&s.lock);
-  return nullptr;
 }
 
 // The reading thread, with every signal blocked (it inherits the mask it
@@ -138,13 +125,13 @@ bool start_thread(reader::state &s) {
 reader::reader(int fd) : state_(&the_state) {
   state &s = *state_;
   s.fd = fd;
-  for (int i = 0; i < buffer_count; ++i) s.free[i] = buffers[i];
-  s.free_count = buffer_count;
+  s.free[0] = buffers[0];
+  s.free[1] = buffers[1];
+  s.free_count = 2;
   s.first = s.count = 0;
 #if !defined(_WIN32)
   pthread_mutex_init(&s.lock, nullptr);
   pthread_cond_init(&s.changed, nullptr);
-  s.sleeping = false;
   s.threaded = start_thread(s);
 #endif
 }
@@ -180,9 +167,8 @@ block reader::next() {
     pthread_mutex_lock(&s.lock);
     while (s.count == 0) pthread_cond_wait(&s.changed, &s.lock);
     const block b = s.blocks[s.first];
-    s.first = (s.first + 1) % buffer_count;
+    s.first = (s.first + 1) % 2;
     --s.count;
-    if (s.sleeping && wake_up(s)) pthread_cond_signal(&s.changed);
     pthread_mutex_unlock(&s.lock);
     return b;
   }
@@ -197,7 +183,7 @@ void reader::release(char *buffer) {
   if (s.threaded) {
     pthread_mutex_lock(&s.lock);
     s.free[s.free_count++] = buffer;
-    if (s.sleeping && wake_up(s)) pthread_cond_signal(&s.changed);
+    pthread_cond_broadcast(&s.changed);
     pthread_mutex_unlock(&s.lock);
     return;
   }

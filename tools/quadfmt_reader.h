@@ -12,7 +12,7 @@ namespace quadfmt {
 // front of it and the two read as one.  8 more bytes behind the block may be
 // loaded, never used.
 constexpr size_t block_headroom = 4 * 1024;
-constexpr size_t block_size = 124 * 1024;
+constexpr size_t block_size = 252 * 1024;
 constexpr size_t block_room = block_headroom + block_size + 8;
 
 struct block {
