@@ -1,9 +1,7 @@
 // quadfmt's input.
 //
-// Input arrives in blocks, each read taking whatever the input has, read
-// ahead by the reader (quadfmt_reader.h) while the records of the block
-// before are made.  The few bytes of a line the block before cut off go in
-// front of the block, and the lines are found in place (memchr for line
+// Input is read in blocks straight into one fixed buffer, each read taking
+// whatever has arrived; lines and tokens are found in place (memchr for line
 // ends, a word at a time for blanks) and never copied.  A line that is one
 // real bit pattern, the commonest, goes from the buffer straight into its
 // statement.  Any other line that fits in the buffer is checked whole
@@ -18,29 +16,28 @@
 // record that is already under way.
 #include "tools/quadfmt_input.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <optional>
+
+#include <unistd.h>
+#if !defined(_WIN32)
+#include <poll.h>
+#endif
 
 #include "tools/quadfmt_long_token.h"
 #include "tools/quadfmt_messages.h"
 #include "tools/quadfmt_output.h"
 #include "tools/quadfmt_parse.h"
-#include "tools/quadfmt_reader.h"
 
 namespace quadfmt {
 
 namespace {
 
 // Lines up to this length are checked whole before their record begins.
-// The unconsumed bytes, the window [start, end) of the source, lie in
-// `input`: in the buffer of the block they came with, after the rest of the
-// block before it, or in `front`, at its start, where the window can grow to
-// the whole input_size.
 constexpr size_t input_size = 256 * 1024;
-static_assert(block_headroom + block_size <= input_size, "a block and the rest in front of it fit");
-char front[input_size + 8];  // the 8 for find_blank
-char *input = front;
+char input[input_size + 8];  // the 8 for find_blank
 
 // Most characters are above ' ', which settles them with one comparison.
 bool is_blank(char c) {
@@ -94,66 +91,53 @@ bool unknown_type(const char *s, size_t n) {
   return parse_item(s, n < 8 ? n : 8, &item) == PARSE_UNKNOWN_TYPE;
 }
 
-// The window's rest is moved to the front of `front`, where the window can
-// grow to input_size bytes.  A buffer of the reader's that neither the
-// window nor the block being taken in uses any more goes back to it.
-void to_front(source &src) {
-  char *const old = input;
-  std::memmove(front, input + src.start, src.end - src.start);
-  src.end -= src.start;
-  src.scanned -= src.start;
-  src.start = 0;
-  input = front;
-  if (old != front && !(src.left > 0 && old == src.pending)) src.blocks->release(old);
+#if defined(_WIN32)
+// Pipes and consoles cannot be asked whether a read would wait: the records
+// go out before every read.  Descriptors are never non-blocking there.
+bool readable_now(int) { return false; }
+void wait_readable(int) {}
+#else
+bool readable_now(int fd) {
+  pollfd p{fd, POLLIN, 0};
+  return ::poll(&p, 1, 0) != 0;  // an error too: the read will tell
 }
 
-// Takes the next block from the reader, false at the end of the input or
-// after a failed read.  Before waiting for a block that is not there yet,
-// the records made so far go out, unless a record is under way
-// (`in_record`): its statement holds the output, and what came before it
-// went out when it began.
-bool take_block(source &src, bool in_record) {
-  if (!in_record && !src.blocks->ready()) flush_output();
-  const block b = src.blocks->next();
-  if (b.size == 0) {
-    src.blocks->release(b.buffer);
-    src.error = b.error;
-    src.ended = true;
-    return false;
+void wait_readable(int fd) {
+  pollfd p{fd, POLLIN, 0};
+  while (::poll(&p, 1, -1) < 0 && errno == EINTR) {
   }
-  src.pending = b.buffer;
-  src.at = block_headroom;
-  src.left = b.size;
-  return true;
 }
+#endif
 
-// Puts what the input has next behind the window's rest.  Commonly the rest
-// is short and goes in front of the next block, in the block's own buffer,
-// which becomes the window.  A longer rest, and every rest when `at_front`
-// asks for it (a line longer than the buffer), is moved to the front of
-// `front` and as much of the block put behind it as fits there.
-void read_more(source &src, bool in_record, bool at_front) {
-  if (at_front) to_front(src);
-  if (src.left == 0 && !take_block(src, in_record)) return;
-  const size_t rest = src.end - src.start;
-  if (!at_front && rest <= src.at) {
-    char *const old = input;
-    std::memmove(src.pending + src.at - rest, input + src.start, rest);
-    src.scanned = src.scanned - src.start + src.at - rest;
-    src.start = src.at - rest;
-    src.end = src.at + src.left;
-    src.left = 0;
-    input = src.pending;
-    if (old != front) src.blocks->release(old);
+// Moves the unconsumed bytes to the front of the buffer and reads what the
+// input has behind them.  Before a read that would wait, the records made so
+// far go out, unless a record is under way (`in_record`): its statement holds
+// the output, and what came before it went out when it began.  A
+// non-blocking input is waited for, not taken for ended.
+void read_more(source &src, bool in_record) {
+  if (src.start > 0) {
+    std::memmove(input, input + src.start, src.end - src.start);
+    src.end -= src.start;
+    src.scanned -= src.start;
+    src.start = 0;
+  }
+  if (!in_record && !readable_now(src.fd)) flush_output();
+  for (;;) {
+    const auto got = ::read(src.fd, input + src.end, input_size - src.end);
+    if (got > 0) {
+      src.end += static_cast<size_t>(got);
+      return;
+    }
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      if (!in_record) flush_output();
+      wait_readable(src.fd);
+      continue;
+    }
+    if (got < 0) src.error = errno;
+    src.ended = true;
     return;
   }
-  if (!at_front) to_front(src);
-  const size_t take = src.left < input_size - src.end ? src.left : input_size - src.end;
-  std::memcpy(front + src.end, src.pending + src.at, take);
-  src.end += take;
-  src.at += take;
-  src.left -= take;
-  if (src.left == 0) src.blocks->release(src.pending);
 }
 
 class line_writer {
@@ -313,7 +297,7 @@ bool line_writer::long_line(long number) {
     }
     src_.start = i;
     src_.scanned = limit;
-    read_more(src_, s != nullptr, true);
+    read_more(src_, s != nullptr);
   }
   // A failed read leaves the record unfinished: it is dropped.
   if (src_.error != 0 && s != nullptr) s->abandon(src_.error);
@@ -368,9 +352,6 @@ long bit_pattern_lines(source &src, long number) {
 }  // namespace
 
 bool run_source(source &src) {
-  reader blocks(src.fd);
-  src.blocks = &blocks;
-  input = front;
   line_writer lines(src);
   bool good = true;
   for (long number = 1;;) {
@@ -392,11 +373,10 @@ bool run_source(source &src) {
       break;
     }
     if (src.end - src.start == input_size) {
-      to_front(src);
       good &= lines.long_line(number++);
       continue;
     }
-    read_more(src, false, false);
+    read_more(src, false);
   }
   if (src.error != 0) {
     report_input_error(src.file, src.error);

@@ -4,8 +4,6 @@
 
 #include <cstddef>
 
-#include "tools/quadfmt_reader.h"
-
 namespace quadfmt {
 
 // One input being read.  The reader's buffer is shared: one input at a time.
@@ -19,11 +17,6 @@ struct source {
   size_t start = 0, end = 0, scanned = 0;
   bool ended = false;
   int error = 0;  // the error number of a failed read, else 0
-  // The reads, and the block being taken in: [at, at + left) of `pending`
-  // is not in the buffer yet.
-  reader *blocks = nullptr;
-  char *pending = nullptr;
-  size_t at = 0, left = 0;
 };
 
 // Writes the records of the input's lines; false when a line was bad or the
