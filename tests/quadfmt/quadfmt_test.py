@@ -833,6 +833,45 @@ class Streaming(unittest.TestCase):
                     self.assertEqual((r.returncode, r.stderr), (0, b""))
                     self.assertTrue(r.stdout == want, "records differ")
 
+    def test_lines_of_many_lengths_across_the_reads(self):
+        # A line one read cuts off is read on with the next: lines from empty
+        # to longer than the input buffer, at many places across the reads
+        # of a file and of a pipe, between bit-pattern lines and lines of
+        # several tokens, with either line end.
+        rng = random.Random(29)
+        lengths = [0, 1, 40, 4000, 4093, 4094, 4095, 4096, 4097, 4100, 8192, 65_536,
+                   126_000, 127_000, 200_000, 262_140, 262_150, 300_000]
+        patterns = Records.PATTERNS[:4]
+        several = "r8:-2.5e-3 a:p c4:1,-1 " + patterns[2]
+        fields = fields_of(patterns + several.split())
+        lines, want = [], []
+        for k in range(400):
+            choice = rng.random()
+            if choice < 0.5:
+                lines.append(patterns[k % 4])
+                want.append(fields[patterns[k % 4]].join([" ", "\r\n"]).encode())
+            elif choice < 0.6:
+                lines.append(several)
+                want.append(record(items_of(several.split(), fields)))
+            else:
+                text = chr(ord("a") + k % 26) * rng.choice(lengths)
+                lines.append("a:" + text)
+                want.append(b" " + text.encode() + b"\r\n")
+        data = "".join(line + ("\r\n" if k % 3 == 0 else "\n") for k, line in enumerate(lines))
+        want = b"".join(want)
+        with tempfile.TemporaryDirectory() as tmp:
+            src = os.path.join(tmp, "in")
+            with open(src, "wb") as f:
+                f.write(data.encode())
+            with open(src, "rb") as f:
+                r = subprocess.run([QUADFMT], stdin=f, capture_output=True, env=environment(),
+                                   timeout=60)
+        self.assertEqual((r.returncode, r.stderr), (0, b""))
+        self.assertTrue(r.stdout == want, "records from a file differ")
+        cuts = [rng.randrange(1, len(data)) for _ in range(40)]
+        self.assertTrue(run_split(data.encode(), cuts, pause=0.001) == (0, want, b""),
+                        "records from a pipe differ")
+
     def test_bad_token_deep_in_a_long_line(self):
         # Past the first part of a long line the record is already under way:
         # the bad token is reported and left out, the rest is written.
