@@ -1286,64 +1286,39 @@ bool prove_all(int threads) {
 
 // The proof with one fault put in at a time: each must make it fail.
 bool self_test(int threads) {
+  // Each trial injects one fault into a fresh fault record.
   struct trial {
     const char *what;
-    injected_fault f;
+    void (*inject)(injected_fault &);
   };
-  trial trials[10];
-  trials[0].what = "10^300 4 units too large";
-  trials[0].f.power_p = 300;
-  trials[1].what = "the estimate one too high at exponent -1000";
-  trials[1].f.estimate_e = -1000;
-  trials[2].what = "decimal input's 192-bit allowance 6";
-  trials[2].f.allowance_cut = 1;
-  trials[3].what = "the one-product step's power one unit high";
-  trials[3].f.top_word_high = 1;
-  trials[4].what = "the one-product allowance 2^64";
-  trials[4].f.allowance_64_cut = 2;
-  trials[5].what = "decimal input's 128-bit allowance 2";
-  trials[5].f.allowance_128_cut = 9;
-  trials[6].what = "the 128-bit step's power one unit high";
-  trials[6].f.top_two_words_high = 1;
-  trials[7].what = "the narrow shortest power for 10^100 a margin low";
-  trials[7].f.narrow_power_p = 100;
-  trials[8].what = "the narrow shortest k one too high at q = -500, 3/4 width";
-  trials[8].f.narrow_k_q = -500;
-  trials[9].what = "the narrow shortest margin one smaller";
-  trials[9].f.narrow_margin_cut = 1;
+  const trial all[] = {
+      {"10^300 4 units too large", [](injected_fault &f) { f.power_p = 300; }},
+      {"the estimate one too high at exponent -1000", [](injected_fault &f) { f.estimate_e = -1000; }},
+      {"decimal input's 192-bit allowance 6", [](injected_fault &f) { f.allowance_cut = 1; }},
+      {"the one-product step's power one unit high", [](injected_fault &f) { f.top_word_high = 1; }},
+      {"the one-product allowance 2^64", [](injected_fault &f) { f.allowance_64_cut = 2; }},
+      {"decimal input's 128-bit allowance 2", [](injected_fault &f) { f.allowance_128_cut = 9; }},
+      {"the 128-bit step's power one unit high", [](injected_fault &f) { f.top_two_words_high = 1; }},
+      {"the narrow shortest power for 10^100 a margin low", [](injected_fault &f) { f.narrow_power_p = 100; }},
+      {"the narrow shortest k one too high at q = -500, 3/4 width", [](injected_fault &f) { f.narrow_k_q = -500; }},
+      {"the narrow shortest margin one smaller", [](injected_fault &f) { f.narrow_margin_cut = 1; }},
+      {"the wide shortest scale one too large at unit 2^-1000", [](injected_fault &f) { f.shortest_q = -1000; }},
+      {"the wide shortest path's least first bit 125", [](injected_fault &f) { f.first_min_raise = 1; }},
+      {"the wide shortest exact scaling for units 2^-178 and 2^4", [](injected_fault &f) { f.exact_q_widen = 1; }},
+      {"the exact scaling's 5^40 one unit high", [](injected_fault &f) { f.exact_power_p = 40; }},
+      {"the exact scaling's shift one larger", [](injected_fault &f) { f.exact_shift_raise = 1; }},
+      {"the 36-digit split's first shift 55", [](injected_fault &f) { f.split_shift_cut = 1; }},
+      {"the exact path's estimate one too high at l = -10", [](injected_fault &f) { f.exact_estimate_l = -10; }},
+      {"the long scientific allowance 5", [](injected_fault &f) { f.long_allowance_cut = 2; }},
+      {"the long scientific top exponent 4931", [](injected_fault &f) { f.long_e_high_raise = 1; }},
+      {"the long scientific power one unit high", [](injected_fault &f) { f.long_power_high = 1; }},
+      {"the near table's 10^-40 one unit high", [](injected_fault &f) { f.long_near_high_q = -40; }},
+  };
   bool ok = true;
   quiet = true;
-  trial wide_shortest[3];
-  wide_shortest[0].what = "the wide shortest scale one too large at unit 2^-1000";
-  wide_shortest[0].f.shortest_q = -1000;
-  wide_shortest[1].what = "the wide shortest path's least first bit 125";
-  wide_shortest[1].f.first_min_raise = 1;
-  wide_shortest[2].what = "the wide shortest exact scaling for units 2^-178 and 2^4";
-  wide_shortest[2].f.exact_q_widen = 1;
-  trial exact_wide[4];
-  exact_wide[0].what = "the exact scaling's 5^40 one unit high";
-  exact_wide[0].f.exact_power_p = 40;
-  exact_wide[1].what = "the exact scaling's shift one larger";
-  exact_wide[1].f.exact_shift_raise = 1;
-  exact_wide[2].what = "the 36-digit split's first shift 55";
-  exact_wide[2].f.split_shift_cut = 1;
-  exact_wide[3].what = "the exact path's estimate one too high at l = -10";
-  exact_wide[3].f.exact_estimate_l = -10;
-  trial long_scientific[4];
-  long_scientific[0].what = "the long scientific allowance 5";
-  long_scientific[0].f.long_allowance_cut = 2;
-  long_scientific[1].what = "the long scientific top exponent 4931";
-  long_scientific[1].f.long_e_high_raise = 1;
-  long_scientific[2].what = "the long scientific power one unit high";
-  long_scientific[2].f.long_power_high = 1;
-  long_scientific[3].what = "the near table's 10^-40 one unit high";
-  long_scientific[3].f.long_near_high_q = -40;
-  std::vector<trial> all(std::begin(trials), std::end(trials));
-  all.insert(all.end(), std::begin(wide_shortest), std::end(wide_shortest));
-  all.insert(all.end(), std::begin(exact_wide), std::end(exact_wide));
-  all.insert(all.end(), std::begin(long_scientific), std::end(long_scientific));
   for (const trial &t : all) {
-    fault = t.f;
+    fault = injected_fault{};
+    t.inject(fault);
     bool caught = !prove_all(threads);
     std::printf("self-test: %s: %s\n", t.what, caught ? "caught" : "NOT CAUGHT");
     ok &= caught;
