@@ -46,34 +46,21 @@ __attribute__((always_inline)) inline char *scientific_digits(uint64_t high, uin
 
 // The value of the wide kind f (x87, binary128) at `value` in scientific
 // layout at a precision without '#', e the exponent's letter, into
-// [first, last), when it is a normal number, the precision at most 36 and
+// [first, last), when it is finite and nonzero, the precision at most 36 and
 // the range has room for the longest text (a sign, 37 digits, the point and
 // six bytes of exponent); else nullptr, with nothing written, for the
-// general way.  The sign, exponent and significand come straight from the
-// pattern's fields: no class but the normal numbers' is told apart.
+// general way.
 template <const real_format &f>
 __attribute__((always_inline)) inline char *wide_scientific_usual(char *first, char *last,
                                                                   const void *value, int precision,
                                                                   char e) {
-  const binary_bits b = load_real(f, value);
-  const uint128 v = make_uint128(b.high, b.low);
-  constexpr int field = f.significand_field();
-  const unsigned biased = unsigned(low64(v >> field)) & unsigned(f.max_biased());
-  const uint128 integer_bit = uint128(1) << f.fraction_bits;
-  uint128 significand = v & ((uint128(1) << field) - 1);
-  // Biased exponents 0 (zeros, subnormals) and all ones (infinities, NaNs)
-  // are not normal, nor an x87 pattern without its integer bit.
-  bool normal = biased - 1 < unsigned(f.max_biased() - 1);
-  if (f.explicit_integer_bit) normal = normal && bool(significand & integer_bit);
-  else significand = significand | integer_bit;
-  const bool negative = (low64(v >> (field + f.exponent_bits)) & 1) != 0;
-  char *const out = first + negative;
+  const unpacked_real u = unpack(f, load_real(f, value));
+  char *const out = first + u.negative;
   constexpr long longest = 1 + decimal_max_digits + 1 + 6;  // no more to check when the range holds it
-  if (!normal || unsigned(precision) >= unsigned(decimal_max_digits) ||
+  if (u.category != REAL_FINITE || unsigned(precision) >= unsigned(decimal_max_digits) ||
       (last - first < longest && last - out < precision + 8))
     return nullptr;
   *first = '-';  // a positive value's first digit takes its place
-  return scientific_digits(high64(significand), low64(significand),
-                           int(biased) - f.bias() - f.fraction_bits, precision + 1, precision > 0, e,
-                           out);
+  const binary_value &m = u.magnitude;
+  return scientific_digits(m.high, m.low, m.exponent, precision + 1, precision > 0, e, out);
 }
