@@ -10,7 +10,7 @@
 // values whose neighbours lie at equal distances choose k from the unit
 // instead and need no division loop (shortest_wide); near 1 (units 2^-177
 // to 2^3) that scaling is an exact integer product, with no table power and
-// no error bound (shortest_wide_exact).
+// no error bound (convert/shortest_wide_exact.h).
 //
 // The error bound: the power P lies below 10^k / 2^b by less than
 // pow10_error_units (3) units of its last bit, so x P (x the significand or
@@ -30,6 +30,7 @@
 #include "convert/decimal_exact.h"
 #include "convert/pow10_table.h"
 #include "convert/shortest_narrow.h"
+#include "convert/shortest_wide_exact.h"
 
 namespace {
 
@@ -39,9 +40,6 @@ int bit_length(uint128 v) {
   return high64(v) != 0 ? 128 - __builtin_clzll(high64(v))
                         : low64(v) != 0 ? 64 - __builtin_clzll(low64(v)) : 0;
 }
-
-// floor(e x log10 2) for |e| < 2^20 (log10 2 x 2^32 rounded down).
-inline int floor_log10_pow2(int e) { return int((int64_t(e) * 1292913986ll) >> 32); }
 
 // The product's error (pow10_error_units) and the cut, in units of 2^-64.
 constexpr uint64_t near_units = pow10_error_units + 1;
@@ -86,32 +84,6 @@ bound ceiling(const binary_value &b, int k, scaled_fixed s) {
 bound floor_of(const binary_value &b, int k, scaled_fixed s) {
   const exact_integer e = integer_part(b, k, s);
   return {e.value, e.fraction_zero};
-}
-
-// v / d and v % d for d below 2^64: the upper word's quotient, then the
-// 128-by-64-bit division whose quotient fits a word.
-inline uint128 divide_by(uint128 v, uint64_t d, uint64_t *r) {
-  uint64_t hi = high64(v), lo = low64(v);
-  uint64_t qh = hi / d, rh = hi % d;
-#if defined(__GNUC__) && defined(__x86_64__)
-  uint64_t ql;
-  __asm__("divq %4" : "=a"(ql), "=d"(*r) : "a"(lo), "d"(rh), "rm"(d) : "cc");
-  return make_uint128(qh, ql);
-#else
-  // Long division by bits: only for targets without the instruction.
-  uint64_t q = 0;
-  for (int i = 63; i >= 0; --i) {
-    bool top = (rh >> 63) != 0;
-    rh = rh << 1 | (lo >> i & 1);
-    q <<= 1;
-    if (top || rh >= d) {
-      rh -= d;
-      q |= 1;
-    }
-  }
-  *r = rh;
-  return make_uint128(qh, q);
-#endif
 }
 
 // The scaled v rounded to nearest, ties to even, at the unit 10^j (j >= 1),
@@ -226,17 +198,6 @@ inline scaled_fixed extract_wide(const uint64_t z[5], int t) {
           shift_left_pair(z[2], z[1], t)};
 }
 
-// Takes the trailing zeros of n > 0 away; returns how many.
-inline int strip_zeros(uint128 &n) {
-  int zeros = 0;
-  uint64_t r;
-  for (uint128 u = divide_by(n, 10, &r); r == 0; u = divide_by(n, 10, &r)) {
-    n = u;
-    ++zeros;
-  }
-  return zeros;
-}
-
 // The shortest of the integers in [low, high] (an interval less than 10
 // wide): the one multiple of 10 there, its trailing zeros gone, when there
 // is one (true, n and the zeros counted in *j); else false, and every integer
@@ -294,77 +255,14 @@ __attribute__((noinline)) shortest_result shortest_wide(const binary_value &m, i
   return wide_result(n, k);
 }
 
-// The same choice for the unit exponents q of [wide_exact_q_min,
-// wide_exact_q_max], by exact arithmetic: there 0 <= k <= 54 and
-// q + k >= -123, so that D = 5^k x 2^(q + k + 124), the scaled unit U = 2^q
-// x 10^k times 2^124, is an integer below 10 x 2^124 < 2^128.  The scaled
-// value v x 10^k = M x U is then Y = M x D exactly, read with its point at
-// bit wide_exact_point = 124: its integer part A = 10 a + r and fraction F.
-// The values that read back lie within half a scaled unit, W = D / 2 (D is
-// even), of Y, the ends included for an even M: the multiple of 10 below
-// or at Y, 10 a, lies r x 2^124 + F from it, the one above
-// (10 - r) x 2^124 - F, and at most one of them lies within W, as
-// 2W < 10 x 2^124.  So one division of A by 10 and two comparisons of
-// two-word numbers decide, with no table power, no error bound and no exact
-// test.  5^k is the product of two entries of pow5_64 (k / 2 and
-// k - k / 2, at most 27 each).  As U lies in [1, 10), Y rounded lies in the
-// interval whenever the interval holds no multiple of 10: within half a
-// unit of Y, and W at least a half (equal only when U = 1, at k = q = 0,
-// where Y is the integer M itself).  tests/verify/verify_conversions.cpp
-// proves the widths for every q of the range.
-constexpr int wide_exact_q_min = -177, wide_exact_q_max = 3;
-constexpr int wide_exact_point = 124;
-
+// The same choice by exact arithmetic near 1 (convert/shortest_wide_exact.h),
+// the multiple of 10 there without its trailing zeros.
 shortest_result shortest_wide_exact(const binary_value &m, int k) {
-  const uint128 d = multiply_64(pow5_64.v[k >> 1], pow5_64.v[k - (k >> 1)])
-                    << (m.exponent + k + wide_exact_point);
-  const uint64_t d1 = high64(d), d0 = low64(d);
-  // Y = M x D in four words; the x87's M is one word.
-  uint64_t y0, y1, y2, y3;
-  {
-    uint64_t a1, b1;
-    const uint64_t a2 = multiply_high_low(m.low, d0, &a1);
-    const uint64_t b2 = multiply_high_low(m.low, d1, &b1);
-    unsigned char carry = 0;
-    y0 = a1;
-    y1 = add_carry(a2, b1, &carry);
-    y2 = b2 + carry;
-    y3 = 0;
-    if (m.high != 0) {
-      uint64_t c1, e1;
-      const uint64_t c2 = multiply_high_low(m.high, d0, &c1);
-      const uint64_t e2 = multiply_high_low(m.high, d1, &e1);
-      carry = 0;
-      y1 = add_carry(y1, c1, &carry);
-      y2 = add_carry(y2, c2, &carry);
-      y3 = e2 + carry;
-      carry = 0;
-      y2 = add_carry(y2, e1, &carry);
-      y3 += carry;
-    }
-  }
-  constexpr int r = wide_exact_point - 64;
-  constexpr uint64_t below = (uint64_t(1) << r) - 1;  // the bits of word 1 below the point
-  const uint128 a = make_uint128(shift_right_pair(y3, y2, r), shift_right_pair(y2, y1, r));
-  uint64_t digit;
-  uint128 n = divide_by(a, 10, &digit);
-  // The distance to the lower multiple, against W, or W + 1 for an even M
-  // (the ends read back as v too): the lower one lies within when below
-  // it, the upper one, 10 x 2^124 minus the distance away, when the
-  // distance lies above 10 x 2^124 less it.
-  const uint128 to_lower = make_uint128(digit << r | (y1 & below), y0);
-  const uint128 reach = (d >> 1) + uint128((m.low & 1) == 0);
-  const bool upper = to_lower > (uint128(10) << wide_exact_point) - reach;
-  if (to_lower < reach || upper) {
-    n += uint128(upper);
-    const int zeros = 1 + strip_zeros(n);
-    return wide_result(n, k - zeros);
-  }
-  // Y rounded at the point, half to even.
-  constexpr uint64_t half = uint64_t(1) << (r - 1);
-  const uint64_t rest = y1 & below;
-  n = a + uint128(rest > half || (rest == half && (y0 != 0 || (low64(a) & 1) != 0)));
-  return wide_result(n, k);
+  const wide_exact_choice c = wide_exact_choose(m, wide_exact_unit(m.exponent, k));
+  if (!c.tens) return wide_result(c.value, k);
+  uint128 n = c.tenths;
+  const int zeros = 1 + strip_zeros(n);
+  return wide_result(n, k - zeros);
 }
 
 // Strips digits from [low, high] while a multiple of 10 lies in it; returns
@@ -459,7 +357,7 @@ shortest_result shortest_decimal(const binary_value &m, bool lower_closer, int m
 }
 
 shortest_result shortest_wide_decimal(const binary_value &m) {
-  const int k = -floor_log10_pow2(m.exponent);
+  const int k = wide_shortest_scale(m.exponent);
   if (m.exponent >= wide_exact_q_min && m.exponent <= wide_exact_q_max)
     return shortest_wide_exact(m, k);
   return shortest_wide(m, k);

@@ -9,12 +9,7 @@
 
 namespace {
 
-quadlist_to_chars_result result(char *end, char *last) {
-  if (end == nullptr) return {last, EOVERFLOW};
-  return {end, 0};
-}
-
-// Every request but the one the entry point serves itself.
+// Every request but the ones the entry point sends straight to their writers.
 __attribute__((noinline)) quadlist_to_chars_result any_to_chars(char *first, char *last,
                                                                 const void *value, int kind,
                                                                 int format, int precision) {
@@ -23,20 +18,15 @@ __attribute__((noinline)) quadlist_to_chars_result any_to_chars(char *first, cha
       (format == QUADLIST_CHARS_SHORTEST && precision >= 0))
     return {first, EINVAL};
   chars_spec spec{chars_layout(format), precision < 0 ? -1 : precision, false, false, false};
-  return result(real_to_chars(first, last, value, kind, spec), last);
+  return chars_result(real_to_chars(first, last, value, kind, spec), last);
 }
 
-// The two requests served without the general dispatch, out of line so
-// that the entry point only chooses and jumps.
+// binary64 in scientific layout without the general dispatch, out of line
+// so that the entry point only chooses and jumps.
 __attribute__((noinline)) quadlist_to_chars_result binary64_scientific(char *first, char *last,
                                                                       const void *value,
                                                                       int precision) {
-  return result(binary64_scientific_to_chars(first, last, value, precision), last);
-}
-
-__attribute__((noinline)) quadlist_to_chars_result wide_shortest(char *first, char *last,
-                                                                const void *value, int kind) {
-  return result(wide_shortest_to_chars(first, last, value, kind), last);
+  return chars_result(binary64_scientific_to_chars(first, last, value, precision), last);
 }
 
 }  // namespace
@@ -46,12 +36,13 @@ extern "C" {
 quadlist_to_chars_result quadlist_to_chars(char *first, char *last, const void *value, int kind,
                                            int format, int precision) {
   // binary64 in scientific layout at a precision: straight to its writer;
-  // so are shortest digits of the wide kinds.
+  // so are shortest digits of the wide kinds (whose writer returns the
+  // result itself).
   if (kind == 8) {
     if (format == QUADLIST_CHARS_SCIENTIFIC && unsigned(precision) < 18)
       return binary64_scientific(first, last, value, precision);
   } else if (format == QUADLIST_CHARS_SHORTEST && precision < 0 && (kind == 16 || kind == 10)) {
-    return wide_shortest(first, last, value, kind);
+    return wide_shortest_to_chars(first, last, value, kind);
   }
   return any_to_chars(first, last, value, kind, format, precision);
 }

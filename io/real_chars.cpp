@@ -15,6 +15,7 @@
 #include "convert/formats.h"
 #include "convert/shortest_decimal.h"
 #include "convert/shortest_narrow.h"
+#include "convert/shortest_wide_exact.h"
 
 #include <cstring>
 
@@ -605,11 +606,60 @@ __attribute__((always_inline)) inline char *wide_shortest(char *first, char *las
   return shortest_plain<true>(m, d, out, last);
 }
 
+// binary128 values in [1, 8) whose neighbours lie at equal distances: the
+// binades of the unit exponents -112 to -110, all at the scale 10^34.
+// There the integer that convert/shortest_wide_exact.h chooses has 35
+// digits, the first one before the point: the scaled values lie in
+// [10^34, 8 x 10^34), and so do the multiples of 10 at or below them; the
+// one above is below 8 x 10^34 + 10.  The 36-digit writer puts them in
+// place behind a leading zero, which the first digit then moves over for
+// the point to follow it; a multiple of 10 without its trailing zeros has
+// fewer, written from out + 1 as well.  A single digit is an integer,
+// written without the point, as the fixed layout writes one.
+constexpr int near_one_biased_min = 16383, near_one_biased_max = 16385;  // 2^0 .. 2^2
+constexpr int near_one_scale = 34;
+// Room for the sign and the 36 digits.
+constexpr long near_one_room = 37;
+
+inline char *binary128_near_one(uint64_t high, uint64_t low, char *out) {
+  constexpr uint64_t integer_bit = uint64_t(1) << (binary128_format.fraction_bits - 64);
+  const int q = int(high >> 48 & 0x7FFF) - binary128_format.bias() - binary128_format.fraction_bits;
+  const binary_value m{(high & (integer_bit - 1)) | integer_bit, low, q};
+  const wide_exact_choice c = wide_exact_choose(m, wide_exact_unit(q, near_one_scale));
+  int count = 35;
+  if (c.tens) {
+    uint128 n = c.tenths;
+    count = 34 - strip_zeros(n);
+    if (count == 1) {
+      out[0] = char('0' + low64(n));
+      return out + 1;
+    }
+    decimal_digits_write(n, count, out + 1);
+  } else {
+    decimal_digits_write(c.value, 36, out);
+  }
+  out[0] = out[1];
+  out[1] = '.';
+  return out + count + 1;
+}
+
 }  // namespace
 
-char *wide_shortest_to_chars(char *first, char *last, const void *value, int kind) {
-  if (kind == 10) return wide_shortest<extended_format>(first, last, value);
-  return wide_shortest<binary128_format>(first, last, value);
+quadlist_to_chars_result wide_shortest_to_chars(char *first, char *last, const void *value,
+                                                int kind) {
+  if (kind == 16) {
+    // One test for the class, the binade, the equal distances and the room.
+    const binary_bits b = load_real(binary128_format, value);
+    const unsigned biased = unsigned(b.high >> 48) & 0x7FFF;
+    const uint64_t fraction_high = b.high & ((uint64_t(1) << 48) - 1);
+    if (biased - near_one_biased_min <= unsigned(near_one_biased_max - near_one_biased_min) &&
+        (fraction_high | b.low) != 0 && last - first >= near_one_room) {
+      *first = '-';  // a positive value's first digit takes its place
+      return {binary128_near_one(b.high, b.low, first + (b.high >> 63)), 0};
+    }
+    return chars_result(wide_shortest<binary128_format>(first, last, value), last);
+  }
+  return chars_result(wide_shortest<extended_format>(first, last, value), last);
 }
 
 char *binary64_scientific_to_chars(char *first, char *last, const void *value, int precision) {

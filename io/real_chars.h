@@ -6,6 +6,10 @@
 
 #include "runtime/libquadlist.h"
 
+#include <quadlist/quadlist.h>
+
+#include <cerrno>
+
 // The layouts (QUADLIST_CHARS_* in <quadlist/quadlist.h>).
 enum chars_layout {
   CHARS_SHORTEST = 0,  // fixed or scientific, whichever is shorter (fixed on a tie)
@@ -37,8 +41,16 @@ char *real_to_chars(char *first, char *last, const void *value, int kind, const 
 char *binary64_scientific_to_chars(char *first, char *last, const void *value, int precision)
     QL_INTERNAL(binary64_scientific_to_chars);
 
+// A text's end as quadlist_to_chars reports it: {last, EOVERFLOW} when it
+// did not fit (end == nullptr).
+inline quadlist_to_chars_result chars_result(char *end, char *last) {
+  if (end == nullptr) return {last, EOVERFLOW};
+  return {end, 0};
+}
+
 // real_to_chars of an x87 (kind 10) or binary128 (kind 16) value in the
 // shortest layout, lower case, no '#': shortest digits without the dispatch
-// on kind and layout.
-char *wide_shortest_to_chars(char *first, char *last, const void *value, int kind)
-    QL_INTERNAL(wide_shortest_to_chars);
+// on kind and layout, the result as quadlist_to_chars returns it (so that
+// it ends in this call).
+quadlist_to_chars_result wide_shortest_to_chars(char *first, char *last, const void *value,
+                                                int kind) QL_INTERNAL(wide_shortest_to_chars);

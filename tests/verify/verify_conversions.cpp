@@ -147,7 +147,7 @@ constexpr int allowance_128 = 11, allowance_192 = 7;
 // X + 2^allowance_64_bits in units of X, and that allowance, shifted up by
 // the significand's bits (at most 53), stays within 128 bits.
 constexpr int one_product_digits = 19, allowance_64_bits = 66, one_product_max_p = 53;
-// convert/shortest_decimal.cpp, floor_log10_pow2() and near_units: the wide
+// convert/shortest_wide_exact.h, floor_log10_pow2(), and near_units: the wide
 // shortest path scales by 10^k, k = -floor(q log10 2) for the unit 2^q, with
 // log10 2 x 2^32 rounded down; each scaled value lies below its exact value
 // by less than pow10_error_units + 1 units of 2^-64 (the product and the cut).
@@ -185,13 +185,14 @@ struct constant_in_code {
   const char *text;
 };
 const constant_in_code constants_in_code[] = {
-    {"convert/shortest_decimal.cpp", "(int64_t(e) * 1292913986ll) >> 32"},      // shortest_log10_2_q32
-    {"convert/shortest_decimal.cpp", "const int k = -floor_log10_pow2(m.exponent);"},  // the scale
+    {"convert/shortest_wide_exact.h", "(int64_t(e) * 1292913986ll) >> 32"},     // shortest_log10_2_q32
+    {"convert/shortest_wide_exact.h", "inline int wide_shortest_scale(int q) { return -floor_log10_pow2(q); }"},
+    {"convert/shortest_decimal.cpp", "const int k = wide_shortest_scale(m.exponent);"},  // the scale
     {"convert/shortest_decimal.cpp", "near_units = pow10_error_units + 1;"},   // its error bound
     {"convert/shortest_decimal.cpp", "constexpr int wide_first_min = 124;"},    // shortest_first_min
-    {"convert/shortest_decimal.cpp", "wide_exact_q_min = -177, wide_exact_q_max = 3;"},  // exact_q_*
-    {"convert/shortest_decimal.cpp", "constexpr int wide_exact_point = 124;"},  // exact_point
-    {"convert/shortest_decimal.cpp", "multiply_64(pow5_64.v[k >> 1], pow5_64.v[k - (k >> 1)])"},
+    {"convert/shortest_wide_exact.h", "wide_exact_q_min = -177, wide_exact_q_max = 3;"},  // exact_q_*
+    {"convert/shortest_wide_exact.h", "constexpr int wide_exact_point = 124;"},  // exact_point
+    {"convert/shortest_wide_exact.h", "multiply_64(pow5_64.v[k >> 1], pow5_64.v[k - (k >> 1)])"},
     {"convert/binary_to_decimal.cpp", "return fraction - boundary + 4 <= 8;"},  // near_band
     {"convert/binary_to_decimal.cpp", "if (g <= 56 &&"},                        // grid_bits
     {"convert/binary_to_decimal.cpp", "(log2m * 1292913986ll) >> 48"},          // log10_2_q32
