@@ -481,6 +481,51 @@ TEST(Binary128ToChars, ShortestAtTheEdgesOfTheExactScaling) {
   EXPECT_EQ(failures, 0);
 }
 
+// binary128 values from 1 to 8, which take their digits in place behind
+// the sign, and the binades next to them: random significands of both
+// signs, the values nearest short decimals (their shortest digits a
+// multiple of 10 at the scale 10^34, with one to many zeros dropped),
+// integers and the largest of each binade; both layouts against the exact
+// references, and in ranges from just enough for the fast placement to a
+// large one, nothing written past the text's end.
+TEST(Binary128ToChars, ShortestFromOneToEightInPlace) {
+  std::mt19937_64 rng(18);
+  std::vector<reference::bits> patterns;
+  for (int biased = 16382; biased <= 16386; ++biased)
+    for (int i = 0; i < 300; ++i) {
+      const uint64_t sign = uint64_t(i & 1) << 63, top = rng() & 0xFFFFFFFFFFFFull;
+      patterns.push_back({i == 2 ? ~0ull : rng(), sign | uint64_t(biased) << 48 | (i == 2 ? 0xFFFFFFFFFFFFull : top)});
+    }
+  for (const char *text : {"3", "5", "-6", "7", "1.5", "-7.25", "1.1", "2.5e0", "7.9", "1.000000000000000000000000000000001",
+                           "7.99999999999999999999999999999999", "-3.14159265358979323846264338327950",
+                           "1.23456789012345678901234567890123", "6.0000000000000000000000000000001",
+                           "4.2", "1.00000000000000000000000000000000000000001"}) {
+    reference::bits b;
+    ASSERT_TRUE(reference::decimal_to_binary(text, 16, &b)) << text;
+    patterns.push_back(b);
+  }
+  int failures = 0;
+  for (const reference::bits &b : patterns) {
+    const __float128 v = binary128_from(b.high, b.low);
+    const std::string scientific = call([&](char *a, char *e) {
+      return quadlist::to_chars(a, e, v, std::chars_format::scientific);
+    });
+    const std::string plain = call([&](char *a, char *e) { return quadlist::to_chars(a, e, v); });
+    failures += shortest_texts_problems(16, b, scientific, plain);
+    for (size_t room : {size_t(37), size_t(38), size_t(64)}) {
+      char buf[80];
+      std::memset(buf, '#', sizeof buf);
+      const std::to_chars_result r = quadlist::to_chars(buf, buf + std::max(room, plain.size()), v);
+      ASSERT_EQ(r.ec, std::errc());
+      EXPECT_EQ(std::string(buf, r.ptr), plain);
+      EXPECT_EQ(std::string(r.ptr, buf + sizeof buf), std::string(size_t(buf + sizeof buf - r.ptr), '#'))
+          << plain << " in " << room << " bytes";
+    }
+    if (failures > 10) return;
+  }
+  EXPECT_EQ(failures, 0);
+}
+
 #endif
 
 }  // namespace

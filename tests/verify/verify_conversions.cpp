@@ -93,6 +93,7 @@ struct injected_fault {
   int shortest_q = 1 << 30;  // the wide shortest scale one higher at this unit
   int first_min_raise = 0;   // the wide shortest path's least first bit this much higher
   int exact_q_widen = 0;     // the wide shortest exact scaling's range this much wider each way
+  int near_one_raise = 0;    // binary128's fixed-scale binades this many more above
   int power_p = 1 << 30;     // this power 4 units above its value
   int estimate_e = 1 << 30;  // the estimate one higher at this exponent
   int allowance_cut = 0;     // the 192-bit allowance this much smaller
@@ -160,6 +161,12 @@ constexpr int shortest_first_min = 124;
 // entries k / 2 and k - k / 2 of pow5_64, the scaled value M x D, D / 2
 // from either bound, read with its point at bit exact_point.
 constexpr int exact_q_min = -177, exact_q_max = 3, exact_point = 124;
+// io/real_chars.cpp, binary128_near_one(): binary128 values of biased
+// exponents near_one_biased_min .. near_one_biased_max take the exact
+// scaling at the fixed scale 10^near_one_scale and are written as 35 digits
+// (before a multiple of 10 drops its trailing zeros) with the point after
+// the first.
+constexpr int near_one_biased_min = 16383, near_one_biased_max = 16385, near_one_scale = 34;
 
 // convert/binary_to_decimal.cpp, exact_shift(): V = T / 2^t with t = 254 -
 // floor(log2 m) - floor(p log2 10), taken for 128 <= t < 256.
@@ -193,6 +200,9 @@ const constant_in_code constants_in_code[] = {
     {"convert/shortest_wide_exact.h", "wide_exact_q_min = -177, wide_exact_q_max = 3;"},  // exact_q_*
     {"convert/shortest_wide_exact.h", "constexpr int wide_exact_point = 124;"},  // exact_point
     {"convert/shortest_wide_exact.h", "multiply_64(pow5_64.v[k >> 1], pow5_64.v[k - (k >> 1)])"},
+    {"io/real_chars.cpp", "near_one_biased_min = 16383, near_one_biased_max = 16385;"},
+    {"io/real_chars.cpp", "constexpr int near_one_scale = 34;"},
+    {"io/real_chars.cpp", "int count = 35;"},  // the digits near 1
     {"convert/binary_to_decimal.cpp", "return fraction - boundary + 4 <= 8;"},  // near_band
     {"convert/binary_to_decimal.cpp", "if (g <= 56 &&"},                        // grid_bits
     {"convert/binary_to_decimal.cpp", "(log2m * 1292913986ll) >> 48"},          // log10_2_q32
@@ -894,6 +904,41 @@ bool prove_shortest_wide_exact(const format &f) {
   return failures.empty();
 }
 
+// binary128's fixed-scale binades near 1 (io/real_chars.cpp): for each
+// biased exponent there, the unit exponent q lies in the exact scaling's
+// range and its scale is 10^near_one_scale; every scaled value Y of the
+// binade, from 2^112 x D to (2^113 - 1) x D, lies at or above 10^34 x 2^124
+// (so the multiple of 10 at or below its integer part, 10^34 being one,
+// does too), and the largest plus 10 units stays below 10^35 x 2^124 (so
+// does the multiple of 10 above it, and Y rounded): the chosen integer has
+// 35 digits and, at the scale 10^34, its point after the first.
+bool prove_near_one(const format &f) {
+  std::vector<std::string> failures;
+  const int bias = 16383, fraction_bits = f.precision - 1;
+  const int high = near_one_biased_max + fault.near_one_raise;
+  const natural low_end = shifted(tens.at(34), exact_point), high_end = shifted(tens.at(35), exact_point);
+  for (int biased = near_one_biased_min; biased <= high; ++biased) {
+    const int q = biased - bias - fraction_bits, k = shortest_scale(q);
+    char at[64];
+    std::snprintf(at, sizeof at, "%s q=%d k=%d", f.name, q, k);
+    if (q < exact_q_min || q > exact_q_max || k != near_one_scale) {
+      failures.push_back(std::string(at) + ": not an exact-range unit at the fixed scale");
+      continue;
+    }
+    const natural D = shifted(fives.at(size_t(k)), q + k + exact_point);
+    const natural least = product(of(u128(1) << fraction_bits), D);
+    natural top = product(of((u128(1) << f.precision) - 1), D);
+    top.add(shifted(of(10), exact_point));
+    if (compare(least, low_end) < 0 || compare(top, high_end) >= 0)
+      failures.push_back(std::string(at) + ": the scaled values not of 35 digits");
+  }
+  for (const std::string &m : failures) say("FAILED %s\n", m.c_str());
+  say("%s shortest near 1: %s for biased exponents %d..%d: the scale 10^%d, the exact range, "
+      "35 digits\n", f.name, failures.empty() ? "PROVED" : "NOT PROVED", near_one_biased_min, high,
+      near_one_scale);
+  return failures.empty();
+}
+
 // ---- Decimal to binary. ----
 
 struct d2b_bounds {
@@ -1269,6 +1314,7 @@ bool prove_all(int threads) {
       ok &= prove_shortest_wide(f, threads);
       ok &= prove_shortest_wide_exact(f);
     }
+  ok &= prove_near_one(formats[3]);
   if (!quiet)
     for (const format &f : formats)
       if (f.precision <= 53) report_reach(f);
@@ -1307,6 +1353,7 @@ bool self_test(int threads) {
       {"the wide shortest path's least first bit 125", [](injected_fault &f) { f.first_min_raise = 1; }},
       {"the wide shortest exact scaling for units 2^-178 and 2^4", [](injected_fault &f) { f.exact_q_widen = 1; }},
       {"the exact scaling's 5^40 one unit high", [](injected_fault &f) { f.exact_power_p = 40; }},
+      {"binary128's fixed-scale binades one more, to 2^3", [](injected_fault &f) { f.near_one_raise = 1; }},
       {"the exact scaling's shift one larger", [](injected_fault &f) { f.exact_shift_raise = 1; }},
       {"the 36-digit split's first shift 55", [](injected_fault &f) { f.split_shift_cut = 1; }},
       {"the exact path's estimate one too high at l = -10", [](injected_fault &f) { f.exact_estimate_l = -10; }},
