@@ -593,8 +593,8 @@ namespace {
 // an exponent of six bytes: 42 and 44 bytes), straight to shortest_plain;
 // else as real_to_chars writes it.
 template <const real_format &f>
-__attribute__((always_inline)) inline char *wide_shortest(char *first, char *last,
-                                                          const void *value) {
+__attribute__((always_inline)) inline char *wide_shortest_text(char *first, char *last,
+                                                               const void *value) {
   const unpacked_real u = unpack(f, load_real(f, value));
   char *out = first + u.negative;
   if (u.category != REAL_FINITE || last - out < 44)
@@ -606,6 +606,13 @@ __attribute__((always_inline)) inline char *wide_shortest(char *first, char *las
   return shortest_plain<true>(m, d, out, last);
 }
 
+// The same as the entry point returns it, out of its line.
+template <const real_format &f>
+__attribute__((noinline)) quadlist_to_chars_result wide_shortest(char *first, char *last,
+                                                                const void *value) {
+  return chars_result(wide_shortest_text<f>(first, last, value), last);
+}
+
 // binary128 values in [1, 8) whose neighbours lie at equal distances: the
 // binades of the unit exponents -112 to -110, all at the scale 10^34.
 // There the integer that convert/shortest_wide_exact.h chooses has 35
@@ -613,8 +620,8 @@ __attribute__((always_inline)) inline char *wide_shortest(char *first, char *las
 // [10^34, 8 x 10^34), and so do the multiples of 10 at or below them; the
 // one above is below 8 x 10^34 + 10.  The 36-digit writer puts them in
 // place behind a leading zero, which the first digit then moves over for
-// the point to follow it; a multiple of 10 without its trailing zeros has
-// fewer, written from out + 1 as well.  A single digit is an integer,
+// the point to follow it; a multiple of 10, written the same way into a
+// buffer, leaves its trailing zeros there.  A single digit is an integer,
 // written without the point, as the fixed layout writes one.
 constexpr int near_one_biased_min = 16383, near_one_biased_max = 16385;  // 2^0 .. 2^2
 constexpr int near_one_scale = 34;
@@ -628,16 +635,18 @@ inline char *binary128_near_one(uint64_t high, uint64_t low, char *out) {
   const wide_exact_choice c = wide_exact_choose(m, wide_exact_unit(q, near_one_scale));
   int count = 35;
   if (c.tens) {
-    uint128 n = c.tenths;
-    count = 34 - strip_zeros(n);
-    if (count == 1) {
-      out[0] = char('0' + low64(n));
-      return out + 1;
-    }
-    decimal_digits_write(n, count, out + 1);
-  } else {
-    decimal_digits_write(c.value, 36, out);
+    // Through a buffer, which keeps the zeros: the text ends at the last
+    // digit that is not one (the first never is).
+    char text[64];  // room for copy_bytes' whole size class
+    decimal_digits_write(c.value, 36, text);
+    while (text[count] == '0') --count;
+    out[0] = text[1];
+    if (count <= 1) return out + 1;
+    out[1] = '.';
+    copy_bytes(out + 2, text + 2, size_t(count - 1));
+    return out + count + 1;
   }
+  decimal_digits_write(c.value, 36, out);
   out[0] = out[1];
   out[1] = '.';
   return out + count + 1;
@@ -657,9 +666,9 @@ quadlist_to_chars_result wide_shortest_to_chars(char *first, char *last, const v
       *first = '-';  // a positive value's first digit takes its place
       return {binary128_near_one(b.high, b.low, first + (b.high >> 63)), 0};
     }
-    return chars_result(wide_shortest<binary128_format>(first, last, value), last);
+    return wide_shortest<binary128_format>(first, last, value);
   }
-  return chars_result(wide_shortest<extended_format>(first, last, value), last);
+  return wide_shortest<extended_format>(first, last, value);
 }
 
 char *binary64_scientific_to_chars(char *first, char *last, const void *value, int precision) {
