@@ -628,11 +628,28 @@ constexpr int near_one_scale = 34;
 // Room for the sign and the 36 digits.
 constexpr long near_one_room = 37;
 
-inline char *binary128_near_one(uint64_t high, uint64_t low, char *out) {
+// A binary128 value of those binades, in the shortest layout: the values
+// whose neighbours lie at equal distances, with room, as above; the
+// others, as any binary128 value.  Out of the entry's line, so that values
+// of other binades pass through that with no frame.
+__attribute__((noinline)) quadlist_to_chars_result binary128_near_one(char *first, char *last,
+                                                                     const void *value) {
+  const binary_bits b = load_real(binary128_format, value);
   constexpr uint64_t integer_bit = uint64_t(1) << (binary128_format.fraction_bits - 64);
-  const int q = int(high >> 48 & 0x7FFF) - binary128_format.bias() - binary128_format.fraction_bits;
-  const binary_value m{(high & (integer_bit - 1)) | integer_bit, low, q};
-  const wide_exact_choice c = wide_exact_choose(m, wide_exact_unit(q, near_one_scale));
+  const uint64_t fraction_high = b.high & (integer_bit - 1);
+  if ((fraction_high | b.low) == 0 || last - first < near_one_room)
+    return wide_shortest<binary128_format>(first, last, value);
+  *first = '-';  // a positive value's first digit takes its place
+  char *out = first + (b.high >> 63);
+  const int q = int(b.high >> 48 & 0x7FFF) - binary128_format.bias() - binary128_format.fraction_bits;
+  const binary_value m{fraction_high | integer_bit, b.low, q};
+  // D = 5^34 x 2^(q + 158): that of the lowest binade shifted by 0 to 2
+  // bits more (all of them below 2^128), with no test for a shift by a word.
+  constexpr int q_min = near_one_biased_min - binary128_format.bias() - binary128_format.fraction_bits;
+  constexpr uint128 least = wide_exact_unit(q_min, near_one_scale);
+  const int t = q - q_min;
+  const uint128 d = make_uint128(shift_left_pair(high64(least), low64(least), t), low64(least) << t);
+  const wide_exact_choice c = wide_exact_choose(m, d);
   int count = 35;
   if (c.tens) {
     // Through a buffer, which keeps the zeros: the text ends at the last
@@ -641,34 +658,26 @@ inline char *binary128_near_one(uint64_t high, uint64_t low, char *out) {
     decimal_digits_write(c.value, 36, text);
     while (text[count] == '0') --count;
     out[0] = text[1];
-    if (count <= 1) return out + 1;
+    if (count <= 1) return {out + 1, 0};
     out[1] = '.';
     copy_bytes(out + 2, text + 2, size_t(count - 1));
-    return out + count + 1;
+    return {out + count + 1, 0};
   }
   decimal_digits_write(c.value, 36, out);
   out[0] = out[1];
   out[1] = '.';
-  return out + count + 1;
+  return {out + count + 1, 0};
 }
 
 }  // namespace
 
 quadlist_to_chars_result wide_shortest_to_chars(char *first, char *last, const void *value,
                                                 int kind) {
-  if (kind == 16) {
-    // One test for the class, the binade, the equal distances and the room.
-    const binary_bits b = load_real(binary128_format, value);
-    const unsigned biased = unsigned(b.high >> 48) & 0x7FFF;
-    const uint64_t fraction_high = b.high & ((uint64_t(1) << 48) - 1);
-    if (biased - near_one_biased_min <= unsigned(near_one_biased_max - near_one_biased_min) &&
-        (fraction_high | b.low) != 0 && last - first >= near_one_room) {
-      *first = '-';  // a positive value's first digit takes its place
-      return {binary128_near_one(b.high, b.low, first + (b.high >> 63)), 0};
-    }
-    return wide_shortest<binary128_format>(first, last, value);
-  }
-  return wide_shortest<extended_format>(first, last, value);
+  if (kind == 10) return wide_shortest<extended_format>(first, last, value);
+  const unsigned biased = unsigned(load_real(binary128_format, value).high >> 48) & 0x7FFF;
+  if (biased - near_one_biased_min <= unsigned(near_one_biased_max - near_one_biased_min))
+    return binary128_near_one(first, last, value);
+  return wide_shortest<binary128_format>(first, last, value);
 }
 
 char *binary64_scientific_to_chars(char *first, char *last, const void *value, int precision) {
