@@ -41,8 +41,9 @@ quadlist_to_chars_result quadlist_to_chars(char *first, char *last, const void *
   if (kind == 8) {
     if (format == QUADLIST_CHARS_SCIENTIFIC && unsigned(precision) < 18)
       return binary64_scientific(first, last, value, precision);
-  } else if (format == QUADLIST_CHARS_SHORTEST && precision < 0 && (kind == 16 || kind == 10)) {
-    return wide_shortest_to_chars(first, last, value, kind);
+  } else if (format == QUADLIST_CHARS_SHORTEST && precision < 0) {
+    if (kind == 16) return binary128_shortest_to_chars(first, last, value);
+    if (kind == 10) return extended_shortest_to_chars(first, last, value);
   }
   return any_to_chars(first, last, value, kind, format, precision);
 }

@@ -671,9 +671,11 @@ __attribute__((noinline)) quadlist_to_chars_result binary128_near_one(char *firs
 
 }  // namespace
 
-quadlist_to_chars_result wide_shortest_to_chars(char *first, char *last, const void *value,
-                                                int kind) {
-  if (kind == 10) return wide_shortest<extended_format>(first, last, value);
+quadlist_to_chars_result extended_shortest_to_chars(char *first, char *last, const void *value) {
+  return wide_shortest<extended_format>(first, last, value);
+}
+
+quadlist_to_chars_result binary128_shortest_to_chars(char *first, char *last, const void *value) {
   const unsigned biased = unsigned(load_real(binary128_format, value).high >> 48) & 0x7FFF;
   if (biased - near_one_biased_min <= unsigned(near_one_biased_max - near_one_biased_min))
     return binary128_near_one(first, last, value);

@@ -52,5 +52,7 @@ inline quadlist_to_chars_result chars_result(char *end, char *last) {
 // shortest layout, lower case, no '#': shortest digits without the dispatch
 // on kind and layout, the result as quadlist_to_chars returns it (so that
 // it ends in this call).
-quadlist_to_chars_result wide_shortest_to_chars(char *first, char *last, const void *value,
-                                                int kind) QL_INTERNAL(wide_shortest_to_chars);
+quadlist_to_chars_result extended_shortest_to_chars(char *first, char *last, const void *value)
+    QL_INTERNAL(extended_shortest_to_chars);
+quadlist_to_chars_result binary128_shortest_to_chars(char *first, char *last, const void *value)
+    QL_INTERNAL(binary128_shortest_to_chars);
