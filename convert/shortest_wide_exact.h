@@ -98,21 +98,25 @@ __attribute__((always_inline)) inline wide_exact_choice wide_exact_choose(const 
   // Y = M x D in four words: the low and high products' words in place,
   // the two cross products added at word 1 by one carry chain each; the
   // x87's M is one word.
-  uint64_t y0, y1, y2 = 0, y3 = 0, b1, c1 = 0, c2 = 0;
+  uint64_t y0, y1, y2, y3 = 0, b1;
   y1 = multiply_high_low(m.low, d0, &y0);
   const uint64_t b2 = multiply_high_low(m.low, d1, &b1);
-  if (m.high != 0) {
-    y3 = multiply_high_low(m.high, d1, &y2);
-    c2 = multiply_high_low(m.high, d0, &c1);
-  }
   unsigned char carry = 0;
-  y1 = add_carry(y1, b1, &carry);
-  y2 = add_carry(y2, b2, &carry);
-  y3 += carry;
-  carry = 0;
-  y1 = add_carry(y1, c1, &carry);
-  y2 = add_carry(y2, c2, &carry);
-  y3 += carry;
+  if (m.high != 0) {
+    uint64_t c1;
+    y3 = multiply_high_low(m.high, d1, &y2);
+    const uint64_t c2 = multiply_high_low(m.high, d0, &c1);
+    y1 = add_carry(y1, b1, &carry);
+    y2 = add_carry(y2, b2, &carry);
+    y3 += carry;
+    carry = 0;
+    y1 = add_carry(y1, c1, &carry);
+    y2 = add_carry(y2, c2, &carry);
+    y3 += carry;
+  } else {
+    y1 = add_carry(y1, b1, &carry);
+    y2 = b2 + carry;
+  }
   constexpr int r = wide_exact_point - 64;
   constexpr uint64_t below = (uint64_t(1) << r) - 1;  // the bits of word 1 below the point
   const uint128 a = make_uint128(shift_right_pair(y3, y2, r), shift_right_pair(y2, y1, r));
