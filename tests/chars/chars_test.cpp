@@ -521,6 +521,14 @@ TEST(Binary128ToChars, ShortestFromOneToEightInPlace) {
       EXPECT_EQ(std::string(r.ptr, buf + sizeof buf), std::string(size_t(buf + sizeof buf - r.ptr), '#'))
           << plain << " in " << room << " bytes";
     }
+    // One byte short: refused, nothing written past the range.
+    char buf[80];
+    std::memset(buf, '#', sizeof buf);
+    char *const last = buf + plain.size() - 1;
+    const std::to_chars_result r = quadlist::to_chars(buf, last, v);
+    EXPECT_EQ(r.ec, std::errc::value_too_large) << plain;
+    EXPECT_EQ(r.ptr, last);
+    EXPECT_EQ(std::string(last, buf + sizeof buf), std::string(size_t(buf + sizeof buf - last), '#')) << plain;
     if (failures > 10) return;
   }
   EXPECT_EQ(failures, 0);
