@@ -485,7 +485,7 @@ TEST(Binary128ToChars, ShortestAtTheEdgesOfTheExactScaling) {
 // the sign, and the binades next to them: random significands of both
 // signs, the values nearest short decimals (their shortest digits a
 // multiple of 10 at the scale 10^34, with one to many zeros dropped),
-// integers and the largest of each binade; both layouts against the exact
+// integers, powers of two and the largest of each binade; both layouts against the exact
 // references, and in ranges from just enough for the fast placement to a
 // large one, nothing written past the text's end.
 TEST(Binary128ToChars, ShortestFromOneToEightInPlace) {
@@ -496,7 +496,9 @@ TEST(Binary128ToChars, ShortestFromOneToEightInPlace) {
       const uint64_t sign = uint64_t(i & 1) << 63, top = rng() & 0xFFFFFFFFFFFFull;
       patterns.push_back({i == 2 ? ~0ull : rng(), sign | uint64_t(biased) << 48 | (i == 2 ? 0xFFFFFFFFFFFFull : top)});
     }
-  for (const char *text : {"3", "5", "-6", "7", "1.5", "-7.25", "1.1", "2.5e0", "7.9", "1.000000000000000000000000000000001",
+  // Powers of two (the lower neighbour closer: the general way) among them.
+  for (const char *text : {"1", "-2", "4", "8", "0.5", "3", "5", "-6", "7", "1.5", "-7.25", "1.1",
+                           "2.5e0", "7.9", "1.000000000000000000000000000000001",
                            "7.99999999999999999999999999999999", "-3.14159265358979323846264338327950",
                            "1.23456789012345678901234567890123", "6.0000000000000000000000000000001",
                            "4.2", "1.00000000000000000000000000000000000000001"}) {
