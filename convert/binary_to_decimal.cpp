@@ -483,6 +483,60 @@ SAME_ARGUMENTS decimal_result convert_exactly(uint64_t high, uint64_t low, int e
   return {x, true};
 }
 
+// ---- 36 significant digits in scientific layout. ----
+//
+// printf's "%.35e" of the wide kinds: one request, so the exact path above
+// without its format and count branches, its rounding against the constant
+// 10^36, and the digits straight into their places around the point.
+
+// The request where the exact path does not reach: the general conversion,
+// its first digit then moved before the point.
+__attribute__((noinline)) int scientific_36_by_table(uint64_t high, uint64_t low, int exponent,
+                                                     char *out) {
+  const int x = binary_to_decimal(high, low, exponent, DECIMAL_SIGNIFICANT, 36, out + 1).exponent;
+  out[0] = out[1];
+  out[1] = '.';
+  return x;
+}
+
+}  // namespace
+
+int binary_to_decimal_36(uint64_t high, uint64_t low, int exponent, char *out) {
+  if (high == 0) {  // one word (x87, small subnormals): the same value on two
+    high = low;
+    low = 0;
+    exponent -= 64;
+  }
+  const int bits = 128 - __builtin_clzll(high);
+  // x = floor(l log10 2) and V = m x 10^(35 - x): 10^x <= 2^l <= m <
+  // 2^(l + 1) < 2 x 10^(x + 1), so 10^35 <= V < 2 x 10^36, 36 or 37 digits.
+  int x = exact_exponent_estimate(exponent + bits - 1);
+  const int p = 35 - x;
+  const int t = exact_shift(exponent, bits, p);
+  if (unsigned(p) > unsigned(exact_p_max) || unsigned(t - 128) >= 128u)
+    return scientific_36_by_table(high, low, exponent, out);
+  const exact_scaled v = scale_exactly(binary_value{high, low, exponent}, bits, p, t);
+  constexpr uint128 ten36 = pow10_128.v[36];
+  uint128 n;
+  if (v.integer < ten36) {
+    n = round_exactly(v);
+  } else {  // 37 digits: 10^(x + 1) lies below m
+    n = round_exactly_tenth(v);
+    ++x;
+  }
+  if (n == ten36) {  // carried over to the next power of ten
+    n = pow10_128.v[35];
+    ++x;
+  }
+  // The high piece of 18 from out[1], its first digit then moved before the point.
+  put_36_digits(n, out + 1);
+  out[0] = out[1];
+  out[1] = '.';
+  return x;
+}
+
+namespace {
+
 // n < 10^count (1 <= count <= 18) as count digits for a scientific layout:
 // the first at out[0], the others at out[2] to out[count].  Counts of 2 to 6,
 // 8 to 12 and 14 to 18 write n x 10^(3k - count), its digits moved to the

@@ -38,6 +38,8 @@ __attribute__((always_inline)) inline char *scientific_digits(uint64_t high, uin
                                                               int exponent, int count, bool point,
                                                               char e, char *out) {
   char *const end = out + count + point;
+  if (count == 36 && point)  // "%.35e", the usual request of the wide kinds
+    return put_exponent_short(end, binary_to_decimal_36(high, low, exponent, out), e);
   const int x = binary_to_decimal(high, low, exponent, DECIMAL_SIGNIFICANT, count, out + 1).exponent;
   out[0] = out[1];
   out[1] = '.';
