@@ -29,6 +29,7 @@
 
 #include "convert/copy_bytes.h"
 #include "convert/decimal_exact.h"
+#include "convert/digit_pairs.h"
 #include "convert/pow10_table.h"
 #include "convert/uint128.h"
 
@@ -499,40 +500,79 @@ __attribute__((noinline)) int scientific_36_by_table(uint64_t high, uint64_t low
   return x;
 }
 
-}  // namespace
-
-int binary_to_decimal_36(uint64_t high, uint64_t low, int exponent, char *out) {
+// binary_to_decimal_36's digits at out, the decimal exponent returned.
+//
+// For 0 <= p <= exact_p_max the shift t of V = T / 2^t lies in [129, 191]
+// at this count (tests/verify/verify_conversions.cpp proves it for every
+// exponent of both formats), so V's integer part is T's top two words
+// shifted right by b = t - 128 in [1, 63], the fraction's first bit is bit
+// b - 1 of the third word, and the bits below it are the rest of that word
+// and the lowest two.  No other window check and no shift of whole words.
+__attribute__((always_inline)) inline int digits_36(uint64_t high, uint64_t low, int exponent,
+                                                    char *out) {
   if (high == 0) {  // one word (x87, small subnormals): the same value on two
     high = low;
     low = 0;
     exponent -= 64;
   }
-  const int bits = 128 - __builtin_clzll(high);
+  const int lead = __builtin_clzll(high);
+  const int bits = 128 - lead;
   // x = floor(l log10 2) and V = m x 10^(35 - x): 10^x <= 2^l <= m <
   // 2^(l + 1) < 2 x 10^(x + 1), so 10^35 <= V < 2 x 10^36, 36 or 37 digits.
   int x = exact_exponent_estimate(exponent + bits - 1);
   const int p = 35 - x;
-  const int t = exact_shift(exponent, bits, p);
-  if (unsigned(p) > unsigned(exact_p_max) || unsigned(t - 128) >= 128u)
-    return scientific_36_by_table(high, low, exponent, out);
-  const exact_scaled v = scale_exactly(binary_value{high, low, exponent}, bits, p, t);
-  constexpr uint128 ten36 = pow10_128.v[36];
+  if (unsigned(p) > unsigned(exact_p_max)) return scientific_36_by_table(high, low, exponent, out);
+  const int b = exact_shift(exponent, bits, p) - 128;
+  // T = M' x F, M' the significand with its top bit at 127, F = pow5_top(p).
+  const uint64_t mh = shift_left_pair(high, low, lead), ml = low << lead;
+  uint64_t w[4];
+  if (p < pow10_step) {  // F of one word
+    multiply_128_64(mh, ml, pow5_aligned.v[p], w + 1);
+    w[0] = 0;
+  } else {
+    const uint128 f = pow5_top_wide.v[p - pow10_step];
+    multiply_128(mh, ml, high64(f), low64(f), w);
+  }
+  const uint128 integer = make_uint128(w[3] >> b, shift_right_pair(w[3], w[2], b));
+  const uint64_t first = w[2] << (64 - b);  // the fraction from its first bit, in w[2]
+  const bool below = (w[1] | w[0]) != 0;    // any bit of the fraction in the lower words
   uint128 n;
-  if (v.integer < ten36) {
-    n = round_exactly(v);
-  } else {  // 37 digits: 10^(x + 1) lies below m
-    n = round_exactly_tenth(v);
+  if (integer < pow10_128.v[36]) {  // round(V), ties to even
+    n = integer + uint128(first > half || (first == half && (below || (low64(integer) & 1))));
+  } else {  // 37 digits, 10^(x + 1) below m: round(V / 10) = q + (r + fraction) / 10
+    unsigned r;
+    const uint128 q = divide_10(integer, &r);
+    n = q + uint128(r > 5 || (r == 5 && (first != 0 || below || (low64(q) & 1))));
     ++x;
   }
-  if (n == ten36) {  // carried over to the next power of ten
-    n = pow10_128.v[35];
+  uint64_t low_piece;
+  uint64_t high_piece = split_ten18_below_ten36(n, &low_piece);  // 10^36 too: q = 10^18, r = 0
+  if (high_piece == ten18) {  // carried over to the next power of ten: 10^35 written
+    high_piece = ten18 / 10;
     ++x;
   }
   // The high piece of 18 from out[1], its first digit then moved before the point.
-  put_36_digits(n, out + 1);
+  put_triples<6>(high_piece, out + 1);  // its spare byte falls on the low piece's first
+  put_triples<6, true>(low_piece, out + 19);
   out[0] = out[1];
   out[1] = '.';
   return x;
+}
+
+}  // namespace
+
+int binary_to_decimal_36(uint64_t high, uint64_t low, int exponent, char *out) {
+  return digits_36(high, low, exponent, out);
+}
+
+int scientific_36_text(uint64_t high, uint64_t low, int exponent, bool negative, char e,
+                       char *first) {
+  *first = '-';  // a positive value's first digit takes its place
+  char *const out = first + negative;
+  const int x = digits_36(high, low, exponent, out);
+  char *const end = put_exponent_short(out + 37, x, e);
+  *end = 0;
+  return int(end - first);
 }
 
 namespace {

@@ -556,12 +556,25 @@ int SNPRINTF_VARIADIC(char *buf, size_t size, const char *format, ...) {
 // "%.35Qe" of the binary128 value the caller passed in the first vector
 // register, the entry below's own way: the same as the general one, without
 // a variadic frame.
-extern "C" int snprintf_e35(char *buf, size_t size, const char *, __float128 v)
-    QL_INTERNAL(snprintf_e35);
-extern "C" int snprintf_e35(char *buf, size_t size, const char *, __float128 v) {
+// A normal binary128 value into a buffer with room for the longest text
+// goes straight to its text; the others (and short buffers) the general way
+// of the usual formats, in a frame of their own, so that this one needs none.
+namespace {
+__attribute__((noinline)) int snprintf_e35_rest(char *buf, size_t size, __float128 v) {
   constexpr usual_format u{35, 'Q', 'e'};
   if (size == 0) return usual_rest(buf, size, u, &v, 16);
   return usual_text(buf, size, u, &v, 16);
+}
+}  // namespace
+
+extern "C" int snprintf_e35(char *buf, size_t size, const char *, __float128 v)
+    QL_INTERNAL(snprintf_e35);
+extern "C" int snprintf_e35(char *buf, size_t size, const char *, __float128 v) {
+  const unpacked_real u = unpack(binary128_format, load_real(binary128_format, &v));
+  constexpr size_t longest = 1 + 37 + 6 + 1;  // sign, digits and point, exponent, NUL
+  if (u.category != REAL_FINITE || size < longest) return snprintf_e35_rest(buf, size, v);
+  const binary_value &m = u.magnitude;
+  return scientific_36_text(m.high, m.low, m.exponent, u.negative, 'e', buf);
 }
 
 // quadlist_snprintf itself: a format that is exactly "%.35Qe" (compared a

@@ -149,6 +149,42 @@ TEST(Binary128ToDecimal, ExactScalingEdges) {
   }
 }
 
+// binary_to_decimal_36 takes any significand of up to 128 bits, wider than
+// those of the two formats: values a hair below 1, 10 and 10^-5 that carry
+// over to the next power of ten at 36 digits (which no binary128 or x87
+// value does), one word lifted, and the ends of the exact scaling, each
+// against the exact reference.
+TEST(Binary128ToDecimal, ThirtySixDigitsOfWideSignificands) {
+  struct row {
+    uint64_t high, low;
+    int exponent;
+  };
+  const row rows[] = {
+      {~0ull, ~0ull, -128},                                  // 1 - 2^-128: carries to 1
+      {0xA000000000000000ull, 0, -124},                      // 10 exactly
+      {~0ull, 0xFFFFFFFFFFFFFFF0ull, -124},                  // 16 - 2^-120: up to 16
+      {0xA7C5AC471B478423ull, 0x0FCF80DC33721D53ull, -144},  // a hair below 10^-5: carries
+      {0, ~0ull, -64},                                       // one word: 1 - 2^-64
+      {0, 1, 0},                                             // one word: 1
+      {0, 0x8000000000000001ull, -126},                      // one word near 2^-63
+      {0x8000000000000000ull, 1, -64 - 63},                  // 2^-63 and a hair: p = 54
+      {0x8000000000000000ull, 0, -64 - 64},                  // 2^-64: past the exact scaling
+      {~0ull, ~0ull, 119 - 127},                             // below 2^120: p = 0
+      {0x8000000000000000ull, 0, 120 - 127},                 // 2^120: past it
+  };
+  for (const row &r : rows) {
+    char out[48];
+    std::memset(out, '#', sizeof out);
+    const int x = binary_to_decimal_36(r.high, r.low, r.exponent, out);
+    const exact::digits want = exact::significant(u128(r.high) << 64 | r.low, r.exponent, 36);
+    const std::string got = std::string(1, out[0]) + std::string(out + 2, 35);
+    EXPECT_EQ(out[1], '.');
+    EXPECT_EQ(out[37], '#') << "written past the digits";
+    EXPECT_EQ(got, want.text) << hex(u128(r.high) << 64 | r.low) << " x 2^" << r.exponent;
+    EXPECT_EQ(x, want.exponent) << hex(u128(r.high) << 64 | r.low) << " x 2^" << r.exponent;
+  }
+}
+
 // Values a hair above a tie between two values of s digits with the even one
 // below: the 64 bits after the point read exactly one half, and the hair
 // lies only in the two lowest words of the exact product (below its bit

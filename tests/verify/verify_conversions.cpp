@@ -114,6 +114,7 @@ struct injected_fault {
   int digits36_estimate_l = 1 << 30;  // the 36-digit layout's estimate one higher at this l
   int digits36_p_raise = 0;   // the 36-digit layout's scale 10^(35 + this - x)
   int digits36_lift_cut = 0;  // the 36-digit layout's lift of one-word significands this much less
+  int digits36_shift_raise = 0;  // the 36-digit layout's shift t this much larger
 };
 injected_fault fault;
 bool quiet = false;  // the self-test prints only its own lines
@@ -183,6 +184,10 @@ constexpr int long_allowance = 7, long_e_low = -4931, long_e_high = 4930, long_k
 // one word lifted by 64 bits, then the exact path's estimate, shift and
 // window at the scale 10^(digits36_scale - x).
 constexpr int digits36_lift = 64, digits36_scale = 35;
+// The same function reads V's integer part from T's top two words shifted
+// right by b = t - 128, and the fraction's first bit from the third word:
+// b in [digits36_b_min, digits36_b_max], with no check of t in the code.
+constexpr int digits36_b_min = 1, digits36_b_max = 63;
 
 // The code each constant above is read from, as it stands in the sources:
 // the program fails when the code says otherwise, so that the proof never
@@ -226,7 +231,9 @@ const constant_in_code constants_in_code[] = {
     {"convert/binary_to_decimal.cpp", "    exponent -= 64;\n"},  // digits36_lift
     {"convert/binary_to_decimal.cpp", "  const int p = 35 - x;\n"},  // digits36_scale
     {"convert/binary_to_decimal.cpp", "  int x = exact_exponent_estimate(exponent + bits - 1);\n"},
-    {"convert/binary_to_decimal.cpp", "  const int t = exact_shift(exponent, bits, p);\n"},
+    {"convert/binary_to_decimal.cpp", "  const int b = exact_shift(exponent, bits, p) - 128;\n"},
+    {"convert/binary_to_decimal.cpp",  // the one window check: t follows
+     "  if (unsigned(p) > unsigned(exact_p_max)) return scientific_36_by_table("},
 };
 static_assert(near_band == 4 && grid_bits == 56 && log10_2_q32 == 1292913986 &&
               shortest_log10_2_q32 == 1292913986 && shortest_first_min == 124 &&
@@ -786,12 +793,12 @@ bool prove_exact_wide(const format &f, int threads) {
 // binary_to_decimal_36() (printf's "%.35e" of the wide kinds) lifts a
 // significand of one word (x87, small binary128 subnormals) to the upper
 // word, takes x = floor(l log10 2) of l = floor(log2 m), p = 35 - x and the
-// exact path's shift t, and scales exactly where 0 <= p <= exact_p_max and
-// 128 <= t < 256; it then takes 36 digits from V = m x 10^p as round(V) when
+// exact path's shift t, and scales exactly wherever 0 <= p <= exact_p_max,
+// reading V from T's words shifted by b = t - 128 within one word; it then takes 36 digits from V = m x 10^p as round(V) when
 // V < 10^36 and as round(V / 10) otherwise, and writes them with no count
 // check.  For every exponent of the two formats and every bit length their
 // significands have there, the program checks, where the path is taken,
-// that t is V's exact shift for the words as lifted (e + p = s + k - t for
+// that 129 <= t <= 191, that t is V's exact shift for the words as lifted (e + p = s + k - t for
 // T = M x 2^s x 5^p x 2^k, the real exponent e), and that 10^35 <= V < 10^37 for the least and the
 // largest significand of that length, so that both roundings give 36 digits
 // (or 10^36, which the carry takes) and stay far within 128 bits.
@@ -800,7 +807,7 @@ struct digits36_result {
   std::mutex lock;
   std::vector<std::string> failures;
   long cases = 0;
-  int l_low = 1 << 30, l_high = -(1 << 30);
+  int l_low = 1 << 30, l_high = -(1 << 30), t_low = 1 << 30, t_high = -(1 << 30);
   void fail(const std::string &s) {
     std::lock_guard<std::mutex> g(lock);
     if (failures.size() < 20) failures.push_back(s);
@@ -809,7 +816,7 @@ struct digits36_result {
 
 // One exponent e and significand length b_m of format f, as the code sees it.
 void check_digits36_case(const format &f, int e, int b_m, digits36_result &out, long *cases,
-                         int *llo, int *lhi) {
+                         int *llo, int *lhi, int *tlo, int *thi) {
   const bool lifted = b_m <= 64;
   const int bits = lifted ? b_m + 64 : b_m;  // the words' bit length after the lift
   const int e_code = lifted ? e - digits36_lift + fault.digits36_lift_cut : e;
@@ -817,13 +824,17 @@ void check_digits36_case(const format &f, int e, int b_m, digits36_result &out, 
   const int x = int((int64_t(l) * exact_estimate_q18) >> 18) + (l == fault.digits36_estimate_l);
   const int p = digits36_scale + fault.digits36_p_raise - x;
   if (p < 0 || p > pow5_top_max) return;
-  const int t = exact_shift_base - l - floor_log2_pow10(p);
-  if (t < 128 || t >= 256) return;
+  const int t = exact_shift_base - l - floor_log2_pow10(p) + fault.digits36_shift_raise;
   ++*cases;
   *llo = l < *llo ? l : *llo;
   *lhi = l > *lhi ? l : *lhi;
+  *tlo = t < *tlo ? t : *tlo;
+  *thi = t > *thi ? t : *thi;
   const std::string at = std::string(f.name) + " e=" + std::to_string(e) + " bits=" +
                          std::to_string(b_m) + " p=" + std::to_string(p);
+  // the integer part in the top two words, the fraction's first bit in the third
+  if (t < 128 + digits36_b_min || t > 128 + digits36_b_max)
+    out.fail(at + ": the shift " + std::to_string(t) + " leaves the third word");
   // T = M x 2^(64 + 128 - bits) (lifted) or M x 2^(128 - bits), times 5^p x 2^k
   const int words_shift = (lifted ? digits36_lift : 0) + 128 - bits;
   if (e + p != words_shift + exact_power_lift(p) - t) out.fail(at + ": the shift is not V's");
@@ -843,20 +854,24 @@ bool prove_digits36(const format &f, int threads) {
   for (int i = 0; i < threads; ++i)
     pool.emplace_back([&] {
       long cases = 0;
-      int llo = 1 << 30, lhi = -(1 << 30);
+      int llo = 1 << 30, lhi = -(1 << 30), tlo = 1 << 30, thi = -(1 << 30);
       for (int e; (e = next_e.fetch_add(1)) <= f.emax;)
         for (int b = e == f.emin ? 1 : f.precision; b <= f.precision; ++b)
-          check_digits36_case(f, e, b, out, &cases, &llo, &lhi);
+          check_digits36_case(f, e, b, out, &cases, &llo, &lhi, &tlo, &thi);
       std::lock_guard<std::mutex> g(out.lock);
       out.cases += cases;
+      out.t_low = tlo < out.t_low ? tlo : out.t_low;
+      out.t_high = thi > out.t_high ? thi : out.t_high;
       out.l_low = llo < out.l_low ? llo : out.l_low;
       out.l_high = lhi > out.l_high ? lhi : out.l_high;
     });
   for (auto &t : pool) t.join();
   for (const std::string &s : out.failures) say("FAILED %s\n", s.c_str());
   say("%s 36 digits in scientific layout: %s for every exponent and length (%ld cases "
-      "scaled exactly, binary exponents %d..%d): V = T / 2^t, 10^35 <= V < 10^37\n",
-      f.name, out.failures.empty() ? "PROVED" : "NOT PROVED", out.cases, out.l_low, out.l_high);
+      "scaled exactly, binary exponents %d..%d): V = T / 2^t, t in [%d, %d], 10^35 <= V < "
+      "10^37\n",
+      f.name, out.failures.empty() ? "PROVED" : "NOT PROVED", out.cases, out.l_low, out.l_high,
+      out.t_low, out.t_high);
   return out.failures.empty();
 }
 
@@ -1408,6 +1423,7 @@ bool self_test(int threads) {
       {"the 36-digit layout's estimate one too high at l = 0", [](injected_fault &f) { f.digits36_estimate_l = 0; }},
       {"the 36-digit layout's scale 10^(36 - x)", [](injected_fault &f) { f.digits36_p_raise = 1; }},
       {"the 36-digit layout's lift by 63 bits", [](injected_fault &f) { f.digits36_lift_cut = 1; }},
+      {"the 36-digit layout's shift 56 larger", [](injected_fault &f) { f.digits36_shift_raise = 56; }},
   };
   bool ok = true;
   quiet = true;
