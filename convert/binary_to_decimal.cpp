@@ -565,12 +565,11 @@ int binary_to_decimal_36(uint64_t high, uint64_t low, int exponent, char *out) {
   return digits_36(high, low, exponent, out);
 }
 
-int scientific_36_text(uint64_t high, uint64_t low, int exponent, bool negative, char e,
-                       char *first) {
+int scientific_36_text(uint64_t high, uint64_t low, int exponent, bool negative, char *first) {
   *first = '-';  // a positive value's first digit takes its place
   char *const out = first + negative;
   const int x = digits_36(high, low, exponent, out);
-  char *const end = put_exponent_short(out + 37, x, e);
+  char *const end = put_exponent_short(out + 37, x, 'e');
   *end = 0;
   return int(end - first);
 }

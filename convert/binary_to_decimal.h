@@ -64,11 +64,11 @@ int binary_to_decimal_36(uint64_t high, uint64_t low, int exponent, char *out)
     QL_INTERNAL(binary_to_decimal_36);
 
 // printf's whole text of "%.35e" for the same m with its sign: '-' if
-// negative, the 36 digits around the point, the letter e, the exponent's
-// sign and two to four digits, and a NUL, at first with room for 45 bytes.
-// Returns the length of the text without the NUL.
-int scientific_36_text(uint64_t high, uint64_t low, int exponent, bool negative, char e,
-                       char *first) QL_INTERNAL(scientific_36_text);
+// negative, the 36 digits around the point, 'e', the exponent's sign and
+// two to four digits, and a NUL, at first with room for 45 bytes.  Returns
+// the length of the text without the NUL.
+int scientific_36_text(uint64_t high, uint64_t low, int exponent, bool negative, char *first)
+    QL_INTERNAL(scientific_36_text);
 
 // The digits of the magnitude of a finite value of the kind (4, 8, 10 or 16)
 // from its bit pattern (its sign is ignored), as binary_to_decimal gives
