@@ -500,7 +500,12 @@ __attribute__((noinline)) int scientific_36_by_table(uint64_t high, uint64_t low
   return x;
 }
 
-// binary_to_decimal_36's digits at out, the decimal exponent returned.
+// What digits_36 returns where the exact path does not reach, with nothing
+// written: the caller then takes the general conversion.
+constexpr int beyond_exact = -100000;
+
+// binary_to_decimal_36's digits at out, the decimal exponent returned (in
+// [-19, 36]: x = 35 - p, plus one for V >= 10^36), or beyond_exact.
 //
 // For 0 <= p <= exact_p_max the shift t of V = T / 2^t lies in [129, 191]
 // at this count (tests/verify/verify_conversions.cpp proves it for every
@@ -508,20 +513,16 @@ __attribute__((noinline)) int scientific_36_by_table(uint64_t high, uint64_t low
 // shifted right by b = t - 128 in [1, 63], the fraction's first bit is bit
 // b - 1 of the third word, and the bits below it are the rest of that word
 // and the lowest two.  No other window check and no shift of whole words.
+// Requires high != 0.
 __attribute__((always_inline)) inline int digits_36(uint64_t high, uint64_t low, int exponent,
                                                     char *out) {
-  if (high == 0) {  // one word (x87, small subnormals): the same value on two
-    high = low;
-    low = 0;
-    exponent -= 64;
-  }
   const int lead = __builtin_clzll(high);
   const int bits = 128 - lead;
   // x = floor(l log10 2) and V = m x 10^(35 - x): 10^x <= 2^l <= m <
   // 2^(l + 1) < 2 x 10^(x + 1), so 10^35 <= V < 2 x 10^36, 36 or 37 digits.
   int x = exact_exponent_estimate(exponent + bits - 1);
   const int p = 35 - x;
-  if (unsigned(p) > unsigned(exact_p_max)) return scientific_36_by_table(high, low, exponent, out);
+  if (unsigned(p) > unsigned(exact_p_max)) return beyond_exact;
   const int b = exact_shift(exponent, bits, p) - 128;
   // T = M' x F, M' the significand with its top bit at 127, F = pow5_top(p).
   const uint64_t mh = shift_left_pair(high, low, lead), ml = low << lead;
@@ -559,19 +560,37 @@ __attribute__((always_inline)) inline int digits_36(uint64_t high, uint64_t low,
   return x;
 }
 
+// scientific_36_text's whole text by the general conversion.
+__attribute__((noinline)) int scientific_36_text_by_table(uint64_t high, uint64_t low,
+                                                          int exponent, char *first, char *out) {
+  char *const end = put_exponent_short(out + 37, scientific_36_by_table(high, low, exponent, out), 'e');
+  *end = 0;
+  return int(end - first);
+}
+
 }  // namespace
 
+// The general conversion always takes the significand as given: its table
+// path is proven for significands below 2^113, not for lifted ones.
 int binary_to_decimal_36(uint64_t high, uint64_t low, int exponent, char *out) {
-  return digits_36(high, low, exponent, out);
+  // one word (x87, small subnormals): the same value on two
+  const bool one_word = high == 0;
+  const int x = one_word ? digits_36(low, 0, exponent - 64, out) : digits_36(high, low, exponent, out);
+  return x != beyond_exact ? x : scientific_36_by_table(high, low, exponent, out);
 }
 
 int scientific_36_text(uint64_t high, uint64_t low, int exponent, bool negative, char *first) {
   *first = '-';  // a positive value's first digit takes its place
   char *const out = first + negative;
-  const int x = digits_36(high, low, exponent, out);
-  char *const end = put_exponent_short(out + 37, x, 'e');
-  *end = 0;
-  return int(end - first);
+  // A binary128 significand of one word is a subnormal far below the exact path.
+  const int x = high != 0 ? digits_36(high, low, exponent, out) : beyond_exact;
+  if (x == beyond_exact) return scientific_36_text_by_table(high, low, exponent, first, out);
+  // the exponent of two digits (|x| <= 36 here), from the pair table
+  out[37] = 'e';
+  out[38] = x < 0 ? '-' : '+';
+  __builtin_memcpy(out + 39, digit_pairs.text + 2 * (x < 0 ? -x : x), 2);
+  out[41] = 0;
+  return 41 + negative;
 }
 
 namespace {

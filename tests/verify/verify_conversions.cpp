@@ -228,12 +228,12 @@ const constant_in_code constants_in_code[] = {
     {"convert/decimal_to_binary.h", "if (k > 5) return nullptr;"},              // long_k_max
     {"convert/decimal_to_binary.h", "static_cast<int>(e) - 32 - k"},            // q
     {"convert/decimal_to_binary.h", "const pow10_top power = pow10_top128(q);"},
-    {"convert/binary_to_decimal.cpp", "    exponent -= 64;\n"},  // digits36_lift
+    {"convert/binary_to_decimal.cpp", "digits_36(low, 0, exponent - 64, out)"},  // digits36_lift
     {"convert/binary_to_decimal.cpp", "  const int p = 35 - x;\n"},  // digits36_scale
     {"convert/binary_to_decimal.cpp", "  int x = exact_exponent_estimate(exponent + bits - 1);\n"},
     {"convert/binary_to_decimal.cpp", "  const int b = exact_shift(exponent, bits, p) - 128;\n"},
     {"convert/binary_to_decimal.cpp",  // the one window check: t follows
-     "  if (unsigned(p) > unsigned(exact_p_max)) return scientific_36_by_table("},
+     "  if (unsigned(p) > unsigned(exact_p_max)) return beyond_exact;\n"},
 };
 static_assert(near_band == 4 && grid_bits == 56 && log10_2_q32 == 1292913986 &&
               shortest_log10_2_q32 == 1292913986 && shortest_first_min == 124 &&
@@ -792,7 +792,8 @@ bool prove_exact_wide(const format &f, int threads) {
 //
 // binary_to_decimal_36() (printf's "%.35e" of the wide kinds) lifts a
 // significand of one word (x87, small binary128 subnormals) to the upper
-// word, takes x = floor(l log10 2) of l = floor(log2 m), p = 35 - x and the
+// word (the general conversion, where the path does not reach, takes it
+// as given), takes x = floor(l log10 2) of l = floor(log2 m), p = 35 - x and the
 // exact path's shift t, and scales exactly wherever 0 <= p <= exact_p_max,
 // reading V from T's words shifted by b = t - 128 within one word; it then takes 36 digits from V = m x 10^p as round(V) when
 // V < 10^36 and as round(V / 10) otherwise, and writes them with no count
