@@ -560,6 +560,24 @@ __attribute__((always_inline)) inline int digits_36(uint64_t high, uint64_t low,
   return x;
 }
 
+// "e+dd" and "e-dd" for the exponents the exact path gives at 36 digits,
+// 35 - exact_p_max to 36, four bytes each, stored with one move.
+constexpr int exponent_36_min = 35 - exact_p_max, exponent_36_max = 36;
+constexpr auto exponents_36 = [] {
+  struct table {
+    char text[4 * (exponent_36_max - exponent_36_min + 1)];
+  } t{};
+  for (int x = exponent_36_min; x <= exponent_36_max; ++x) {
+    char *e = t.text + 4 * (x - exponent_36_min);
+    const int a = x < 0 ? -x : x;
+    e[0] = 'e';
+    e[1] = x < 0 ? '-' : '+';
+    e[2] = char('0' + a / 10);
+    e[3] = char('0' + a % 10);
+  }
+  return t;
+}();
+
 // scientific_36_text's whole text by the general conversion.
 __attribute__((noinline)) int scientific_36_text_by_table(uint64_t high, uint64_t low,
                                                           int exponent, char *first, char *out) {
@@ -579,16 +597,13 @@ int binary_to_decimal_36(uint64_t high, uint64_t low, int exponent, char *out) {
   return x != beyond_exact ? x : scientific_36_by_table(high, low, exponent, out);
 }
 
-int scientific_36_text(uint64_t high, uint64_t low, int exponent, bool negative, char *first) {
+int scientific_36_text(char *first, uint64_t high, uint64_t low, int exponent, bool negative) {
   *first = '-';  // a positive value's first digit takes its place
   char *const out = first + negative;
   // A binary128 significand of one word is a subnormal far below the exact path.
   const int x = high != 0 ? digits_36(high, low, exponent, out) : beyond_exact;
   if (x == beyond_exact) return scientific_36_text_by_table(high, low, exponent, first, out);
-  // the exponent of two digits (|x| <= 36 here), from the pair table
-  out[37] = 'e';
-  out[38] = x < 0 ? '-' : '+';
-  __builtin_memcpy(out + 39, digit_pairs.text + 2 * (x < 0 ? -x : x), 2);
+  __builtin_memcpy(out + 37, exponents_36.text + 4 * (x - exponent_36_min), 4);
   out[41] = 0;
   return 41 + negative;
 }

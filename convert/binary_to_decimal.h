@@ -68,7 +68,7 @@ int binary_to_decimal_36(uint64_t high, uint64_t low, int exponent, char *out)
 // negative, the 36 digits around the point, 'e', the exponent's sign and
 // two to four digits, and a NUL, at first with room for 45 bytes.  Returns
 // the length of the text without the NUL.
-int scientific_36_text(uint64_t high, uint64_t low, int exponent, bool negative, char *first)
+int scientific_36_text(char *first, uint64_t high, uint64_t low, int exponent, bool negative)
     QL_INTERNAL(scientific_36_text);
 
 // The digits of the magnitude of a finite value of the kind (4, 8, 10 or 16)

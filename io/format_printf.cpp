@@ -574,7 +574,7 @@ extern "C" int snprintf_e35(char *buf, size_t size, const char *, __float128 v) 
   constexpr size_t longest = 1 + 37 + 6 + 1;  // sign, digits and point, exponent, NUL
   if (u.category != REAL_FINITE || size < longest) return snprintf_e35_rest(buf, size, v);
   const binary_value &m = u.magnitude;
-  return scientific_36_text(m.high, m.low, m.exponent, u.negative, buf);
+  return scientific_36_text(buf, m.high, m.low, m.exponent, u.negative);
 }
 
 // quadlist_snprintf itself: a format that is exactly "%.35Qe" (compared a
