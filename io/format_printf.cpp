@@ -553,13 +553,10 @@ int SNPRINTF_VARIADIC(char *buf, size_t size, const char *format, ...) {
 }  // extern "C"
 
 #if SNPRINTF_ENTRY
-// "%.35Qe" of the binary128 value the caller passed in the first vector
-// register, the entry below's own way: the same as the general one, without
-// a variadic frame.
-// A normal binary128 value into a buffer with room for the longest text
-// goes straight to its text; the others (and short buffers) the general way
-// of the usual formats, in a frame of their own, so that this one needs none.
 namespace {
+// The values snprintf_e35 does not write itself (all but normal ones, and
+// any into a buffer without room for the longest text): the general way of
+// the usual formats, in a frame of its own, so that snprintf_e35 needs none.
 __attribute__((noinline)) int snprintf_e35_rest(char *buf, size_t size, __float128 v) {
   constexpr usual_format u{35, 'Q', 'e'};
   if (size == 0) return usual_rest(buf, size, u, &v, 16);
@@ -567,6 +564,10 @@ __attribute__((noinline)) int snprintf_e35_rest(char *buf, size_t size, __float1
 }
 }  // namespace
 
+// "%.35Qe" of the binary128 value the caller passed in the first vector
+// register, the entry below's own way: the same text as the general one's,
+// without a variadic frame; a normal value into room for the longest text
+// straight from scientific_36_text.
 extern "C" int snprintf_e35(char *buf, size_t size, const char *, __float128 v)
     QL_INTERNAL(snprintf_e35);
 extern "C" int snprintf_e35(char *buf, size_t size, const char *, __float128 v) {

@@ -236,6 +236,30 @@ TEST(Snprintf, UsualFormatsEverySizeBinary128) {
 }
 #endif
 
+#if QUADLIST_HAS_FLOAT128 && PRINTF_REFERENCE_QUADMATH
+// Formats that begin as "%.35Qe" and go on (which quadmath_snprintf, one
+// conversion only, refuses) take the general walk: quadmath_snprintf's
+// "%.35Qe" text and then the rest, into a buffer of every size up to it.
+TEST(Snprintf, FormatsThatBeginAsTheUsualOne) {
+  const __float128 v = 1 + 1 / (__float128)3;
+  char usual[64];
+  quadmath_snprintf(usual, sizeof usual, "%.35Qe", v);
+  for (const char *rest : {" ", "%%", "e", "|%d"}) {
+    const std::string format = std::string("%.35Qe") + rest;
+    const std::string want = std::string(usual) + (rest[0] == '%' && rest[1] == '%' ? "%" : rest[0] == '|' ? "|7" : rest);
+    for (size_t size = 0; size <= want.size() + 1; ++size) {
+      std::vector<char> b(size + 16, '#');
+      const int got = quadlist_snprintf(b.data() + 8, size, format.c_str(), v, 7);
+      EXPECT_EQ(got, int(want.size())) << format;
+      const std::string written(b.data() + 8, size == 0 ? 0 : std::min(size - 1, want.size()));
+      EXPECT_EQ(written, want.substr(0, written.size())) << format << " size " << size;
+      if (size > 0) EXPECT_EQ(b[8 + written.size()], '\0') << format << " size " << size;
+      EXPECT_EQ(b[8 + size], '#') << format << " size " << size << ": written past the buffer";
+    }
+  }
+}
+#endif
+
 #if !PRINTF_REFERENCE_QUADMATH
 
 // The x87 value of a biased exponent and a significand (its integer bit included).
