@@ -799,24 +799,15 @@ bool prove_exact_wide(const format &f, int threads) {
 // V < 10^36 and as round(V / 10) otherwise, and writes them with no count
 // check.  For every exponent of the two formats and every bit length their
 // significands have there, the program checks, where the path is taken,
-// that 129 <= t <= 191, that t is V's exact shift for the words as lifted (e + p = s + k - t for
-// T = M x 2^s x 5^p x 2^k, the real exponent e), and that 10^35 <= V < 10^37 for the least and the
-// largest significand of that length, so that both roundings give 36 digits
-// (or 10^36, which the carry takes) and stay far within 128 bits.
-
-struct digits36_result {
-  std::mutex lock;
-  std::vector<std::string> failures;
-  long cases = 0;
-  int l_low = 1 << 30, l_high = -(1 << 30), t_low = 1 << 30, t_high = -(1 << 30);
-  void fail(const std::string &s) {
-    std::lock_guard<std::mutex> g(lock);
-    if (failures.size() < 20) failures.push_back(s);
-  }
-};
+// that 129 <= t <= 191, that t is V's exact shift for the words as lifted
+// (e + p = s + k - t for T = M x 2^s x 5^p x 2^k, the real exponent e), and
+// that 10^35 <= V < 10^37 for the least and the largest significand of that
+// length, so that both roundings give 36 digits (or 10^36, which the carry
+// takes) and stay far within 128 bits.  The results go into an exact_result,
+// its exponent range holding the binary exponents l the path takes.
 
 // One exponent e and significand length b_m of format f, as the code sees it.
-void check_digits36_case(const format &f, int e, int b_m, digits36_result &out, long *cases,
+void check_digits36_case(const format &f, int e, int b_m, exact_result &out, long *cases,
                          int *llo, int *lhi, int *tlo, int *thi) {
   const bool lifted = b_m <= 64;
   const int bits = lifted ? b_m + 64 : b_m;  // the words' bit length after the lift
@@ -849,7 +840,7 @@ void check_digits36_case(const format &f, int e, int b_m, digits36_result &out, 
 }
 
 bool prove_digits36(const format &f, int threads) {
-  digits36_result out;
+  exact_result out;
   std::atomic<int> next_e{f.emin};
   std::vector<std::thread> pool;
   for (int i = 0; i < threads; ++i)
@@ -863,15 +854,15 @@ bool prove_digits36(const format &f, int threads) {
       out.cases += cases;
       out.t_low = tlo < out.t_low ? tlo : out.t_low;
       out.t_high = thi > out.t_high ? thi : out.t_high;
-      out.l_low = llo < out.l_low ? llo : out.l_low;
-      out.l_high = lhi > out.l_high ? lhi : out.l_high;
+      out.e_low = llo < out.e_low ? llo : out.e_low;
+      out.e_high = lhi > out.e_high ? lhi : out.e_high;
     });
   for (auto &t : pool) t.join();
   for (const std::string &s : out.failures) say("FAILED %s\n", s.c_str());
   say("%s 36 digits in scientific layout: %s for every exponent and length (%ld cases "
       "scaled exactly, binary exponents %d..%d): V = T / 2^t, t in [%d, %d], 10^35 <= V < "
       "10^37\n",
-      f.name, out.failures.empty() ? "PROVED" : "NOT PROVED", out.cases, out.l_low, out.l_high,
+      f.name, out.failures.empty() ? "PROVED" : "NOT PROVED", out.cases, out.e_low, out.e_high,
       out.t_low, out.t_high);
   return out.failures.empty();
 }
