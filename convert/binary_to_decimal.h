@@ -54,6 +54,23 @@ decimal_result binary_to_decimal(uint64_t high, uint64_t low, int exponent, deci
 int binary_to_decimal_spaced(uint64_t significand, int exponent, int count, char *out)
     QL_INTERNAL(binary_to_decimal_spaced);
 
+// The 36 significant digits of a nonzero m = (high x 2^64 + low) x 2^exponent
+// in scientific layout, the one that printf's "%.35e" of the wide kinds asks
+// for: the first digit at out[0], '.' at out[1], the other 35 at out[2] to
+// out[36] (out needs room for those 37 bytes).  Returns the decimal exponent.
+// Any significand of up to 128 bits (one-word ones are lifted to the upper
+// word); the digits are binary_to_decimal's at count 36.
+int binary_to_decimal_36(uint64_t high, uint64_t low, int exponent, char *out)
+    QL_INTERNAL(binary_to_decimal_36);
+
+// printf's whole text of "%.35e" for the same m (of binary128: a
+// significand of one word takes the general conversion) with its sign: '-' if
+// negative, the 36 digits around the point, 'e', the exponent's sign and
+// two to four digits, and a NUL, at first with room for 45 bytes.  Returns
+// the length of the text without the NUL.
+int scientific_36_text(char *first, uint64_t high, uint64_t low, int exponent, bool negative)
+    QL_INTERNAL(scientific_36_text);
+
 // The digits of the magnitude of a finite value of the kind (4, 8, 10 or 16)
 // from its bit pattern (its sign is ignored), as binary_to_decimal gives
 // them, the decimal exponent into *exponent; false for infinities, NaNs,

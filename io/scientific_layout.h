@@ -1,32 +1,12 @@
 // The pieces of the scientific layout that printf's usual conversion
-// inlines as well as io/real_chars.cpp: the exponent from the pair table,
-// and the digits of a wide kind (x87, binary128) at a precision of up to 36
-// straight into place around the point.
+// inlines as well as io/real_chars.cpp: the digits of a wide kind (x87,
+// binary128) at a precision of up to 36 straight into place around the
+// point, and the exponent from the pair table (convert/digit_pairs.h).
 #pragma once
 
 #include "convert/binary_to_decimal.h"
 #include "convert/digit_pairs.h"
 #include "convert/formats.h"
-
-// e, the sign and two to four digits of an exponent below 10^4 at p, which
-// has room for six bytes: the pair table, no room checks.
-__attribute__((always_inline)) inline char *put_exponent_short(char *p, int x, char e) {
-  unsigned a = unsigned(x < 0 ? -x : x);
-  p[0] = e;
-  p[1] = x < 0 ? '-' : '+';
-  if (a < 100) {
-    __builtin_memcpy(p + 2, digit_pairs.text + 2 * a, 2);
-    return p + 4;
-  }
-  const unsigned high = a / 100;
-  __builtin_memcpy(p + 3 + (high >= 10), digit_pairs.text + 2 * (a % 100), 2);
-  if (high >= 10) {
-    __builtin_memcpy(p + 2, digit_pairs.text + 2 * high, 2);
-    return p + 6;
-  }
-  p[2] = char('0' + high);
-  return p + 5;
-}
 
 // count <= decimal_max_digits significant digits of a nonzero magnitude
 // (high x 2^64 + low) x 2^exponent (of any kind: its decimal exponent below
@@ -38,6 +18,8 @@ __attribute__((always_inline)) inline char *scientific_digits(uint64_t high, uin
                                                               int exponent, int count, bool point,
                                                               char e, char *out) {
   char *const end = out + count + point;
+  if (count == 36 && point)  // "%.35e", the usual request of the wide kinds
+    return put_exponent_short(end, binary_to_decimal_36(high, low, exponent, out), e);
   const int x = binary_to_decimal(high, low, exponent, DECIMAL_SIGNIFICANT, count, out + 1).exponent;
   out[0] = out[1];
   out[1] = '.';

@@ -20,6 +20,16 @@ TEST(Binary128ToDecimal, EdgeClasses) { check_edge_classes(binary128, lower_boun
 TEST(Binary128ToDecimal, RandomPatterns) { check_random(binary128, count()); }
 TEST(Binary128ToDecimal, ExactTiesAndNeighbours) { check_ties(binary128, count()); }
 
+// The same through the conversion of printf's "%.35Qe" (36 digits around
+// the point), with 35 and 36 digits in place of list editing's 36 and 37.
+const format_case binary128_36{"binary128 %.35Qe", 113, 15, 35, false,
+                               scientific_36_convert<binary128_format>};
+TEST(Binary128ToDecimal, ThirtySixDigitsForScientificLayout) {
+  check_edge_classes(binary128_36, lower_bound);
+  check_random(binary128_36, count());
+  check_ties(binary128_36, count());
+}
+
 TEST(Binary128ToDecimal, Examples) {
   struct row {
     uint64_t high, low;
@@ -85,52 +95,93 @@ TEST(Binary128ToDecimal, TwoWordSignificandsOfEveryLength) {
 // from -1 to 1 and from 53 to 56 (both ends of the exact path and the first
 // values past them), with their neighbours, the values that carry over to
 // the next power of ten (s nines and a 5 at s digits), and exact ties
-// (M x 5^p / 2 with M odd, at the largest p whose ties have s digits).
+// (M x 5^p / 2 with M odd, at the largest p whose ties have s digits); by
+// the general conversion and by that of "%.35Qe".
 TEST(Binary128ToDecimal, ExactScalingEdges) {
-  std::mt19937_64 rng(seed() + 3);
-  for (int s = 1; s <= 37; ++s) {
-    // x = floor(log10 m) = s - 1 - p
-    for (int p : {-1, 0, 1, 53, 54, 55, 56}) {
-      const int x = s - 1 - p;
-      const u128 powers[] = {binary128.nearest(1, x), binary128.nearest(1, x + 1)};
-      for (u128 b : powers)
-        for (int d = -2; d <= 2; ++d)
-          ASSERT_TRUE(check(binary128, binary128.step(b, d), DECIMAL_SIGNIFICANT, s))
-              << "10^" << x << " s=" << s;
-      // 9.99...95 x 10^x rounds up to 10^(x + 1) at s digits
-      u128 nines = 1;
-      for (int i = 0; i <= s; ++i) nines *= 10;
-      const u128 carry = binary128.nearest(nines - 5, x - s);
-      for (int d = -1; d <= 1; ++d)
-        ASSERT_TRUE(check(binary128, binary128.step(carry, d), DECIMAL_SIGNIFICANT, s))
-            << "carry to 10^" << x + 1 << " s=" << s;
-      // a random significand in the decade
-      const u128 any = binary128.nearest((u128(rng()) << 64 | rng()) % (nines / 10) + nines / 100, x - s);
-      ASSERT_TRUE(check(binary128, any, DECIMAL_SIGNIFICANT, s)) << hex(any) << " s=" << s;
-    }
-    // Ties: V = M x 5^p / 2 with M odd has s digits for M in [2 x 10^(s-1) /
-    // 5^p, 2 x 10^s / 5^p), at every p of the exact path: the least such M,
-    // whose value lies just above a power of ten (where the decimal exponent
-    // estimate falls one short and the digits come from V / 10), and one in
-    // the middle; each with the neighbours whose distance to the tie lies
-    // below the fraction's 64 bits at small counts.
-    for (int p = 0; p <= 54; ++p) {
-      exact::natural five(1), a(2), b(2), rest;
-      for (int j = 0; j < p; ++j) five.times(5);
-      a.times_pow10(s - 1);
-      b.times_pow10(s);
-      if (five.bits() > 125) continue;
-      const u128 lo = exact::divide(a, five, &rest) + 1, hi = exact::divide(b, five, &rest);
-      for (u128 m : {lo | 1, (lo + (hi - lo) / 2) | 1}) {
-        if (m >= hi || m >> 113 != 0) continue;
-        int bits_m = 0;
-        for (u128 t = m; t != 0; t >>= 1) ++bits_m;
-        const u128 tie = binary128.pattern(m << (113 - bits_m), -1 - p - (113 - bits_m));
+  for (const format_case *way : {&binary128, &binary128_36}) {
+    const format_case &f = *way;
+    std::mt19937_64 rng(seed() + 3);
+    for (int s = 1; s <= 37; ++s) {
+      if (way == &binary128_36 && s != 36) continue;  // the others go the general way
+      // x = floor(log10 m) = s - 1 - p
+      for (int p : {-1, 0, 1, 53, 54, 55, 56}) {
+        const int x = s - 1 - p;
+        const u128 powers[] = {f.nearest(1, x), f.nearest(1, x + 1)};
+        for (u128 b : powers)
+          for (int d = -2; d <= 2; ++d)
+            ASSERT_TRUE(check(f, f.step(b, d), DECIMAL_SIGNIFICANT, s))
+                << "10^" << x << " s=" << s;
+        // 9.99...95 x 10^x rounds up to 10^(x + 1) at s digits
+        u128 nines = 1;
+        for (int i = 0; i <= s; ++i) nines *= 10;
+        const u128 carry = f.nearest(nines - 5, x - s);
         for (int d = -1; d <= 1; ++d)
-          ASSERT_TRUE(check(binary128, binary128.step(tie, d), DECIMAL_SIGNIFICANT, s))
-              << "tie at p=" << p << " s=" << s;
+          ASSERT_TRUE(check(f, f.step(carry, d), DECIMAL_SIGNIFICANT, s))
+              << "carry to 10^" << x + 1 << " s=" << s;
+        // a random significand in the decade
+        const u128 any = f.nearest((u128(rng()) << 64 | rng()) % (nines / 10) + nines / 100, x - s);
+        ASSERT_TRUE(check(f, any, DECIMAL_SIGNIFICANT, s)) << hex(any) << " s=" << s;
+      }
+      // Ties: V = M x 5^p / 2 with M odd has s digits for M in [2 x 10^(s-1) /
+      // 5^p, 2 x 10^s / 5^p), at every p of the exact path: the least such M,
+      // whose value lies just above a power of ten (where the decimal exponent
+      // estimate falls one short and the digits come from V / 10), and one in
+      // the middle; each with the neighbours whose distance to the tie lies
+      // below the fraction's 64 bits at small counts.
+      for (int p = 0; p <= 54; ++p) {
+        exact::natural five(1), a(2), b(2), rest;
+        for (int j = 0; j < p; ++j) five.times(5);
+        a.times_pow10(s - 1);
+        b.times_pow10(s);
+        if (five.bits() > 125) continue;
+        const u128 lo = exact::divide(a, five, &rest) + 1, hi = exact::divide(b, five, &rest);
+        for (u128 m : {lo | 1, (lo + (hi - lo) / 2) | 1}) {
+          if (m >= hi || m >> 113 != 0) continue;
+          int bits_m = 0;
+          for (u128 t = m; t != 0; t >>= 1) ++bits_m;
+          const u128 tie = f.pattern(m << (113 - bits_m), -1 - p - (113 - bits_m));
+          for (int d = -1; d <= 1; ++d)
+            ASSERT_TRUE(check(f, f.step(tie, d), DECIMAL_SIGNIFICANT, s))
+                << "tie at p=" << p << " s=" << s;
+        }
       }
     }
+  }
+}
+
+// binary_to_decimal_36 takes any significand of up to 128 bits, wider than
+// those of the two formats: values a hair below 1, 10 and 10^-5 that carry
+// over to the next power of ten at 36 digits (which no binary128 or x87
+// value does), one word lifted, and the ends of the exact scaling, each
+// against the exact reference.
+TEST(Binary128ToDecimal, ThirtySixDigitsOfWideSignificands) {
+  struct row {
+    uint64_t high, low;
+    int exponent;
+  };
+  const row rows[] = {
+      {~0ull, ~0ull, -128},                                  // 1 - 2^-128: carries to 1
+      {0xA000000000000000ull, 0, -124},                      // 10 exactly
+      {~0ull, 0xFFFFFFFFFFFFFFF0ull, -124},                  // 16 - 2^-120: up to 16
+      {0xA7C5AC471B478423ull, 0x0FCF80DC33721D53ull, -144},  // a hair below 10^-5: carries
+      {0, ~0ull, -64},                                       // one word: 1 - 2^-64
+      {0, 1, 0},                                             // one word: 1
+      {0, 0x8000000000000001ull, -126},                      // one word near 2^-63
+      {0x8000000000000000ull, 1, -64 - 63},                  // 2^-63 and a hair: p = 54
+      {0x8000000000000000ull, 0, -64 - 64},                  // 2^-64: past the exact scaling
+      {~0ull, ~0ull, 119 - 127},                             // below 2^120: p = 0
+      {0x8000000000000000ull, 0, 120 - 127},                 // 2^120: past it
+  };
+  for (const row &r : rows) {
+    char out[48];
+    std::memset(out, '#', sizeof out);
+    const int x = binary_to_decimal_36(r.high, r.low, r.exponent, out);
+    const exact::digits want = exact::significant(u128(r.high) << 64 | r.low, r.exponent, 36);
+    const std::string got = std::string(1, out[0]) + std::string(out + 2, 35);
+    EXPECT_EQ(out[1], '.');
+    EXPECT_EQ(out[37], '#') << "written past the digits";
+    EXPECT_EQ(got, want.text) << hex(u128(r.high) << 64 | r.low) << " x 2^" << r.exponent;
+    EXPECT_EQ(x, want.exponent) << hex(u128(r.high) << 64 | r.low) << " x 2^" << r.exponent;
   }
 }
 

@@ -30,6 +30,15 @@ TEST(ExtendedToDecimal, SpacedDigitsForScientificLayouts) {
   check_ties(extended_spaced, count());
 }
 
+// The same through the conversion of printf's "%.35Le" (its significand
+// lifted to the upper word), with 35 and 36 digits.
+const format_case extended_36{"x87 extended %.35Le", 64, 15, 35, true, scientific_36_convert<extended_format>};
+TEST(ExtendedToDecimal, ThirtySixDigitsForScientificLayout) {
+  check_edge_classes(extended_36, lower_bound);
+  check_random(extended_36, count());
+  check_ties(extended_36, count());
+}
+
 TEST(ExtendedToDecimal, UnpacksEveryEncoding) {
   struct row {
     uint16_t sign_exponent;

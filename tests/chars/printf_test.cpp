@@ -206,6 +206,12 @@ TEST(Snprintf, UsualFormatsEverySizeBinary128) {
       {0x3FFF000000000000ull, 0},                             // 1
       {sign | 0x3FFEFFFFFFFFFFFFull, ~0ull},                  // below -1: carries to 1
       {0x3FFFFFFFFFFFFFFFull, ~0ull},                         // below 2
+      {0x3FFF000000001000ull, 0},                             // 1 + 2^-36: a tie at 36 digits
+      {sign | 0x3FFF000000003000ull, 0},                      // -(1 + 3 x 2^-36): a tie, rounded up
+      {0x3FC0FEDCBA987654ull, 0x3210FEDCBA987654ull},         // 2^-63: the exact scaling's end
+      {0x3FBFFEDCBA987654ull, 0x3210FEDCBA987654ull},         // past it
+      {0x4076FEDCBA987654ull, 0x3210FEDCBA987654ull},         // 2^119: its other end
+      {0x4077FEDCBA987654ull, 0x3210FEDCBA987654ull},         // past it
       {0x40023FFFFFFFFFFFull, ~0ull},                         // below 10: carries to 10
       {0x3FEF000000000000ull, 0x0123456789ABCDEFull},         // about 1.5e-5
       {sign | 0x4149000000000000ull, 0x8000000000000001ull},  // about -2e99
@@ -227,6 +233,30 @@ TEST(Snprintf, UsualFormatsEverySizeBinary128) {
                                    "%.60Qe", "%.35Qf", "%.35Qg", "%Qa", "%.000000035Qe"},
                                   values),
             0);
+}
+#endif
+
+#if QUADLIST_HAS_FLOAT128 && PRINTF_REFERENCE_QUADMATH
+// Formats that begin as "%.35Qe" and go on (which quadmath_snprintf, one
+// conversion only, refuses) take the general walk: quadmath_snprintf's
+// "%.35Qe" text and then the rest, into a buffer of every size up to it.
+TEST(Snprintf, FormatsThatBeginAsTheUsualOne) {
+  const __float128 v = 1 + 1 / (__float128)3;
+  char usual[64];
+  quadmath_snprintf(usual, sizeof usual, "%.35Qe", v);
+  for (const char *rest : {" ", "%%", "e", "|%d"}) {
+    const std::string format = std::string("%.35Qe") + rest;
+    const std::string want = std::string(usual) + (rest[0] == '%' && rest[1] == '%' ? "%" : rest[0] == '|' ? "|7" : rest);
+    for (size_t size = 0; size <= want.size() + 1; ++size) {
+      std::vector<char> b(size + 16, '#');
+      const int got = quadlist_snprintf(b.data() + 8, size, format.c_str(), v, 7);
+      EXPECT_EQ(got, int(want.size())) << format;
+      const std::string written(b.data() + 8, size == 0 ? 0 : std::min(size - 1, want.size()));
+      EXPECT_EQ(written, want.substr(0, written.size())) << format << " size " << size;
+      if (size > 0) EXPECT_EQ(b[8 + written.size()], '\0') << format << " size " << size;
+      EXPECT_EQ(b[8 + size], '#') << format << " size " << size << ": written past the buffer";
+    }
+  }
 }
 #endif
 
@@ -260,11 +290,12 @@ TEST(Snprintf, UsualFormatsEverySize) {
   std::vector<long double> longs = {0.0L, -0.0L, L::denorm_min(), L::min(), 1.0L,
                                     -std::nextafter(1.0L, 0.0L), std::nextafter(10.0L, 0.0L), 1e-5L,
                                     -1e100L, 1e-4000L, -1e4000L, L::max(), L::infinity(),
+                                    0x1.0000000001p0L, 0x1.fedcba9876543p-63L, 0x1.fedcba9876543p119L,
                                     -L::quiet_NaN(), 1.0L / 3};
   // An x87 pattern with exponent 0x3FFF and the integer bit clear.
   if (L::digits == 64) longs.push_back(x87_pattern(0x3FFF, 0x4000000000000000ull));
   EXPECT_EQ(compare_usual_formats(c_snprintf,
-                                  {"%Le", "%.20Le", "%.0Le", "%.1LE", "%.36Le", "%.37Le", "%.50Le",
+                                  {"%Le", "%.20Le", "%.35Le", "%.0Le", "%.1LE", "%.36Le", "%.37Le", "%.50Le",
                                    "%.3Lf", "%.25Lg", "%La"},
                                   longs),
             0);

@@ -155,6 +155,30 @@ bool spaced_convert(u128 bits, decimal_format format, int n, char *digits, int *
   return true;
 }
 
+// binary_to_decimal_36 in place of real_to_decimal where it applies (36
+// significant digits of a nonzero finite value of a wide kind, x87 extended
+// or binary128), its digits gathered from either side of the point at
+// out[1]; a point elsewhere or a byte written past out[36] is a failure.
+template <const real_format &rf>
+bool scientific_36_convert(u128 bits, decimal_format format, int n, char *digits, int *exponent) {
+  const binary_bits b{uint64_t(bits), uint64_t(bits >> 64)};
+  const unpacked_real u = unpack(rf, b);
+  if (format != DECIMAL_SIGNIFICANT || n != 36 || u.category != REAL_FINITE)
+    return real_to_decimal(rf.kind, b, format, n, digits, exponent);
+  char out[48];
+  std::memset(out, '#', sizeof out);
+  const binary_value &m = u.magnitude;
+  *exponent = binary_to_decimal_36(m.high, m.low, m.exponent, out);
+  const std::string past(out + 37, sizeof out - 37);
+  if (out[1] != '.' || past != std::string(past.size(), '#')) {
+    ADD_FAILURE() << hex(bits) << ": not d.ddd in 37 bytes: " << std::string(out, sizeof out);
+    return false;
+  }
+  digits[0] = out[0];
+  std::memcpy(digits + 1, out + 2, 35);
+  return true;
+}
+
 // The conversions list editing asks for: d and d + 1 significant digits, and
 // d - k digits after the point where F layout may hold the value
 // (0.1 <= m < 10^d, k integer digits).

@@ -112,6 +112,10 @@ struct injected_fault {
   int long_e_high_raise = 0;   // the long scientific top exponent this much higher
   int long_power_high = 0;     // the long scientific power this many units high
   int long_near_high_q = 1 << 30;  // the near table's 10^q one unit high at this q
+  int digits36_estimate_l = 1 << 30;  // the 36-digit layout's estimate one higher at this l
+  int digits36_p_raise = 0;   // the 36-digit layout's scale 10^(35 + this - x)
+  int digits36_lift_cut = 0;  // the 36-digit layout's lift of one-word significands this much less
+  int digits36_shift_raise = 0;  // the 36-digit layout's shift t this much larger
 };
 injected_fault fault;
 bool quiet = false;  // the self-test prints only its own lines
@@ -183,6 +187,14 @@ constexpr int64_t exact_estimate_q18 = 78913;
 // product lies below X + long_allowance in units of X, for first-digit
 // exponents from long_e_low to long_e_high, q = e - 32 - k with 0 <= k <= 5.
 constexpr int long_allowance = 7, long_e_low = -4931, long_e_high = 4930, long_k_max = 5;
+// convert/binary_to_decimal.cpp, binary_to_decimal_36(): a significand of
+// one word lifted by 64 bits, then the exact path's estimate, shift and
+// window at the scale 10^(digits36_scale - x).
+constexpr int digits36_lift = 64, digits36_scale = 35;
+// The same function reads V's integer part from T's top two words shifted
+// right by b = t - 128, and the fraction's first bit from the third word:
+// b in [digits36_b_min, digits36_b_max], with no check of t in the code.
+constexpr int digits36_b_min = 1, digits36_b_max = 63;
 
 // The code each constant above is read from, as it stands in the sources:
 // the program fails when the code says otherwise, so that the proof never
@@ -227,6 +239,12 @@ const constant_in_code constants_in_code[] = {
     {"convert/decimal_to_binary.h", "if (k > 5) return nullptr;"},              // long_k_max
     {"convert/decimal_to_binary.h", "static_cast<int>(e) - 32 - k"},            // q
     {"convert/decimal_to_binary.h", "const pow10_top power = pow10_top128(q);"},
+    {"convert/binary_to_decimal.cpp", "digits_36(low, 0, exponent - 64, out)"},  // digits36_lift
+    {"convert/binary_to_decimal.cpp", "  const int p = 35 - x;\n"},  // digits36_scale
+    {"convert/binary_to_decimal.cpp", "  int x = exact_exponent_estimate(exponent + bits - 1);\n"},
+    {"convert/binary_to_decimal.cpp", "  const int b = exact_shift(exponent, bits, p) - 128;\n"},
+    {"convert/binary_to_decimal.cpp",  // the one window check: t follows
+     "  if (unsigned(p) > unsigned(exact_p_max)) return beyond_exact;\n"},
 };
 static_assert(near_band == 4 && grid_bits == 56 && log10_2_q32 == 1292913986 &&
               shortest_log10_2_q32 == 1292913986 && shortest_first_min == 124 &&
@@ -781,6 +799,85 @@ bool prove_exact_wide(const format &f, int threads) {
   return out.failures.empty();
 }
 
+// ---- Binary to decimal: 36 significant digits in scientific layout. ----
+//
+// binary_to_decimal_36() (printf's "%.35e" of the wide kinds) lifts a
+// significand of one word (x87, small binary128 subnormals) to the upper
+// word (the general conversion, where the path does not reach, takes it
+// as given), takes x = floor(l log10 2) of l = floor(log2 m), p = 35 - x and the
+// exact path's shift t, and scales exactly wherever 0 <= p <= exact_p_max,
+// reading V from T's words shifted by b = t - 128 within one word; it then takes 36 digits from V = m x 10^p as round(V) when
+// V < 10^36 and as round(V / 10) otherwise, and writes them with no count
+// check.  For every exponent of the two formats and every bit length their
+// significands have there, the program checks, where the path is taken,
+// that 129 <= t <= 191, that t is V's exact shift for the words as lifted
+// (e + p = s + k - t for T = M x 2^s x 5^p x 2^k, the real exponent e), and
+// that 10^35 <= V < 10^37 for the least and the largest significand of that
+// length, so that both roundings give 36 digits (or 10^36, which the carry
+// takes) and stay far within 128 bits.  The results go into an exact_result,
+// its exponent range holding the binary exponents l the path takes.
+
+// One exponent e and significand length b_m of format f, as the code sees it.
+void check_digits36_case(const format &f, int e, int b_m, exact_result &out, long *cases,
+                         int *llo, int *lhi, int *tlo, int *thi) {
+  const bool lifted = b_m <= 64;
+  const int bits = lifted ? b_m + 64 : b_m;  // the words' bit length after the lift
+  const int e_code = lifted ? e - digits36_lift + fault.digits36_lift_cut : e;
+  const int l = e_code + bits - 1;
+  const int x = int((int64_t(l) * exact_estimate_q18) >> 18) + (l == fault.digits36_estimate_l);
+  const int p = digits36_scale + fault.digits36_p_raise - x;
+  if (p < 0 || p > pow5_top_max) return;
+  const int t = exact_shift_base - l - floor_log2_pow10(p) + fault.digits36_shift_raise;
+  ++*cases;
+  *llo = l < *llo ? l : *llo;
+  *lhi = l > *lhi ? l : *lhi;
+  *tlo = t < *tlo ? t : *tlo;
+  *thi = t > *thi ? t : *thi;
+  const std::string at = std::string(f.name) + " e=" + std::to_string(e) + " bits=" +
+                         std::to_string(b_m) + " p=" + std::to_string(p);
+  // the integer part in the top two words, the fraction's first bit in the third
+  if (t < 128 + digits36_b_min || t > 128 + digits36_b_max)
+    out.fail(at + ": the shift " + std::to_string(t) + " leaves the third word");
+  // T = M x 2^(64 + 128 - bits) (lifted) or M x 2^(128 - bits), times 5^p x 2^k
+  const int words_shift = (lifted ? digits36_lift : 0) + 128 - bits;
+  if (e + p != words_shift + exact_power_lift(p) - t) out.fail(at + ": the shift is not V's");
+  // V = M x 10^p x 2^e against 10^35 and 10^37
+  auto v_compared = [&](u128 M, int k) {
+    return compare(shifted(product(of(M), ten(p)), e), shifted(ten(k), -e));
+  };
+  const u128 least = u128(1) << (b_m - 1), largest = (u128(1) << b_m) - 1;
+  if (v_compared(least, 35) < 0) out.fail(at + ": V falls below 10^35 (35 digits)");
+  if (v_compared(largest, 37) >= 0) out.fail(at + ": V reaches 10^37 (38 digits)");
+}
+
+bool prove_digits36(const format &f, int threads) {
+  exact_result out;
+  std::atomic<int> next_e{f.emin};
+  std::vector<std::thread> pool;
+  for (int i = 0; i < threads; ++i)
+    pool.emplace_back([&] {
+      long cases = 0;
+      int llo = 1 << 30, lhi = -(1 << 30), tlo = 1 << 30, thi = -(1 << 30);
+      for (int e; (e = next_e.fetch_add(1)) <= f.emax;)
+        for (int b = e == f.emin ? 1 : f.precision; b <= f.precision; ++b)
+          check_digits36_case(f, e, b, out, &cases, &llo, &lhi, &tlo, &thi);
+      std::lock_guard<std::mutex> g(out.lock);
+      out.cases += cases;
+      out.t_low = tlo < out.t_low ? tlo : out.t_low;
+      out.t_high = thi > out.t_high ? thi : out.t_high;
+      out.e_low = llo < out.e_low ? llo : out.e_low;
+      out.e_high = lhi > out.e_high ? lhi : out.e_high;
+    });
+  for (auto &t : pool) t.join();
+  for (const std::string &s : out.failures) say("FAILED %s\n", s.c_str());
+  say("%s 36 digits in scientific layout: %s for every exponent and length (%ld cases "
+      "scaled exactly, binary exponents %d..%d): V = T / 2^t, t in [%d, %d], 10^35 <= V < "
+      "10^37\n",
+      f.name, out.failures.empty() ? "PROVED" : "NOT PROVED", out.cases, out.e_low, out.e_high,
+      out.t_low, out.t_high);
+  return out.failures.empty();
+}
+
 // ---- Shortest digits of the wide formats. ----
 //
 // convert/shortest_decimal.cpp's wide path (x87 extended, binary128, the
@@ -1310,6 +1407,8 @@ bool prove_all(int threads) {
   for (const format &f : formats)
     if (f.precision > 64) ok &= prove_exact_wide(f, threads);
   for (const format &f : formats)
+    if (f.precision >= 64) ok &= prove_digits36(f, threads);
+  for (const format &f : formats)
     if (f.precision > 53) {
       ok &= prove_shortest_wide(f, threads);
       ok &= prove_shortest_wide_exact(f);
@@ -1361,6 +1460,10 @@ bool self_test(int threads) {
       {"the long scientific top exponent 4931", [](injected_fault &f) { f.long_e_high_raise = 1; }},
       {"the long scientific power one unit high", [](injected_fault &f) { f.long_power_high = 1; }},
       {"the near table's 10^-40 one unit high", [](injected_fault &f) { f.long_near_high_q = -40; }},
+      {"the 36-digit layout's estimate one too high at l = 0", [](injected_fault &f) { f.digits36_estimate_l = 0; }},
+      {"the 36-digit layout's scale 10^(36 - x)", [](injected_fault &f) { f.digits36_p_raise = 1; }},
+      {"the 36-digit layout's lift by 63 bits", [](injected_fault &f) { f.digits36_lift_cut = 1; }},
+      {"the 36-digit layout's shift 56 larger", [](injected_fault &f) { f.digits36_shift_raise = 56; }},
   };
   bool ok = true;
   quiet = true;
