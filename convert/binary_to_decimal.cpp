@@ -484,129 +484,7 @@ SAME_ARGUMENTS decimal_result convert_exactly(uint64_t high, uint64_t low, int e
   return {x, true};
 }
 
-// ---- 36 significant digits in scientific layout. ----
-//
-// printf's "%.35e" of the wide kinds: one request, so the exact path above
-// without its format and count branches, its rounding against the constant
-// 10^36, and the digits straight into their places around the point.
-
-// The request where the exact path does not reach: the general conversion,
-// its first digit then moved before the point.
-__attribute__((noinline)) int scientific_36_by_table(uint64_t high, uint64_t low, int exponent,
-                                                     char *out) {
-  const int x = binary_to_decimal(high, low, exponent, DECIMAL_SIGNIFICANT, 36, out + 1).exponent;
-  out[0] = out[1];
-  out[1] = '.';
-  return x;
-}
-
-// What digits_36 returns where the exact path does not reach, with nothing
-// written: the caller then takes the general conversion.
-constexpr int beyond_exact = -100000;
-
-// binary_to_decimal_36's digits at out, the decimal exponent returned (in
-// [-19, 36]: x = 35 - p, plus one for V >= 10^36), or beyond_exact.
-//
-// For 0 <= p <= exact_p_max the shift t of V = T / 2^t lies in [129, 191]
-// at this count (tests/verify/verify_conversions.cpp proves it for every
-// exponent of both formats), so V's integer part is T's top two words
-// shifted right by b = t - 128 in [1, 63], the fraction's first bit is bit
-// b - 1 of the third word, and the bits below it are the rest of that word
-// and the lowest two.  No other window check and no shift of whole words.
-// Requires high != 0.
-__attribute__((always_inline)) inline int digits_36(uint64_t high, uint64_t low, int exponent,
-                                                    char *out) {
-  const int lead = __builtin_clzll(high);
-  const int bits = 128 - lead;
-  // x = floor(l log10 2) and V = m x 10^(35 - x): 10^x <= 2^l <= m <
-  // 2^(l + 1) < 2 x 10^(x + 1), so 10^35 <= V < 2 x 10^36, 36 or 37 digits.
-  int x = exact_exponent_estimate(exponent + bits - 1);
-  const int p = 35 - x;
-  if (unsigned(p) > unsigned(exact_p_max)) return beyond_exact;
-  const int b = exact_shift(exponent, bits, p) - 128;
-  // T = M' x F, M' the significand with its top bit at 127, F = pow5_top(p).
-  const uint64_t mh = shift_left_pair(high, low, lead), ml = low << lead;
-  uint64_t w[4];
-  if (p < pow10_step) {  // F of one word
-    multiply_128_64(mh, ml, pow5_aligned.v[p], w + 1);
-    w[0] = 0;
-  } else {
-    const uint128 f = pow5_top_wide.v[p - pow10_step];
-    multiply_128(mh, ml, high64(f), low64(f), w);
-  }
-  const uint128 integer = make_uint128(w[3] >> b, shift_right_pair(w[3], w[2], b));
-  const uint64_t first = w[2] << (64 - b);  // the fraction from its first bit, in w[2]
-  const bool below = (w[1] | w[0]) != 0;    // any bit of the fraction in the lower words
-  uint128 n;
-  if (integer < pow10_128.v[36]) {  // round(V), ties to even
-    n = integer + uint128(first > half || (first == half && (below || (low64(integer) & 1))));
-  } else {  // 37 digits, 10^(x + 1) below m: round(V / 10) = q + (r + fraction) / 10
-    unsigned r;
-    const uint128 q = divide_10(integer, &r);
-    n = q + uint128(r > 5 || (r == 5 && (first != 0 || below || (low64(q) & 1))));
-    ++x;
-  }
-  uint64_t low_piece;
-  uint64_t high_piece = split_ten18_below_ten36(n, &low_piece);  // 10^36 too: q = 10^18, r = 0
-  if (high_piece == ten18) {  // carried over to the next power of ten: 10^35 written
-    high_piece = ten18 / 10;
-    ++x;
-  }
-  // The high piece of 18 from out[1], its first digit then moved before the point.
-  put_triples<6>(high_piece, out + 1);  // its spare byte falls on the low piece's first
-  put_triples<6, true>(low_piece, out + 19);
-  out[0] = out[1];
-  out[1] = '.';
-  return x;
-}
-
-// "e+dd" and "e-dd" for the exponents the exact path gives at 36 digits,
-// 35 - exact_p_max to 36, four bytes each, stored with one move.
-constexpr int exponent_36_min = 35 - exact_p_max, exponent_36_max = 36;
-constexpr auto exponents_36 = [] {
-  struct table {
-    char text[4 * (exponent_36_max - exponent_36_min + 1)];
-  } t{};
-  for (int x = exponent_36_min; x <= exponent_36_max; ++x) {
-    char *e = t.text + 4 * (x - exponent_36_min);
-    const int a = x < 0 ? -x : x;
-    e[0] = 'e';
-    e[1] = x < 0 ? '-' : '+';
-    e[2] = char('0' + a / 10);
-    e[3] = char('0' + a % 10);
-  }
-  return t;
-}();
-
-// scientific_36_text's whole text by the general conversion.
-__attribute__((noinline)) int scientific_36_text_by_table(uint64_t high, uint64_t low,
-                                                          int exponent, char *first, char *out) {
-  char *const end = put_exponent_short(out + 37, scientific_36_by_table(high, low, exponent, out), 'e');
-  *end = 0;
-  return int(end - first);
-}
-
 }  // namespace
-
-// The general conversion always takes the significand as given: its table
-// path is proven for significands below 2^113, not for lifted ones.
-int binary_to_decimal_36(uint64_t high, uint64_t low, int exponent, char *out) {
-  // one word (x87, small subnormals): the same value on two
-  const bool one_word = high == 0;
-  const int x = one_word ? digits_36(low, 0, exponent - 64, out) : digits_36(high, low, exponent, out);
-  return x != beyond_exact ? x : scientific_36_by_table(high, low, exponent, out);
-}
-
-int scientific_36_text(char *first, uint64_t high, uint64_t low, int exponent, bool negative) {
-  *first = '-';  // a positive value's first digit takes its place
-  char *const out = first + negative;
-  // A binary128 significand of one word is a subnormal far below the exact path.
-  const int x = high != 0 ? digits_36(high, low, exponent, out) : beyond_exact;
-  if (x == beyond_exact) return scientific_36_text_by_table(high, low, exponent, first, out);
-  __builtin_memcpy(out + 37, exponents_36.text + 4 * (x - exponent_36_min), 4);
-  out[41] = 0;
-  return 41 + negative;
-}
 
 namespace {
 
@@ -686,6 +564,105 @@ decimal_result binary_to_decimal(uint64_t high, uint64_t low, int exponent, deci
     return convert_wide_by_table(high, low, exponent, format, count, digits);
   }
   return convert_one_word(high, low, exponent, format, count, digits);
+}
+
+namespace {
+
+// ---- 36 significant digits in scientific layout. ----
+//
+// printf's "%.35e" of the wide kinds: one request, so the exact path above
+// without its format and count branches, its rounding against the constant
+// 10^36, and the digits straight into their places around the point.
+
+// Whether digits_36 takes a significand whose top word `top` (nonzero) has
+// its bit 63 at 2^(exponent + 127): 0 <= p <= exact_p_max for p = 35 - x.
+inline bool exact_36_reaches(uint64_t top, int exponent) {
+  const int bits = 128 - __builtin_clzll(top);
+  return unsigned(35 - exact_exponent_estimate(exponent + bits - 1)) <= unsigned(exact_p_max);
+}
+
+// binary_to_decimal_36's digits at out, the decimal exponent returned (in
+// [-19, 36]: x = 35 - p, plus one for V >= 10^36).
+//
+// For 0 <= p <= exact_p_max the shift t of V = T / 2^t lies in [129, 191]
+// at this count (tests/verify/verify_conversions.cpp proves it for every
+// exponent of both formats), so V's integer part is T's top two words
+// shifted right by b = t - 128 in [1, 63], the fraction's first bit is bit
+// b - 1 of the third word, and the bits below it are the rest of that word
+// and the lowest two.  No other window check and no shift of whole words.
+// Requires high != 0 and exact_36_reaches(high, exponent).
+__attribute__((always_inline)) inline int digits_36(uint64_t high, uint64_t low, int exponent,
+                                                    char *out) {
+  const int lead = __builtin_clzll(high);
+  const int bits = 128 - lead;
+  // x = floor(l log10 2) and V = m x 10^(35 - x): 10^x <= 2^l <= m <
+  // 2^(l + 1) < 2 x 10^(x + 1), so 10^35 <= V < 2 x 10^36, 36 or 37 digits.
+  int x = exact_exponent_estimate(exponent + bits - 1);
+  const int p = 35 - x;
+  const int b = exact_shift(exponent, bits, p) - 128;
+  // T = M' x F, M' the significand with its top bit at 127, F = pow5_top(p).
+  const uint64_t mh = shift_left_pair(high, low, lead), ml = low << lead;
+  uint64_t w[4];
+  if (p < pow10_step) {  // F of one word
+    multiply_128_64(mh, ml, pow5_aligned.v[p], w + 1);
+    w[0] = 0;
+  } else {
+    const uint128 f = pow5_top_wide.v[p - pow10_step];
+    multiply_128(mh, ml, high64(f), low64(f), w);
+  }
+  const uint128 integer = make_uint128(w[3] >> b, shift_right_pair(w[3], w[2], b));
+  const uint64_t first = w[2] << (64 - b);  // the fraction from its first bit, in w[2]
+  const bool below = (w[1] | w[0]) != 0;    // any bit of the fraction in the lower words
+  uint128 n;
+  if (integer < pow10_128.v[36]) {  // round(V), ties to even
+    n = integer + uint128(first > half || (first == half && (below || (low64(integer) & 1))));
+  } else {  // 37 digits, 10^(x + 1) below m: round(V / 10) = q + (r + fraction) / 10
+    unsigned r;
+    const uint128 q = divide_10(integer, &r);
+    n = q + uint128(r > 5 || (r == 5 && (first != 0 || below || (low64(q) & 1))));
+    ++x;
+  }
+  uint64_t low_piece;
+  uint64_t high_piece = split_ten18_below_ten36(n, &low_piece);  // 10^36 too: q = 10^18, r = 0
+  if (high_piece == ten18) {  // carried over to the next power of ten: 10^35 written
+    high_piece = ten18 / 10;
+    ++x;
+  }
+  // The high piece of 18 from out[1], its first digit then moved before the point.
+  put_triples<6>(high_piece, out + 1);  // its spare byte falls on the low piece's first
+  put_triples<6, true>(low_piece, out + 19);
+  out[0] = out[1];
+  out[1] = '.';
+  return x;
+}
+
+// The exact path's digits and the general conversion's each in a frame of
+// its own, so that binary_to_decimal_36 chooses before any register is saved.
+__attribute__((noinline)) int exact_36(uint64_t high, uint64_t low, int exponent, char *out) {
+  return digits_36(high, low, exponent, out);
+}
+
+// The request where the exact path does not reach: the general conversion of
+// the significand as given (its table path is proven for significands below
+// 2^113, not for lifted ones), its first digit then moved before the point.
+__attribute__((noinline)) int by_table_36(uint64_t high, uint64_t low, int exponent, char *out) {
+  const decimal_result r =
+      high != 0 ? convert_wide_by_table(high, low, exponent, DECIMAL_SIGNIFICANT, 36, out + 1)
+                : convert_one_word(high, low, exponent, DECIMAL_SIGNIFICANT, 36, out + 1);
+  out[0] = out[1];
+  out[1] = '.';
+  return r.exponent;
+}
+
+}  // namespace
+
+int binary_to_decimal_36(uint64_t high, uint64_t low, int exponent, char *out) {
+  if (high != 0) {
+    if (exact_36_reaches(high, exponent)) return exact_36(high, low, exponent, out);
+  } else if (exact_36_reaches(low, exponent - 64)) {  // one word (x87): the same value on two
+    return exact_36(low, 0, exponent - 64, out);
+  }
+  return by_table_36(high, low, exponent, out);
 }
 
 namespace {

@@ -63,14 +63,6 @@ int binary_to_decimal_spaced(uint64_t significand, int exponent, int count, char
 int binary_to_decimal_36(uint64_t high, uint64_t low, int exponent, char *out)
     QL_INTERNAL(binary_to_decimal_36);
 
-// printf's whole text of "%.35e" for the same m (of binary128: a
-// significand of one word takes the general conversion) with its sign: '-' if
-// negative, the 36 digits around the point, 'e', the exponent's sign and
-// two to four digits, and a NUL, at first with room for 45 bytes.  Returns
-// the length of the text without the NUL.
-int scientific_36_text(char *first, uint64_t high, uint64_t low, int exponent, bool negative)
-    QL_INTERNAL(scientific_36_text);
-
 // The digits of the magnitude of a finite value of the kind (4, 8, 10 or 16)
 // from its bit pattern (its sign is ignored), as binary_to_decimal gives
 // them, the decimal exponent into *exponent; false for infinities, NaNs,

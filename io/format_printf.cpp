@@ -363,17 +363,6 @@ extern "C" int quadlist_format_conversion(char *buf, size_t size, const char *sp
   return one_conversion(buf, size, c, value, kind);
 }
 
-// On x86-64 (System V, ELF) quadlist_snprintf is an entry of a few
-// instructions in front of the variadic function (at the end of this file).
-#if QUADLIST_HAS_FLOAT128 && defined(__x86_64__) && defined(__ELF__) && !defined(_WIN32)
-#define SNPRINTF_ENTRY 1
-extern "C" int snprintf_variadic(char *, size_t, const char *, ...) QL_INTERNAL(snprintf_variadic);
-#define SNPRINTF_VARIADIC snprintf_variadic
-#else
-#define SNPRINTF_ENTRY 0
-#define SNPRINTF_VARIADIC quadlist_snprintf
-#endif
-
 namespace {
 
 // The usual call: a format that is one real conversion with at most a
@@ -539,10 +528,8 @@ int quadlist_vsnprintf(char *buf, size_t size, const char *format, va_list argum
   return n;
 }
 
-// The same as quadlist_vsnprintf, with the usual conversion inline.  Where
-// the entry below stands in front of it, it is that entry's general way,
-// under an internal name.
-int SNPRINTF_VARIADIC(char *buf, size_t size, const char *format, ...) {
+// The same as quadlist_vsnprintf, with the usual conversion inline.
+int quadlist_snprintf(char *buf, size_t size, const char *format, ...) {
   va_list ap;
   va_start(ap, format);
   int n = usual_conversion(buf, size, format, &ap, [&] { return format_walk(buf, size, format, ap); });
@@ -551,67 +538,3 @@ int SNPRINTF_VARIADIC(char *buf, size_t size, const char *format, ...) {
 }
 
 }  // extern "C"
-
-#if SNPRINTF_ENTRY
-namespace {
-// The values snprintf_e35 does not write itself (all but normal ones, and
-// any into a buffer without room for the longest text): the general way of
-// the usual formats, in a frame of its own, so that snprintf_e35 needs none.
-__attribute__((noinline)) int snprintf_e35_rest(char *buf, size_t size, __float128 v) {
-  constexpr usual_format u{35, 'Q', 'e'};
-  if (size == 0) return usual_rest(buf, size, u, &v, 16);
-  return usual_text(buf, size, u, &v, 16);
-}
-}  // namespace
-
-// "%.35Qe" of the binary128 value the caller passed in the first vector
-// register, the entry below's own way: the same text as the general one's,
-// without a variadic frame; a normal value into room for the longest text
-// straight from scientific_36_text.
-extern "C" int snprintf_e35(char *buf, size_t size, const char *, __float128 v)
-    QL_INTERNAL(snprintf_e35);
-extern "C" int snprintf_e35(char *buf, size_t size, const char *, __float128 v) {
-  const unpacked_real u = unpack(binary128_format, load_real(binary128_format, &v));
-  constexpr size_t longest = 1 + 37 + 6 + 1;  // sign, digits and point, exponent, NUL
-  if (u.category != REAL_FINITE || size < longest) return snprintf_e35_rest(buf, size, v);
-  const binary_value &m = u.magnitude;
-  return scientific_36_text(buf, m.high, m.low, m.exponent, u.negative);
-}
-
-// quadlist_snprintf itself: a format that is exactly "%.35Qe" (compared a
-// byte at a time, none read past a byte that differs, so none past the
-// NUL) goes to snprintf_e35, whose fixed arguments sit where the variadic
-// call put them (the System V calling convention passes both alike: the
-// value in %xmm0); any other to the variadic function, with every register
-// and the stack as the caller left them.  Both by a jump, so that neither
-// sees this entry on the stack.
-__asm__(
-    "  .text\n"
-    "  .globl quadlist_snprintf\n"
-    "  .type quadlist_snprintf, @function\n"
-    "  .p2align 4\n"
-    "quadlist_snprintf:\n"
-    "  .cfi_startproc\n"
-#if defined(__CET__)
-    "  endbr64\n"
-#endif
-    "  cmpb $0x25, (%rdx)\n"   // '%'
-    "  jne 1f\n"
-    "  cmpb $0x2E, 1(%rdx)\n"  // '.'
-    "  jne 1f\n"
-    "  cmpb $0x33, 2(%rdx)\n"  // '3'
-    "  jne 1f\n"
-    "  cmpb $0x35, 3(%rdx)\n"  // '5'
-    "  jne 1f\n"
-    "  cmpb $0x51, 4(%rdx)\n"  // 'Q'
-    "  jne 1f\n"
-    "  cmpb $0x65, 5(%rdx)\n"  // 'e'
-    "  jne 1f\n"
-    "  cmpb $0, 6(%rdx)\n"
-    "  jne 1f\n"
-    "  jmp quadlisti_snprintf_e35\n"
-    "1:\n"
-    "  jmp quadlisti_snprintf_variadic\n"
-    "  .cfi_endproc\n"
-    "  .size quadlist_snprintf, .-quadlist_snprintf\n");
-#endif

@@ -239,12 +239,12 @@ const constant_in_code constants_in_code[] = {
     {"convert/decimal_to_binary.h", "if (k > 5) return nullptr;"},              // long_k_max
     {"convert/decimal_to_binary.h", "static_cast<int>(e) - 32 - k"},            // q
     {"convert/decimal_to_binary.h", "const pow10_top power = pow10_top128(q);"},
-    {"convert/binary_to_decimal.cpp", "digits_36(low, 0, exponent - 64, out)"},  // digits36_lift
+    {"convert/binary_to_decimal.cpp", "exact_36(low, 0, exponent - 64, out)"},  // digits36_lift
     {"convert/binary_to_decimal.cpp", "  const int p = 35 - x;\n"},  // digits36_scale
     {"convert/binary_to_decimal.cpp", "  int x = exact_exponent_estimate(exponent + bits - 1);\n"},
     {"convert/binary_to_decimal.cpp", "  const int b = exact_shift(exponent, bits, p) - 128;\n"},
     {"convert/binary_to_decimal.cpp",  // the one window check: t follows
-     "  if (unsigned(p) > unsigned(exact_p_max)) return beyond_exact;\n"},
+     "  return unsigned(35 - exact_exponent_estimate(exponent + bits - 1)) <= unsigned(exact_p_max);\n"},
 };
 static_assert(near_band == 4 && grid_bits == 56 && log10_2_q32 == 1292913986 &&
               shortest_log10_2_q32 == 1292913986 && shortest_first_min == 124 &&
