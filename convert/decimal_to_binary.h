@@ -542,38 +542,162 @@ __attribute__((always_inline)) inline bool round_long_128(uint64_t n1, uint64_t 
   return true;
 }
 
+// ---- The 32 digits after "D.", and the ending of 36-digit scientific text.
+
+// Four bytes of text as one word, the first byte in the low lane.
+inline uint32_t load4(const char *p) {
+  uint32_t x;
+  __builtin_memcpy(&x, p, 4);
+#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+  x = __builtin_bswap32(x);
+#endif
+  return x;
+}
+
+// The weights that join the digits of a run into 8-digit values: a lane of
+// two bytes times pair_weight holds ten times its first byte plus its second
+// in its high byte (99 < 2^8, the first byte's own multiple goes past bit
+// 15); pairs, then groups of four, are joined with the weights of the first
+// (100, 10^4; 9999 and 10^8 - 1 fit lanes of 16 and 32 bits as signed
+// values), and two 8-digit values by 10^8.
+constexpr unsigned pair_weight = 10 * 256 + 1;
+constexpr int quad_weight = 100, octet_weight = 10000;
+constexpr uint64_t half_weight = 100000000;
+
+// The 32 bytes at p as two values of 16 digits (the first 16 bytes, then the
+// next), false when one of them is no digit.
+#if defined(__SSE2__) && defined(__x86_64__)
+typedef unsigned char u8x16 __attribute__((vector_size(16)));
+typedef char c8x16 __attribute__((vector_size(16)));
+typedef unsigned short u16x8 __attribute__((vector_size(16)));
+typedef short i16x8 __attribute__((vector_size(16)));
+typedef int i32x4 __attribute__((vector_size(16)));
+typedef long long i64x2 __attribute__((vector_size(16)));
+typedef unsigned long long u64x2 __attribute__((vector_size(16)));
+
+// Sixteen digit lanes (0 to 9) as eight 4-digit values in lanes of 32 bits.
+__attribute__((always_inline)) inline i32x4 quads_of(u8x16 d) {
+  // The weight hidden from GCC, which would multiply by shifts and adds.
+  u16x8 weight = u16x8() + pair_weight;
+  __asm__("" : "+x"(weight));
+  const u16x8 pairs = (reinterpret_cast<u16x8>(d) * weight) >> 8;
+  constexpr i16x8 weights = {quad_weight, 1, quad_weight, 1, quad_weight, 1, quad_weight, 1};
+  return __builtin_ia32_pmaddwd128(reinterpret_cast<i16x8>(pairs), weights);
+}
+
+// SSE2: both runs subtracted, checked and joined lane by lane, each step
+// one instruction for all 32 digits.
+__attribute__((always_inline)) inline bool read_32_digits(const char *p, uint64_t *first,
+                                                          uint64_t *second) {
+  u8x16 a, b;
+  __builtin_memcpy(&a, p, 16);
+  __builtin_memcpy(&b, p + 16, 16);
+  a -= '0';
+  b -= '0';
+  // A lane above 9 stays nonzero when 9 is taken away with saturation.
+  const u8x16 nine = u8x16() + 9;
+  const c8x16 over = reinterpret_cast<c8x16>(
+      __builtin_ia32_psubusb128(reinterpret_cast<c8x16>(a), reinterpret_cast<c8x16>(nine)) |
+      __builtin_ia32_psubusb128(reinterpret_cast<c8x16>(b), reinterpret_cast<c8x16>(nine)));
+  if (__builtin_ia32_pmovmskb128(reinterpret_cast<c8x16>(over == c8x16())) != 0xFFFF) return false;
+  // The eight quads of both runs in order, joined by pairs into 8-digit values.
+  const i16x8 quads = __builtin_ia32_packssdw128(quads_of(a), quads_of(b));
+  constexpr i16x8 weights = {octet_weight, 1, octet_weight, 1, octet_weight, 1, octet_weight, 1};
+  const i32x4 octets = __builtin_ia32_pmaddwd128(quads, weights);
+  constexpr i32x4 high = {int(half_weight), 0, int(half_weight), 0};
+  const u64x2 halves = reinterpret_cast<u64x2>(__builtin_ia32_pmuludq128(octets, high)) +
+                       (reinterpret_cast<u64x2>(octets) >> 32);
+  *first = halves[0];
+  *second = halves[1];
+  return true;
+}
+#else
+// Portable: four words, checked at once, each joined by lanes_value.
+__attribute__((always_inline)) inline bool read_32_digits(const char *p, uint64_t *first,
+                                                          uint64_t *second) {
+  constexpr uint64_t ones = 0x0101010101010101ull, high = 0x80 * ones;
+  const uint64_t a = load8(p), b = load8(p + 8), c = load8(p + 16), d = load8(p + 24);
+  const uint64_t ta = a - zeros8, tb = b - zeros8, tc = c - zeros8, td = d - zeros8;
+  // As all_digits: the lowest lane of a word that is no digit sets its top
+  // bit in the difference or in the sum.
+  constexpr uint64_t above9 = 0x46 * ones;
+  if (((ta | tb | tc | td | (a + above9) | (b + above9) | (c + above9) | (d + above9)) & high) != 0)
+    return false;
+  uint64_t x = uint64_t(lanes_value(ta)) * half_weight + lanes_value(tb);
+  uint64_t y = uint64_t(lanes_value(tc)) * half_weight + lanes_value(td);
+#if defined(__GNUC__)
+  // Both words made here: GCC would otherwise form them after the exponent
+  // and keep the four loaded words in registers (and on the stack) till then.
+  __asm__("" : "+r"(x), "+r"(y));
+#endif
+  *first = x;
+  *second = y;
+  return true;
+}
+#endif
+
+// The ending that 36 significant digits in scientific notation have: three
+// digits, 'e' or 'E', an optional sign and one or two digits, which end at
+// `last` (5 to 7 bytes at t).  True with the three digits' value in *tail
+// and the exponent in *e when the bytes are that.  The first four in one
+// word, less "000e" (the 'e' in lower case): lanes of 0 to 9, and 0; a
+// lane above that sets its top bit itself or when 0x76 (lane 3: 0x7F) is
+// added, the lowest such lane taking no carry from below.
+constexpr uint32_t short_ending_pattern = 0x65303030u, short_ending_limits = 0x7F767676u;
+__attribute__((always_inline)) inline bool read_short_ending(const char *t, const char *last,
+                                                             uint64_t *tail, int *e) {
+  const uint32_t z = (load4(t) | 0x20000000u) ^ short_ending_pattern;
+  if (((z | (z + short_ending_limits)) & 0x80808080u) != 0) return false;
+  *tail = (z & 0xFF) * 100 + (z >> 8 & 0xFF) * 10 + (z >> 16 & 0xFF);
+  const char *q = t + 4;
+  const bool minus = *q == '-';
+  q += minus || *q == '+';
+  unsigned v = static_cast<unsigned char>(last[-1]) - unsigned('0');
+  if (v > 9) return false;
+  if (last - q == 2) {
+    const unsigned tens = static_cast<unsigned char>(q[0]) - unsigned('0');
+    if (tens > 9) return false;
+    v += tens * 10;
+  } else if (last - q != 1) {
+    return false;
+  }
+  *e = minus ? -int(v) : int(v);
+  return true;
+}
+
 // The text at p, after its sign, when it is scientific notation with 33 to
 // 38 significant digits as binary128's 36 are written: "D." with D from 1 to
 // 9, then 32 to 37 digits, then the exponent as `ending` allows or needs it.
 // The end of the number with *out set when it is that and the 128-bit step
 // decides; null, with *out untouched, for every other text and value (the
 // quick and the general reading then take it).  The 32 digits after the
-// point are read in four loads and checked at once; the few after them, one
-// by one.  Never reads a byte at or past `last`.
+// point are read and checked at once; 35 digits and a short exponent ending
+// at `last` in one more word and a few bytes, other endings one by one.
+// Never reads a byte at or past `last`.
 __attribute__((always_inline)) inline const char *read_long_scientific(const char *p,
                                                                         const char *last,
                                                                         bool negative, int ending,
                                                                         binary_bits *out) {
   if (last - p < 34 || static_cast<unsigned char>(p[0] - '1') >= 9 || p[1] != '.') return nullptr;
-  constexpr uint64_t ones = 0x0101010101010101ull, high = 0x80 * ones;
-  const uint64_t a = load8(p + 2), b = load8(p + 10), c = load8(p + 18), d = load8(p + 26);
-  const uint64_t ta = a - zeros8, tb = b - zeros8, tc = c - zeros8, td = d - zeros8;
-  // As all_digits: the lowest lane of a word that is no digit sets its top
-  // bit in the difference or in the sum.
-  constexpr uint64_t above9 = 0x46 * ones;
-  if (((ta | tb | tc | td | (a + above9) | (b + above9) | (c + above9) | (d + above9)) & high) != 0)
-    return nullptr;
-  uint64_t upper = uint64_t(p[0] - '0') * 10000000000000000u +
-                   uint64_t(lanes_value(ta)) * 100000000u + lanes_value(tb);
-  uint64_t lower = uint64_t(lanes_value(tc)) * 100000000u + lanes_value(td);
-#if defined(__GNUC__)
-  // Both words made here: GCC would otherwise form them after the exponent
-  // and keep the four loaded words in registers (and on the stack) till then.
-  __asm__("" : "+r"(upper), "+r"(lower));
-#endif
+  uint64_t upper, lower;
+  if (!read_32_digits(p + 2, &upper, &lower)) return nullptr;
+  upper += uint64_t(p[0] - '0') * 10000000000000000u;
+  const char *const after = p + 34;
+  uint64_t n1, n0;
+  unsigned char carry = 0;
+  if ((ending & with_exponent) && unsigned(last - after - 5) <= 2u) {
+    uint64_t tail;
+    int short_e;
+    if (read_short_ending(after, last, &tail, &short_e)) {
+      // N = upper x 10^19 + lower x 10^3 + tail, as below with k = 3; the
+      // exponent has at most two digits, well inside long_e_low..long_e_high.
+      const u128 n = multiply_64(upper, pow10_u64[19]) + (lower * 1000 + tail);
+      if (!round_long_128(high64(n), low64(n), short_e - 32 - 3, negative, out)) return nullptr;
+      return last;
+    }
+  }
   // The digits after those, k of them, one by one: mostly few, where a
   // load of eight would need its place in the text and its lanes counted.
-  const char *const after = p + 34;
   const char *t = after;
   uint64_t tail = 0;
   (void)(take_digit(t, last, tail) && take_digit(t, last, tail) && take_digit(t, last, tail) &&
@@ -585,8 +709,6 @@ __attribute__((always_inline)) inline const char *read_long_scientific(const cha
   if (e < long_e_low || e > long_e_high) return nullptr;
   // N, the 33 + k digits as one integer: the upper 17 digits times the
   // power of ten of the rest, which fit a word up to 19 (k <= 3).
-  uint64_t n1, n0;
-  unsigned char carry = 0;
   if (k <= 3) {
     n1 = multiply_high_low(upper, pow10_u64[16 + k], &n0);
     n0 = add_carry(n0, lower * pow10_u64[k] + tail, &carry);
