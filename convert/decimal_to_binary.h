@@ -504,6 +504,14 @@ __attribute__((always_inline)) inline bool round_long_128(uint64_t n1, uint64_t 
   constexpr format_t f = format_of(16);
   const pow10_top power = pow10_top128(q);
   const uint64_t p1 = power.w[1], p0 = power.w[0];
+  // The sign 2^15 above the biased exponent less one that Z's bit 127 would
+  // give with s = 0 (see below): one word for both from here on, the sum
+  // of both once s and the shift are taken away.
+  uint64_t sign_and_top =
+      (uint64_t(negative) << 15) + uint64_t(128 + floor_log2_pow10(q) + f.traits->bias() - 1);
+#if defined(__GNUC__)
+  __asm__("" : "+r"(sign_and_top));  // made here, or GCC keeps q and the sign apart till the end
+#endif
   const int s = __builtin_clzll(n1);
   const uint64_t w1 = shift_left_pair(n1, n0, s), w0 = n0 << s;
   // Z = w1 p1 + the upper words of w1 p0 and w0 p1 + the carry of their
@@ -523,7 +531,6 @@ __attribute__((always_inline)) inline bool round_long_128(uint64_t n1, uint64_t 
   const int shifted = int(~x1 >> 63);
   x1 = shift_left_pair(x1, x0, shifted);
   x0 <<= shifted;
-  const int E = 128 + floor_log2_pow10(q) - s - shifted;
   // The 15 bits below the 113 of the significand, against half of the last
   // bit: clear of it by more than the allowance, they decide, and rest plus
   // that half reaches the significand's last bit exactly when it lies above.
@@ -532,13 +539,14 @@ __attribute__((always_inline)) inline bool round_long_128(uint64_t n1, uint64_t 
   const unsigned rest = unsigned(x0) & ((1u << drop) - 1);
   if (rest - (half - long_allowance) <= unsigned(long_allowance)) return false;
   // The significand of 113 bits plus that one (2^113 when it carries out),
-  // plus the biased exponent less one above the fraction: such a carry moves
-  // into the exponent by the addition itself.
-  const uint64_t biased = uint64_t(E + f.traits->bias() - 1);
-  carry = 0;
-  const uint64_t low = add_carry(shift_right_pair(x1, x0, drop), (rest + half) >> drop, &carry);
-  const uint64_t high = (x1 >> drop) + (biased << (f.p - 1 - 64)) + carry;
-  *out = {low, high | uint64_t(negative) << 63};
+  // plus the biased exponent less one above the fraction, E + bias - 1 with
+  // E = 128 + floor(q log2 10) - s - shifted, and the sign above that: such
+  // a carry moves into the exponent by the addition itself.
+  const uint64_t sign_and_biased = sign_and_top - uint64_t(s) - uint64_t(shifted);
+  x0 += half;
+  x1 += x0 < half;
+  const uint64_t low = x1 << (64 - drop) | x0 >> drop;
+  *out = {low, (x1 >> drop) + (sign_and_biased << (f.p - 1 - 64))};
   return true;
 }
 
@@ -594,12 +602,17 @@ __attribute__((always_inline)) inline bool read_32_digits(const char *p, uint64_
   __builtin_memcpy(&b, p + 16, 16);
   a -= '0';
   b -= '0';
-  // A lane above 9 stays nonzero when 9 is taken away with saturation.
-  const u8x16 nine = u8x16() + 9;
-  const c8x16 over = reinterpret_cast<c8x16>(
-      __builtin_ia32_psubusb128(reinterpret_cast<c8x16>(a), reinterpret_cast<c8x16>(nine)) |
-      __builtin_ia32_psubusb128(reinterpret_cast<c8x16>(b), reinterpret_cast<c8x16>(nine)));
-  if (__builtin_ia32_pmovmskb128(reinterpret_cast<c8x16>(over == c8x16())) != 0xFFFF) return false;
+  // The larger lane of each pair, plus 0x76 with saturation: at least 0x80
+  // exactly when it is above 9.
+#if defined(__clang__)
+  const u8x16 larger = __builtin_elementwise_max(a, b);
+#else
+  const u8x16 larger = reinterpret_cast<u8x16>(
+      __builtin_ia32_pmaxub128(reinterpret_cast<c8x16>(a), reinterpret_cast<c8x16>(b)));
+#endif
+  const c8x16 over = __builtin_ia32_paddusb128(reinterpret_cast<c8x16>(larger),
+                                               reinterpret_cast<c8x16>(u8x16() + (0x80 - 10)));
+  if (__builtin_ia32_pmovmskb128(over) != 0) return false;
   // The eight quads of both runs in order, joined by pairs into 8-digit values.
   const i16x8 quads = __builtin_ia32_packssdw128(quads_of(a), quads_of(b));
   constexpr i16x8 weights = {octet_weight, 1, octet_weight, 1, octet_weight, 1, octet_weight, 1};
@@ -648,7 +661,9 @@ __attribute__((always_inline)) inline bool read_short_ending(const char *t, cons
                                                              uint64_t *tail, int *e) {
   const uint32_t z = (load4(t) | 0x20000000u) ^ short_ending_pattern;
   if (((z | (z + short_ending_limits)) & 0x80808080u) != 0) return false;
-  *tail = (z & 0xFF) * 100 + (z >> 8 & 0xFF) * 10 + (z >> 16 & 0xFF);
+  // Ten times the first digit plus the second in lane 0 (as in
+  // lanes_value), then the third, alone in lanes 2 and 3.
+  *tail = ((z * pair_weight) >> 8 & 0xFF) * 10 + (z >> 16);
   const char *q = t + 4;
   const bool minus = *q == '-';
   q += minus || *q == '+';
@@ -691,8 +706,11 @@ __attribute__((always_inline)) inline const char *read_long_scientific(const cha
     if (read_short_ending(after, last, &tail, &short_e)) {
       // N = upper x 10^19 + lower x 10^3 + tail, as below with k = 3; the
       // exponent has at most two digits, well inside long_e_low..long_e_high.
-      const u128 n = multiply_64(upper, pow10_u64[19]) + (lower * 1000 + tail);
-      if (!round_long_128(high64(n), low64(n), short_e - 32 - 3, negative, out)) return nullptr;
+      const uint64_t rest = lower * 1000 + tail;
+      n1 = multiply_high_low(upper, pow10_u64[19], &n0);
+      n0 += rest;
+      n1 += n0 < rest;
+      if (!round_long_128(n1, n0, short_e - 32 - 3, negative, out)) return nullptr;
       return last;
     }
   }
