@@ -543,10 +543,11 @@ __attribute__((always_inline)) inline bool round_long_128(uint64_t n1, uint64_t 
   // E = 128 + floor(q log2 10) - s - shifted, and the sign above that: such
   // a carry moves into the exponent by the addition itself.
   const uint64_t sign_and_biased = sign_and_top - uint64_t(s) - uint64_t(shifted);
-  x0 += half;
-  x1 += x0 < half;
-  const uint64_t low = x1 << (64 - drop) | x0 >> drop;
-  *out = {low, (x1 >> drop) + (sign_and_biased << (f.p - 1 - 64))};
+  // The half added after the cut, where a carry out of the top word (X all
+  // ones) cannot be lost.
+  carry = 0;
+  const uint64_t low = add_carry(x1 << (64 - drop) | x0 >> drop, (rest + half) >> drop, &carry);
+  *out = {low, (x1 >> drop) + (sign_and_biased << (f.p - 1 - 64)) + carry};
   return true;
 }
 
