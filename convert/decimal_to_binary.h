@@ -665,17 +665,22 @@ __attribute__((always_inline)) inline bool read_short_ending(const char *t, cons
   // Ten times the first digit plus the second in lane 0 (as in
   // lanes_value), then the third, alone in lanes 2 and 3.
   *tail = ((z * pair_weight) >> 8 & 0xFF) * 10 + (z >> 16);
-  const char *q = t + 4;
-  const bool minus = *q == '-';
-  q += minus || *q == '+';
+  // Behind the 'e': one digit (5 bytes in all); two, or a sign and one (6);
+  // a sign and two (7).
   unsigned v = static_cast<unsigned char>(last[-1]) - unsigned('0');
   if (v > 9) return false;
-  if (last - q == 2) {
-    const unsigned tens = static_cast<unsigned char>(q[0]) - unsigned('0');
-    if (tens > 9) return false;
-    v += tens * 10;
-  } else if (last - q != 1) {
-    return false;
+  bool minus = false;
+  if (last - t != 5) {
+    const unsigned tens = static_cast<unsigned char>(last[-2]) - unsigned('0');
+    if (tens <= 9) {
+      v += tens * 10;
+    } else if (last - t == 7) {
+      return false;
+    }
+    if (tens > 9 || last - t == 7) {  // a sign at t[4]
+      minus = t[4] == '-';
+      if (!minus && t[4] != '+') return false;
+    }
   }
   *e = minus ? -int(v) : int(v);
   return true;
