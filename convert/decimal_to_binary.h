@@ -507,11 +507,8 @@ __attribute__((always_inline)) inline bool round_long_128(uint64_t n1, uint64_t 
   // The sign 2^15 above the biased exponent less one that Z's bit 127 would
   // give with s = 0 (see below): one word for both from here on, the sum
   // of both once s and the shift are taken away.
-  uint64_t sign_and_top =
-      (uint64_t(negative) << 15) + uint64_t(128 + floor_log2_pow10(q) + f.traits->bias() - 1);
-#if defined(__GNUC__)
-  __asm__("" : "+r"(sign_and_top));  // made here, or GCC keeps q and the sign apart till the end
-#endif
+  const uint64_t sign_and_top = (uint64_t(negative) << 15) +
+                                uint64_t(int64_t(power.exponent) + 128 + f.traits->bias() - 1);
   const int s = __builtin_clzll(n1);
   const uint64_t w1 = shift_left_pair(n1, n0, s), w0 = n0 << s;
   // Z = w1 p1 + the upper words of w1 p0 and w0 p1 + the carry of their
@@ -519,17 +516,27 @@ __attribute__((always_inline)) inline bool round_long_128(uint64_t n1, uint64_t 
   uint64_t l1, l2, l3;
   uint64_t x1 = multiply_high_low(w1, p1, &l1);
   const uint64_t h2 = multiply_high_low(w1, p0, &l2), h3 = multiply_high_low(w0, p1, &l3);
+#if defined(__GNUC__) && defined(__x86_64__)
+  // One chain of adds with carry (see add_to_pair).
+  __asm__("addq %[l3], %[l2]\n\tadcq %[h2], %[l1]\n\tadcq $0, %[x1]\n\t"
+          "addq %[h3], %[l1]\n\tadcq $0, %[x1]"
+          : [x1] "+r"(x1), [l1] "+r"(l1), [l2] "+r"(l2)
+          : [l3] "r"(l3), [h2] "r"(h2), [h3] "r"(h3)
+          : "cc");
+  uint64_t x0 = l1;
+#else
   unsigned char carry = 0;
   (void)add_carry(l2, l3, &carry);
   uint64_t x0 = add_carry(l1, h2, &carry);
   x1 = add_carry(x1, 0, &carry);
   x0 = add_carry(x0, h3, &carry);
   x1 += carry;
+#endif
   // 10^q = T x 2^(floor(q log2 10) - 127) and N = W x 2^-s: Z's bit 127
   // stands for 2^(255 + floor(q log2 10) - 127 - s), X's for one less when
   // X is Z shifted.
-  const int shifted = int(~x1 >> 63);
-  x1 = shift_left_pair(x1, x0, shifted);
+  const uint64_t shifted = ~x1 >> 63;
+  x1 = shift_left_pair(x1, x0, int(shifted));
   x0 <<= shifted;
   // The 15 bits below the 113 of the significand, against half of the last
   // bit: clear of it by more than the allowance, they decide, and rest plus
@@ -542,12 +549,13 @@ __attribute__((always_inline)) inline bool round_long_128(uint64_t n1, uint64_t 
   // plus the biased exponent less one above the fraction, E + bias - 1 with
   // E = 128 + floor(q log2 10) - s - shifted, and the sign above that: such
   // a carry moves into the exponent by the addition itself.
-  const uint64_t sign_and_biased = sign_and_top - uint64_t(s) - uint64_t(shifted);
+  const uint64_t sign_and_biased = sign_and_top - uint64_t(s) - shifted;
   // The half added after the cut, where a carry out of the top word (X all
   // ones) cannot be lost.
-  carry = 0;
-  const uint64_t low = add_carry(x1 << (64 - drop) | x0 >> drop, (rest + half) >> drop, &carry);
-  *out = {low, (x1 >> drop) + (sign_and_biased << (f.p - 1 - 64)) + carry};
+  uint64_t low = x1 << (64 - drop) | x0 >> drop;
+  uint64_t high = (x1 >> drop) + (sign_and_biased << (f.p - 1 - 64));
+  add_to_pair(&high, &low, (rest + half) >> drop);
+  *out = {low, high};
   return true;
 }
 
@@ -694,12 +702,13 @@ __attribute__((always_inline)) inline bool read_short_ending(const char *t, cons
 // quick and the general reading then take it).  The 32 digits after the
 // point are read and checked at once; 35 digits and a short exponent ending
 // at `last` in one more word and a few bytes, other endings one by one.
-// Never reads a byte at or past `last`.
-__attribute__((always_inline)) inline const char *read_long_scientific(const char *p,
-                                                                        const char *last,
-                                                                        bool negative, int ending,
-                                                                        binary_bits *out) {
-  if (last - p < 34 || static_cast<unsigned char>(p[0] - '1') >= 9 || p[1] != '.') return nullptr;
+// Never reads a byte at or past `last`; the text has at least 34 bytes.
+__attribute__((always_inline)) inline const char *read_long_scientific_34(const char *p,
+                                                                           const char *last,
+                                                                           bool negative,
+                                                                           int ending,
+                                                                           binary_bits *out) {
+  if (static_cast<unsigned char>(p[0] - '1') >= 9 || p[1] != '.') return nullptr;
   uint64_t upper, lower;
   if (!read_32_digits(p + 2, &upper, &lower)) return nullptr;
   upper += uint64_t(p[0] - '0') * 10000000000000000u;
@@ -748,6 +757,14 @@ __attribute__((always_inline)) inline const char *read_long_scientific(const cha
   }
   if (!round_long_128(n1, n0, static_cast<int>(e) - 32 - k, negative, out)) return nullptr;
   return t;
+}
+
+// The same for a text of any length.
+__attribute__((always_inline)) inline const char *read_long_scientific(const char *p,
+                                                                        const char *last,
+                                                                        bool negative, int ending,
+                                                                        binary_bits *out) {
+  return last - p < 34 ? nullptr : read_long_scientific_34(p, last, negative, ending, out);
 }
 
 }  // namespace

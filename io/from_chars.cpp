@@ -521,11 +521,13 @@ reading_entry int read_kind(const char *first, const char *last, void *value, in
 reading_entry int read_binary128(const char *first, const char *last, void *value, int,
                                  int format, const char **end) {
   const int plain = format & ~QUADLIST_CHARS_STORE_OUT_OF_RANGE;
+  // 35 bytes leave 34 behind a sign (a text of 34 without one, 33 digits
+  // and no exponent, is read by read_kind).
   if (plain >= fmt_scientific && plain <= (fmt_scientific | fmt_fixed) && first != nullptr &&
-      last - first >= 34) {
+      last - first >= 35) {
     const bool negative = *first == '-';
     binary_bits bits;
-    if (const char *stop = read_long_scientific(first + negative, last, negative, plain, &bits)) {
+    if (const char *stop = read_long_scientific_34(first + negative, last, negative, plain, &bits)) {
       store(binary128_format, bits, value);
       if (end != nullptr) *end = stop;
       return 0;
