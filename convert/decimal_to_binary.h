@@ -561,6 +561,16 @@ __attribute__((always_inline)) inline bool round_long_128(uint64_t n1, uint64_t 
 
 // ---- The 32 digits after "D.", and the ending of 36-digit scientific text.
 
+// Two bytes of text as one word, the first byte in the low lane.
+inline uint16_t load2(const char *p) {
+  uint16_t x;
+  __builtin_memcpy(&x, p, 2);
+#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+  x = __builtin_bswap16(x);
+#endif
+  return x;
+}
+
 // Four bytes of text as one word, the first byte in the low lane.
 inline uint32_t load4(const char *p) {
   uint32_t x;
@@ -708,10 +718,13 @@ __attribute__((always_inline)) inline const char *read_long_scientific_34(const 
                                                                            bool negative,
                                                                            int ending,
                                                                            binary_bits *out) {
-  if (static_cast<unsigned char>(p[0] - '1') >= 9 || p[1] != '.') return nullptr;
+  // "D." as one word less "1.": D - 1 from 0 to 8 when it is that, else
+  // above 8 (a wrong point, or a borrow from a first byte below '1').
+  const uint64_t lead = uint16_t(load2(p) - 0x2E31u);
+  if (lead > 8) return nullptr;
   uint64_t upper, lower;
   if (!read_32_digits(p + 2, &upper, &lower)) return nullptr;
-  upper += uint64_t(p[0] - '0') * 10000000000000000u;
+  upper += (lead + 1) * 10000000000000000u;
   const char *const after = p + 34;
   uint64_t n1, n0;
   unsigned char carry = 0;

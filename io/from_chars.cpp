@@ -522,12 +522,18 @@ reading_entry int read_binary128(const char *first, const char *last, void *valu
                                  int format, const char **end) {
   const int plain = format & ~QUADLIST_CHARS_STORE_OUT_OF_RANGE;
   // 35 bytes leave 34 behind a sign (a text of 34 without one, 33 digits
-  // and no exponent, is read by read_kind).
-  if (plain >= fmt_scientific && plain <= (fmt_scientific | fmt_fixed) && first != nullptr &&
-      last - first >= 35) {
+  // and no exponent, is read by read_kind).  Scientific and general, which
+  // read an exponent, apart from fixed, so that the step knows it.
+  if (first != nullptr && last - first >= 35) {
     const bool negative = *first == '-';
     binary_bits bits;
-    if (const char *stop = read_long_scientific_34(first + negative, last, negative, plain, &bits)) {
+    const char *stop = nullptr;
+    if ((plain | fmt_fixed) == (fmt_scientific | fmt_fixed))
+      stop = read_long_scientific_34(first + negative, last, negative,
+                                     with_exponent | (plain & without_exponent), &bits);
+    else if (plain == fmt_fixed)
+      stop = read_long_scientific_34(first + negative, last, negative, without_exponent, &bits);
+    if (stop != nullptr) {
       store(binary128_format, bits, value);
       if (end != nullptr) *end = stop;
       return 0;
