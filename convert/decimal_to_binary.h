@@ -509,8 +509,8 @@ __attribute__((always_inline)) inline bool round_long_128(uint64_t n1, uint64_t 
   // of both once s and the shift are taken away.
   const uint64_t sign_and_top = (uint64_t(negative) << 15) +
                                 uint64_t(int64_t(power.exponent) + 128 + f.traits->bias() - 1);
-  const int s = __builtin_clzll(n1);
-  const uint64_t w1 = shift_left_pair(n1, n0, s), w0 = n0 << s;
+  const unsigned s = unsigned(__builtin_clzll(n1));
+  const uint64_t w1 = shift_left_pair(n1, n0, int(s)), w0 = n0 << s;
   // Z = w1 p1 + the upper words of w1 p0 and w0 p1 + the carry of their
   // lower words, in words x1:x0.
   uint64_t l1, l2, l3;
@@ -552,7 +552,7 @@ __attribute__((always_inline)) inline bool round_long_128(uint64_t n1, uint64_t 
   const uint64_t sign_and_biased = sign_and_top - uint64_t(s) - shifted;
   // The half added after the cut, where a carry out of the top word (X all
   // ones) cannot be lost.
-  uint64_t low = x1 << (64 - drop) | x0 >> drop;
+  uint64_t low = shift_right_pair(x1, x0, drop);
   uint64_t high = (x1 >> drop) + (sign_and_biased << (f.p - 1 - 64));
   add_to_pair(&high, &low, (rest + half) >> drop);
   *out = {low, high};
