@@ -528,7 +528,8 @@ reading_entry int read_binary128(const char *first, const char *last, void *valu
     const bool negative = *first == '-';
     binary_bits bits;
     const char *stop = nullptr;
-    if ((plain | fmt_fixed) == (fmt_scientific | fmt_fixed))
+    constexpr int flag = QUADLIST_CHARS_STORE_OUT_OF_RANGE;
+    if ((format | fmt_fixed | flag) == (fmt_scientific | fmt_fixed | flag))
       stop = read_long_scientific_34(first + negative, last, negative,
                                      with_exponent | (plain & without_exponent), &bits);
     else if (plain == fmt_fixed)
