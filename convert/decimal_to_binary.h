@@ -507,8 +507,11 @@ __attribute__((always_inline)) inline bool round_long_128(uint64_t n1, uint64_t 
   // The sign 2^15 above the biased exponent less one that Z's bit 127 would
   // give with s = 0 (see below): one word for both from here on, the sum
   // of both once s and the shift are taken away.
-  const uint64_t sign_and_top = (uint64_t(negative) << 15) +
-                                uint64_t(int64_t(power.exponent) + 128 + f.traits->bias() - 1);
+  uint64_t sign_and_top = (uint64_t(negative) << 15) +
+                          uint64_t(int64_t(power.exponent) + 128 + f.traits->bias() - 1);
+#if defined(__GNUC__)
+  __asm__("" : "+r"(sign_and_top));  // one register from here on, where GCC would keep two
+#endif
   const unsigned s = unsigned(__builtin_clzll(n1));
   const uint64_t w1 = shift_left_pair(n1, n0, int(s)), w0 = n0 << s;
   // Z = w1 p1 + the upper words of w1 p0 and w0 p1 + the carry of their
