@@ -508,11 +508,11 @@ __attribute__((always_inline)) inline bool round_long_128(uint64_t n1, uint64_t 
   // give with s = 0 (see below): one word for both from here on, the sum
   // of both once s and the shift are taken away.
   uint64_t sign_and_top = (uint64_t(negative) << 15) +
-                          uint64_t(int64_t(power.exponent) + 128 + f.traits->bias() - 1);
+                          uint64_t(power.exponent + 128 + f.traits->bias() - 1);
 #if defined(__GNUC__)
   __asm__("" : "+r"(sign_and_top));  // one register from here on, where GCC would keep two
 #endif
-  const unsigned s = unsigned(__builtin_clzll(n1));
+  const uint64_t s = uint64_t(__builtin_clzll(n1));
   const uint64_t w1 = shift_left_pair(n1, n0, int(s)), w0 = n0 << s;
   // Z = w1 p1 + the upper words of w1 p0 and w0 p1 + the carry of their
   // lower words, in words x1:x0.
@@ -552,7 +552,7 @@ __attribute__((always_inline)) inline bool round_long_128(uint64_t n1, uint64_t 
   // plus the biased exponent less one above the fraction, E + bias - 1 with
   // E = 128 + floor(q log2 10) - s - shifted, and the sign above that: such
   // a carry moves into the exponent by the addition itself.
-  const uint64_t sign_and_biased = sign_and_top - uint64_t(s) - shifted;
+  const uint64_t sign_and_biased = sign_and_top - s - shifted;
   // The half added after the cut, where a carry out of the top word (X all
   // ones) cannot be lost.
   uint64_t low = shift_right_pair(x1, x0, drop);
@@ -602,7 +602,6 @@ typedef char c8x16 __attribute__((vector_size(16)));
 typedef unsigned short u16x8 __attribute__((vector_size(16)));
 typedef short i16x8 __attribute__((vector_size(16)));
 typedef int i32x4 __attribute__((vector_size(16)));
-typedef long long i64x2 __attribute__((vector_size(16)));
 typedef unsigned long long u64x2 __attribute__((vector_size(16)));
 
 // Sixteen digit lanes (0 to 9) as eight 4-digit values in lanes of 32 bits.
@@ -723,11 +722,11 @@ __attribute__((always_inline)) inline const char *read_long_scientific_34(const 
                                                                            binary_bits *out) {
   // "D." as one word less "1.": D - 1 from 0 to 8 when it is that, else
   // above 8 (a wrong point, or a borrow from a first byte below '1').
-  const uint64_t lead = uint16_t(load2(p) - 0x2E31u);
+  const uint32_t lead = load2(p) - 0x2E31u;
   if (lead > 8) return nullptr;
   uint64_t upper, lower;
   if (!read_32_digits(p + 2, &upper, &lower)) return nullptr;
-  upper += (lead + 1) * 10000000000000000u;
+  upper += (uint64_t(lead) + 1) * 10000000000000000u;
   const char *const after = p + 34;
   uint64_t n1, n0;
   unsigned char carry = 0;

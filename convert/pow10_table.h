@@ -193,7 +193,7 @@ __attribute__((always_inline)) inline pow10_192 pow10_significand(int p) {
 // 1 + pow10_error_units / 2^64 units); with floor(p log2 10).
 struct pow10_top {
   uint64_t w[2];
-  int exponent;
+  int64_t exponent;
 };
 __attribute__((always_inline)) inline pow10_top pow10_top128(int p) {
   const unsigned near = unsigned(p - pow10_near_first);

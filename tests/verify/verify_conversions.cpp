@@ -238,7 +238,7 @@ const constant_in_code constants_in_code[] = {
     {"convert/decimal_to_binary.h", "(load4(t) | 0x20000000u) ^ short_ending_pattern"},
     {"convert/decimal_to_binary.h", "*tail = ((z * pair_weight) >> 8 & 0xFF) * 10 + (z >> 16);"},
     {"convert/decimal_to_binary.h", "short_e - 32 - 3"},                       // q of the short ending
-    {"convert/decimal_to_binary.h", "int64_t(power.exponent) + 128"},          // its exponent
+    {"convert/decimal_to_binary.h", "uint64_t(power.exponent + 128"},          // its exponent
 };
 static_assert(near_band == 4 && grid_bits == 56 && log10_2_q32 == 1292913986 &&
               shortest_log10_2_q32 == 1292913986 && shortest_first_min == 124 &&
