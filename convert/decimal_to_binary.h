@@ -504,26 +504,43 @@ __attribute__((always_inline)) inline bool round_long_128(uint64_t n1, uint64_t 
   constexpr format_t f = format_of(16);
   const pow10_top power = pow10_top128(q);
   const uint64_t p1 = power.w[1], p0 = power.w[0];
-  const int s = __builtin_clzll(n1);
-  const uint64_t w1 = shift_left_pair(n1, n0, s), w0 = n0 << s;
+  // The sign 2^15 above the biased exponent less one that Z's bit 127 would
+  // give with s = 0 (see below): one word for both from here on, the sum
+  // of both once s and the shift are taken away.
+  uint64_t sign_and_top = (uint64_t(negative) << 15) +
+                          uint64_t(power.exponent + 128 + f.traits->bias() - 1);
+#if defined(__GNUC__)
+  __asm__("" : "+r"(sign_and_top));  // one register from here on, where GCC would keep two
+#endif
+  const uint64_t s = uint64_t(__builtin_clzll(n1));
+  const uint64_t w1 = shift_left_pair(n1, n0, int(s)), w0 = n0 << s;
   // Z = w1 p1 + the upper words of w1 p0 and w0 p1 + the carry of their
   // lower words, in words x1:x0.
   uint64_t l1, l2, l3;
   uint64_t x1 = multiply_high_low(w1, p1, &l1);
   const uint64_t h2 = multiply_high_low(w1, p0, &l2), h3 = multiply_high_low(w0, p1, &l3);
+#if defined(__GNUC__) && defined(__x86_64__)
+  // One chain of adds with carry (see add_to_pair).
+  __asm__("addq %[l3], %[l2]\n\tadcq %[h2], %[l1]\n\tadcq $0, %[x1]\n\t"
+          "addq %[h3], %[l1]\n\tadcq $0, %[x1]"
+          : [x1] "+r"(x1), [l1] "+r"(l1), [l2] "+r"(l2)
+          : [l3] "r"(l3), [h2] "r"(h2), [h3] "r"(h3)
+          : "cc");
+  uint64_t x0 = l1;
+#else
   unsigned char carry = 0;
   (void)add_carry(l2, l3, &carry);
   uint64_t x0 = add_carry(l1, h2, &carry);
   x1 = add_carry(x1, 0, &carry);
   x0 = add_carry(x0, h3, &carry);
   x1 += carry;
+#endif
   // 10^q = T x 2^(floor(q log2 10) - 127) and N = W x 2^-s: Z's bit 127
   // stands for 2^(255 + floor(q log2 10) - 127 - s), X's for one less when
   // X is Z shifted.
-  const int shifted = int(~x1 >> 63);
-  x1 = shift_left_pair(x1, x0, shifted);
+  const uint64_t shifted = ~x1 >> 63;
+  x1 = shift_left_pair(x1, x0, int(shifted));
   x0 <<= shifted;
-  const int E = 128 + floor_log2_pow10(q) - s - shifted;
   // The 15 bits below the 113 of the significand, against half of the last
   // bit: clear of it by more than the allowance, they decide, and rest plus
   // that half reaches the significand's last bit exactly when it lies above.
@@ -532,13 +549,160 @@ __attribute__((always_inline)) inline bool round_long_128(uint64_t n1, uint64_t 
   const unsigned rest = unsigned(x0) & ((1u << drop) - 1);
   if (rest - (half - long_allowance) <= unsigned(long_allowance)) return false;
   // The significand of 113 bits plus that one (2^113 when it carries out),
-  // plus the biased exponent less one above the fraction: such a carry moves
-  // into the exponent by the addition itself.
-  const uint64_t biased = uint64_t(E + f.traits->bias() - 1);
-  carry = 0;
-  const uint64_t low = add_carry(shift_right_pair(x1, x0, drop), (rest + half) >> drop, &carry);
-  const uint64_t high = (x1 >> drop) + (biased << (f.p - 1 - 64)) + carry;
-  *out = {low, high | uint64_t(negative) << 63};
+  // plus the biased exponent less one above the fraction, E + bias - 1 with
+  // E = 128 + floor(q log2 10) - s - shifted, and the sign above that: such
+  // a carry moves into the exponent by the addition itself.
+  const uint64_t sign_and_biased = sign_and_top - s - shifted;
+  // The half added after the cut, where a carry out of the top word (X all
+  // ones) cannot be lost.
+  uint64_t low = shift_right_pair(x1, x0, drop);
+  uint64_t high = (x1 >> drop) + (sign_and_biased << (f.p - 1 - 64));
+  add_to_pair(&high, &low, (rest + half) >> drop);
+  *out = {low, high};
+  return true;
+}
+
+// ---- The 32 digits after "D.", and the ending of 36-digit scientific text.
+
+// Two bytes of text as one word, the first byte in the low lane.
+inline uint16_t load2(const char *p) {
+  uint16_t x;
+  __builtin_memcpy(&x, p, 2);
+#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+  x = __builtin_bswap16(x);
+#endif
+  return x;
+}
+
+// Four bytes of text as one word, the first byte in the low lane.
+inline uint32_t load4(const char *p) {
+  uint32_t x;
+  __builtin_memcpy(&x, p, 4);
+#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+  x = __builtin_bswap32(x);
+#endif
+  return x;
+}
+
+// The weights that join the digits of a run into 8-digit values: a lane of
+// two bytes times pair_weight holds ten times its first byte plus its second
+// in its high byte (99 < 2^8, the first byte's own multiple goes past bit
+// 15); pairs, then groups of four, are joined with the weights of the first
+// (100, 10^4; 9999 and 10^8 - 1 fit lanes of 16 and 32 bits as signed
+// values), and two 8-digit values by 10^8.
+constexpr unsigned pair_weight = 10 * 256 + 1;
+constexpr int quad_weight = 100, octet_weight = 10000;
+constexpr uint64_t half_weight = 100000000;
+
+// The 32 bytes at p as two values of 16 digits (the first 16 bytes, then the
+// next), false when one of them is no digit.
+#if defined(__SSE2__) && defined(__x86_64__)
+typedef unsigned char u8x16 __attribute__((vector_size(16)));
+typedef char c8x16 __attribute__((vector_size(16)));
+typedef unsigned short u16x8 __attribute__((vector_size(16)));
+typedef short i16x8 __attribute__((vector_size(16)));
+typedef int i32x4 __attribute__((vector_size(16)));
+typedef unsigned long long u64x2 __attribute__((vector_size(16)));
+
+// Sixteen digit lanes (0 to 9) as eight 4-digit values in lanes of 32 bits.
+__attribute__((always_inline)) inline i32x4 quads_of(u8x16 d) {
+  // The weight hidden from GCC, which would multiply by shifts and adds.
+  u16x8 weight = u16x8() + pair_weight;
+  __asm__("" : "+x"(weight));
+  const u16x8 pairs = (reinterpret_cast<u16x8>(d) * weight) >> 8;
+  constexpr i16x8 weights = {quad_weight, 1, quad_weight, 1, quad_weight, 1, quad_weight, 1};
+  return __builtin_ia32_pmaddwd128(reinterpret_cast<i16x8>(pairs), weights);
+}
+
+// SSE2: both runs subtracted, checked and joined lane by lane, each step
+// one instruction for all 32 digits.
+__attribute__((always_inline)) inline bool read_32_digits(const char *p, uint64_t *first,
+                                                          uint64_t *second) {
+  u8x16 a, b;
+  __builtin_memcpy(&a, p, 16);
+  __builtin_memcpy(&b, p + 16, 16);
+  a -= '0';
+  b -= '0';
+  // The larger lane of each pair, plus 0x76 with saturation: at least 0x80
+  // exactly when it is above 9.
+#if defined(__clang__)
+  const u8x16 larger = __builtin_elementwise_max(a, b);
+#else
+  const u8x16 larger = reinterpret_cast<u8x16>(
+      __builtin_ia32_pmaxub128(reinterpret_cast<c8x16>(a), reinterpret_cast<c8x16>(b)));
+#endif
+  const c8x16 over = __builtin_ia32_paddusb128(reinterpret_cast<c8x16>(larger),
+                                               reinterpret_cast<c8x16>(u8x16() + (0x80 - 10)));
+  if (__builtin_ia32_pmovmskb128(over) != 0) return false;
+  // The eight quads of both runs in order, joined by pairs into 8-digit values.
+  const i16x8 quads = __builtin_ia32_packssdw128(quads_of(a), quads_of(b));
+  constexpr i16x8 weights = {octet_weight, 1, octet_weight, 1, octet_weight, 1, octet_weight, 1};
+  const i32x4 octets = __builtin_ia32_pmaddwd128(quads, weights);
+  constexpr i32x4 high = {int(half_weight), 0, int(half_weight), 0};
+  const u64x2 halves = reinterpret_cast<u64x2>(__builtin_ia32_pmuludq128(octets, high)) +
+                       (reinterpret_cast<u64x2>(octets) >> 32);
+  *first = halves[0];
+  *second = halves[1];
+  return true;
+}
+#else
+// Portable: four words, checked at once, each joined by lanes_value.
+__attribute__((always_inline)) inline bool read_32_digits(const char *p, uint64_t *first,
+                                                          uint64_t *second) {
+  constexpr uint64_t ones = 0x0101010101010101ull, high = 0x80 * ones;
+  const uint64_t a = load8(p), b = load8(p + 8), c = load8(p + 16), d = load8(p + 24);
+  const uint64_t ta = a - zeros8, tb = b - zeros8, tc = c - zeros8, td = d - zeros8;
+  // As all_digits: the lowest lane of a word that is no digit sets its top
+  // bit in the difference or in the sum.
+  constexpr uint64_t above9 = 0x46 * ones;
+  if (((ta | tb | tc | td | (a + above9) | (b + above9) | (c + above9) | (d + above9)) & high) != 0)
+    return false;
+  uint64_t x = uint64_t(lanes_value(ta)) * half_weight + lanes_value(tb);
+  uint64_t y = uint64_t(lanes_value(tc)) * half_weight + lanes_value(td);
+#if defined(__GNUC__)
+  // Both words made here: GCC would otherwise form them after the exponent
+  // and keep the four loaded words in registers (and on the stack) till then.
+  __asm__("" : "+r"(x), "+r"(y));
+#endif
+  *first = x;
+  *second = y;
+  return true;
+}
+#endif
+
+// The ending that 36 significant digits in scientific notation have: three
+// digits, 'e' or 'E', an optional sign and one or two digits, which end at
+// `last` (5 to 7 bytes at t).  True with the three digits' value in *tail
+// and the exponent in *e when the bytes are that.  The first four in one
+// word, less "000e" (the 'e' in lower case): lanes of 0 to 9, and 0; a
+// lane above that sets its top bit itself or when 0x76 (lane 3: 0x7F) is
+// added, the lowest such lane taking no carry from below.
+constexpr uint32_t short_ending_pattern = 0x65303030u, short_ending_limits = 0x7F767676u;
+__attribute__((always_inline)) inline bool read_short_ending(const char *t, const char *last,
+                                                             uint64_t *tail, int *e) {
+  const uint32_t z = (load4(t) | 0x20000000u) ^ short_ending_pattern;
+  if (((z | (z + short_ending_limits)) & 0x80808080u) != 0) return false;
+  // Ten times the first digit plus the second in lane 0 (as in
+  // lanes_value), then the third, alone in lanes 2 and 3.
+  *tail = ((z * pair_weight) >> 8 & 0xFF) * 10 + (z >> 16);
+  // Behind the 'e': one digit (5 bytes in all); two, or a sign and one (6);
+  // a sign and two (7).
+  unsigned v = static_cast<unsigned char>(last[-1]) - unsigned('0');
+  if (v > 9) return false;
+  bool minus = false;
+  if (last - t != 5) {
+    const unsigned tens = static_cast<unsigned char>(last[-2]) - unsigned('0');
+    if (tens <= 9) {
+      v += tens * 10;
+    } else if (last - t == 7) {
+      return false;
+    }
+    if (tens > 9 || last - t == 7) {  // a sign at t[4]
+      minus = t[4] == '-';
+      if (!minus && t[4] != '+') return false;
+    }
+  }
+  *e = minus ? -int(v) : int(v);
   return true;
 }
 
@@ -548,32 +712,40 @@ __attribute__((always_inline)) inline bool round_long_128(uint64_t n1, uint64_t 
 // The end of the number with *out set when it is that and the 128-bit step
 // decides; null, with *out untouched, for every other text and value (the
 // quick and the general reading then take it).  The 32 digits after the
-// point are read in four loads and checked at once; the few after them, one
-// by one.  Never reads a byte at or past `last`.
-__attribute__((always_inline)) inline const char *read_long_scientific(const char *p,
-                                                                        const char *last,
-                                                                        bool negative, int ending,
-                                                                        binary_bits *out) {
-  if (last - p < 34 || static_cast<unsigned char>(p[0] - '1') >= 9 || p[1] != '.') return nullptr;
-  constexpr uint64_t ones = 0x0101010101010101ull, high = 0x80 * ones;
-  const uint64_t a = load8(p + 2), b = load8(p + 10), c = load8(p + 18), d = load8(p + 26);
-  const uint64_t ta = a - zeros8, tb = b - zeros8, tc = c - zeros8, td = d - zeros8;
-  // As all_digits: the lowest lane of a word that is no digit sets its top
-  // bit in the difference or in the sum.
-  constexpr uint64_t above9 = 0x46 * ones;
-  if (((ta | tb | tc | td | (a + above9) | (b + above9) | (c + above9) | (d + above9)) & high) != 0)
-    return nullptr;
-  uint64_t upper = uint64_t(p[0] - '0') * 10000000000000000u +
-                   uint64_t(lanes_value(ta)) * 100000000u + lanes_value(tb);
-  uint64_t lower = uint64_t(lanes_value(tc)) * 100000000u + lanes_value(td);
-#if defined(__GNUC__)
-  // Both words made here: GCC would otherwise form them after the exponent
-  // and keep the four loaded words in registers (and on the stack) till then.
-  __asm__("" : "+r"(upper), "+r"(lower));
-#endif
+// point are read and checked at once; 35 digits and a short exponent ending
+// at `last` in one more word and a few bytes, other endings one by one.
+// Never reads a byte at or past `last`; the text has at least 34 bytes.
+__attribute__((always_inline)) inline const char *read_long_scientific_34(const char *p,
+                                                                           const char *last,
+                                                                           bool negative,
+                                                                           int ending,
+                                                                           binary_bits *out) {
+  // "D." as one word less "1.": D - 1 from 0 to 8 when it is that, else
+  // above 8 (a wrong point, or a borrow from a first byte below '1').
+  const uint32_t lead = load2(p) - 0x2E31u;
+  if (lead > 8) return nullptr;
+  uint64_t upper, lower;
+  if (!read_32_digits(p + 2, &upper, &lower)) return nullptr;
+  upper += (uint64_t(lead) + 1) * 10000000000000000u;
+  const char *const after = p + 34;
+  uint64_t n1, n0;
+  unsigned char carry = 0;
+  if ((ending & with_exponent) && unsigned(last - after - 5) <= 2u) {
+    uint64_t tail;
+    int short_e;
+    if (read_short_ending(after, last, &tail, &short_e)) {
+      // N = upper x 10^19 + lower x 10^3 + tail, as below with k = 3; the
+      // exponent has at most two digits, well inside long_e_low..long_e_high.
+      const uint64_t rest = lower * 1000 + tail;
+      n1 = multiply_high_low(upper, pow10_u64[19], &n0);
+      n0 += rest;
+      n1 += n0 < rest;
+      if (!round_long_128(n1, n0, short_e - 32 - 3, negative, out)) return nullptr;
+      return last;
+    }
+  }
   // The digits after those, k of them, one by one: mostly few, where a
   // load of eight would need its place in the text and its lanes counted.
-  const char *const after = p + 34;
   const char *t = after;
   uint64_t tail = 0;
   (void)(take_digit(t, last, tail) && take_digit(t, last, tail) && take_digit(t, last, tail) &&
@@ -585,8 +757,6 @@ __attribute__((always_inline)) inline const char *read_long_scientific(const cha
   if (e < long_e_low || e > long_e_high) return nullptr;
   // N, the 33 + k digits as one integer: the upper 17 digits times the
   // power of ten of the rest, which fit a word up to 19 (k <= 3).
-  uint64_t n1, n0;
-  unsigned char carry = 0;
   if (k <= 3) {
     n1 = multiply_high_low(upper, pow10_u64[16 + k], &n0);
     n0 = add_carry(n0, lower * pow10_u64[k] + tail, &carry);
@@ -602,6 +772,14 @@ __attribute__((always_inline)) inline const char *read_long_scientific(const cha
   }
   if (!round_long_128(n1, n0, static_cast<int>(e) - 32 - k, negative, out)) return nullptr;
   return t;
+}
+
+// The same for a text of any length.
+__attribute__((always_inline)) inline const char *read_long_scientific(const char *p,
+                                                                        const char *last,
+                                                                        bool negative, int ending,
+                                                                        binary_bits *out) {
+  return last - p < 34 ? nullptr : read_long_scientific_34(p, last, negative, ending, out);
 }
 
 }  // namespace

@@ -142,6 +142,18 @@ static_assert(pow10_near_first >= pow10_min && pow10_near_last <= pow10_max);
 
 extern const uint64_t pow10_near[pow10_near_count][2] QL_INTERNAL(pow10_near);
 
+// floor(q log2 10) for the same q, so that the step near 1 reads its power's
+// exponent beside it in place of the multiplication that computes it.
+struct pow10_near_exponent_table {
+  int16_t v[pow10_near_count];
+};
+inline constexpr pow10_near_exponent_table pow10_near_exponent = [] {
+  pow10_near_exponent_table t{};
+  for (int i = 0; i < pow10_near_count; ++i)
+    t.v[i] = static_cast<int16_t>(floor_log2_pow10(pow10_near_first + i));
+  return t;
+}();
+
 // A 192-bit significand, least significant word first.
 struct pow10_192 {
   uint64_t w[3];
@@ -178,13 +190,15 @@ __attribute__((always_inline)) inline pow10_192 pow10_significand(int p) {
 // The top 128 bits of 10^p, pow10_min <= p <= pow10_max, in w[1]:w[0]: from
 // the near table for p near 0 (below 10^p / 2^(b + 64) by less than one
 // unit), else the recovered P's top two words (below it by less than
-// 1 + pow10_error_units / 2^64 units).
+// 1 + pow10_error_units / 2^64 units); with floor(p log2 10).
 struct pow10_top {
   uint64_t w[2];
+  int64_t exponent;
 };
 __attribute__((always_inline)) inline pow10_top pow10_top128(int p) {
   const unsigned near = unsigned(p - pow10_near_first);
-  if (near < unsigned(pow10_near_count)) return {{pow10_near[near][0], pow10_near[near][1]}};
+  if (near < unsigned(pow10_near_count))
+    return {{pow10_near[near][0], pow10_near[near][1]}, pow10_near_exponent.v[near]};
   const pow10_192 power = pow10_significand(p);
-  return {{power.w[1], power.w[2]}};
+  return {{power.w[1], power.w[2]}, floor_log2_pow10(p)};
 }

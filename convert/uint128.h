@@ -22,12 +22,24 @@ inline uint64_t add_carry(uint64_t a, uint64_t b, unsigned char *carry) {
 #endif
 }
 
+// The pair high x 2^64 + low plus v, in place (a carry out of high is
+// lost): one add and one add with carry, where the carry built-in above
+// leaves GCC storing the sum to memory.
+inline void add_to_pair(uint64_t *high, uint64_t *low, uint64_t v) {
+#if defined(__GNUC__) && defined(__x86_64__)
+  __asm__("addq %2, %1\n\tadcq $0, %0" : "+r"(*high), "+r"(*low) : "r"(v) : "cc");
+#else
+  *low += v;
+  *high += *low < v;
+#endif
+}
+
 // The low word of (high x 2^64 + low) >> s for 0 <= s < 64: one
 // double-word shift (compilers do not see that s stays below 64 and guard
-// the shift by 64 and more).
+// the shift by 64 and more), by a constant where s is one.
 inline uint64_t shift_right_pair(uint64_t high, uint64_t low, int s) {
 #if defined(__GNUC__) && defined(__x86_64__)
-  __asm__("shrdq %%cl, %1, %0" : "+r"(low) : "r"(high), "c"(s) : "cc");
+  __asm__("shrdq %b2, %1, %0" : "+r"(low) : "r"(high), "ci"(s) : "cc");
   return low;
 #else
   return s == 0 ? low : low >> s | high << (64 - s);

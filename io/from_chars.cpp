@@ -482,14 +482,23 @@ __attribute__((noinline)) int read_general(const char *first, const char *last, 
   return error;
 }
 
+// The readings the entry passes on to take its arguments as they come, the
+// kind included, so that it passes them without a move: GCC would drop the
+// unused kind from a function of this file and move the others down.
+#if defined(__clang__)
+#define reading_entry __attribute__((noinline))
+#else
+#define reading_entry __attribute__((noinline, noipa))
+#endif
+
 // One kind's reading: the usual decimal form, quick to read and in range,
 // in one pass, every other text the general way.  A result of the quick
 // reading is never out of range, so that the flag to store such results
 // changes nothing there.  One function a kind, so that each has its own
 // registers and its format as a constant.
 template <int kind>
-__attribute__((noinline)) int read_kind(const char *first, const char *last, void *value,
-                                        int format, const char **end) {
+reading_entry int read_kind(const char *first, const char *last, void *value, int, int format,
+                            const char **end) {
   const int plain = format & ~QUADLIST_CHARS_STORE_OUT_OF_RANGE;
   if (plain >= fmt_scientific && plain <= (fmt_scientific | fmt_fixed) && first != nullptr &&
       first < last) {
@@ -509,20 +518,29 @@ __attribute__((noinline)) int read_kind(const char *first, const char *last, voi
 // binary128's reading: scientific notation with 33 to 38 digits, as its
 // 36 are written, first, in a function of its own that keeps to the
 // registers a call may use, every other text by read_kind.
-__attribute__((noinline)) int read_binary128(const char *first, const char *last, void *value,
-                                             int format, const char **end) {
+reading_entry int read_binary128(const char *first, const char *last, void *value, int,
+                                 int format, const char **end) {
   const int plain = format & ~QUADLIST_CHARS_STORE_OUT_OF_RANGE;
-  if (plain >= fmt_scientific && plain <= (fmt_scientific | fmt_fixed) && first != nullptr &&
-      last - first >= 34) {
+  // 35 bytes leave 34 behind a sign (a text of 34 without one, 33 digits
+  // and no exponent, is read by read_kind).  Scientific and general, which
+  // read an exponent, apart from fixed, so that the step knows it.
+  if (first != nullptr && last - first >= 35) {
     const bool negative = *first == '-';
     binary_bits bits;
-    if (const char *stop = read_long_scientific(first + negative, last, negative, plain, &bits)) {
+    const char *stop = nullptr;
+    constexpr int flag = QUADLIST_CHARS_STORE_OUT_OF_RANGE;
+    if ((format | fmt_fixed | flag) == (fmt_scientific | fmt_fixed | flag))
+      stop = read_long_scientific_34(first + negative, last, negative,
+                                     with_exponent | (plain & without_exponent), &bits);
+    else if (plain == fmt_fixed)
+      stop = read_long_scientific_34(first + negative, last, negative, without_exponent, &bits);
+    if (stop != nullptr) {
       store(binary128_format, bits, value);
       if (end != nullptr) *end = stop;
       return 0;
     }
   }
-  return read_kind<16>(first, last, value, format, end);
+  return read_kind<16>(first, last, value, 16, format, end);
 }
 
 }  // namespace
@@ -530,11 +548,11 @@ __attribute__((noinline)) int read_binary128(const char *first, const char *last
 int quadlist_from_chars(const char *first, const char *last, void *value, int kind, int format,
                         const char **end) {
   // The commonest kinds first, each one comparison.
-  if (kind == 8) return read_kind<8>(first, last, value, format, end);
-  if (kind == 16) return read_binary128(first, last, value, format, end);
+  if (kind == 8) return read_kind<8>(first, last, value, kind, format, end);
+  if (kind == 16) return read_binary128(first, last, value, kind, format, end);
   switch (kind) {
-    case 4: return read_kind<4>(first, last, value, format, end);
-    case 10: return read_kind<10>(first, last, value, format, end);
+    case 4: return read_kind<4>(first, last, value, kind, format, end);
+    case 10: return read_kind<10>(first, last, value, kind, format, end);
     default: return read_general(first, last, value, kind, format, end);
   }
 }

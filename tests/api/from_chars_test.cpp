@@ -4,6 +4,7 @@
 #include <quadlist/quadlist.hpp>
 
 #include "tests/support/decimal_reference.h"
+#include "tests/support/guarded_text.h"
 
 #include <gtest/gtest.h>
 #include <quadmath.h>
@@ -331,21 +332,21 @@ TEST(FromChars, Binary128ReadsWhatStrtoflt128Reads) {
 
 // ---- binary128 from scientific notation with 33 to 39 digits ----
 
-// The text read from a copy of exactly its size (whose end the sanitizers
-// guard): the end and error that long double's std::from_chars gives (the
-// same syntax and, for normal values, the same range), and the value the
-// exact reference rounds the text read to (under hex, strtoflt128's).
-void expect_exact_binary128(const std::string &text, std::chars_format fmt) {
-  const std::vector<char> copy(text.begin(), text.end());
-  const char *first = copy.data(), *last = first + copy.size();
+// The text at [first, last): the end and error that long double's
+// std::from_chars gives (the same syntax and, for normal values, the same
+// range), and the value the exact reference rounds the text read to (under
+// hex, strtoflt128's).  The C++ library reads its own copy, as it looks at
+// the byte behind a lone "-".
+void expect_exact_binary128_at(const char *first, const char *last, std::chars_format fmt) {
+  const std::string text(first, last);
   long double ld;
   __float128 q;
   std::memset(&q, 0xA5, sizeof q);
   const __float128 untouched = q;
-  const auto w = std::from_chars(first, last, ld, fmt);
+  const auto w = std::from_chars(text.data(), text.data() + text.size(), ld, fmt);
   const auto g = quadlist::from_chars(first, last, q, fmt);
   SCOPED_TRACE("'" + text + "' format " + std::to_string(int(fmt)));
-  EXPECT_EQ(g.ptr - first, w.ptr - first);
+  EXPECT_EQ(g.ptr - first, w.ptr - text.data());
   EXPECT_EQ(int(g.ec), int(w.ec));
   if (g.ec != std::errc()) {
     EXPECT_EQ(std::memcmp(&q, &untouched, 16), 0) << "value changed on an error";
@@ -364,6 +365,13 @@ void expect_exact_binary128(const std::string &text, std::chars_format fmt) {
   ASSERT_TRUE(reference::decimal_to_binary(read, 16, &want)) << read;
   EXPECT_EQ(got[0], want.low);
   EXPECT_EQ(got[1], want.high);
+}
+
+// The same, read from a copy of exactly its size (whose end the sanitizers
+// guard).
+void expect_exact_binary128(const std::string &text, std::chars_format fmt) {
+  const std::vector<char> copy(text.begin(), text.end());
+  expect_exact_binary128_at(copy.data(), copy.data() + copy.size(), fmt);
 }
 
 // D.DDD...e<x> for the digits of d (at least two) and decimal exponent x of
@@ -468,6 +476,82 @@ TEST(FromChars, Binary128LongScientificMatchesExactRoundingAtItsEdges) {
   const std::string whole = "-9.87654321098765432109876543210987654321e-1234";
   for (size_t len = 0; len <= whole.size(); ++len)
     for (auto fmt : formats) expect_exact_binary128(whole.substr(0, len), fmt);
+}
+
+// ---- binary128: 36 digits and a short exponent, as its values are written ----
+
+// "D." and 35 digits: random ones, and the extremes of each digit run.
+std::vector<std::string> mantissas_of_36_digits(std::mt19937_64 &rng) {
+  std::vector<std::string> m = {"1." + std::string(35, '0'), "9." + std::string(35, '9'),
+                                "5." + std::string(32, '0') + "999", "2." + std::string(32, '9') + "000"};
+  for (int i = 0; i < 4; ++i) {
+    std::string t(1, char('1' + rng() % 9));
+    t += '.';
+    for (int k = 0; k < 35; ++k) t += char('0' + rng() % 10);
+    m.push_back(t);
+  }
+  return m;
+}
+
+// Every exponent shape read in one go (one or two digits, a sign or none,
+// ending the text) and the near misses around them: three digits, a
+// marker or sign without digits, doubled signs and markers, bytes behind,
+// one digit more or less before the marker.
+const char *const short_endings[] = {
+    "e5",   "E5",   "e0",   "e-0",  "e+0",  "e05",  "e-5",   "e+5",  "e-05", "E+05",
+    "e12",  "E-12", "e+12", "e99",  "e-99", "e+99", "e100",  "e-100", "e+100", "e",
+    "e-",   "e+",   "e--5", "e+-5", "e-+5", "ee5",  "e5e",   "e 5",  "e5 ",  "e-5x",
+    "e12x", "e1.",  "5e5",  "55e-5", "x",   "",     "e-4931", "e4932"};
+
+TEST(FromChars, Binary128ShortExponentShapesRoundExactlyInEveryFormat) {
+  std::mt19937_64 rng(3536);
+  for (const std::string &m : mantissas_of_36_digits(rng))
+    for (const char *ending : short_endings)
+      for (const char *sign : {"", "-"})
+        for (auto fmt : formats) expect_exact_binary128(sign + m + ending, fmt);
+  // The digits cut before the marker, and one digit short of the 35.
+  for (const std::string &m : mantissas_of_36_digits(rng))
+    for (const char *ending : {"e5", "e-12", "E+7"}) {
+      const std::string cut = m.substr(0, m.size() - 1);
+      for (auto fmt : formats) expect_exact_binary128(cut + ending, fmt);
+    }
+}
+
+// Every prefix of such texts against a guard page, with its last byte the
+// last one readable and with its first byte the first one: a reading that
+// looked outside the text would fault.
+TEST(FromChars, Binary128PrefixesReadNothingOutsideTheText) {
+  std::mt19937_64 rng(37);
+  guarded_text page;
+  const std::string m = mantissas_of_36_digits(rng).back();
+  for (const char *ending : {"e7", "e-7", "e+07", "E-12", "e99", "e123"})
+    for (const char *sign : {"", "-"}) {
+      const std::string whole = sign + m + ending;
+      for (size_t len = 0; len <= whole.size(); ++len)
+        for (auto where : {guarded_text::end_at_guard, guarded_text::start_at_guard}) {
+          const char *first = page.place(whole.substr(0, len), where);
+          for (auto fmt : formats) expect_exact_binary128_at(first, first + len, fmt);
+        }
+    }
+}
+
+// A byte that is no digit (or no marker, sign or exponent digit) in every
+// place of the text: each of the 32 lanes the digits are checked in at
+// once, the digits and the marker behind them, the exponent's bytes.
+TEST(FromChars, Binary128ByteOutOfPlaceInEveryLaneIsRead) {
+  const unsigned char bad[] = {0x00, '/', ':', '.', 'e', 'E', '-', '+', ' ',  0x7F,
+                               0x80, 0xAF, 0xB0, 0xB5, 0xB9, 0xBA, 0xC0, 0xE5, 0xFF};
+  std::mt19937_64 rng(38);
+  const std::string m = mantissas_of_36_digits(rng).back();
+  for (const char *ending : {"e-7", "e12", "E+5"}) {
+    const std::string base = m + ending;
+    for (size_t at = 0; at < base.size(); ++at)
+      for (const unsigned char b : bad) {
+        std::string text = base;
+        text[at] = static_cast<char>(b);
+        for (auto fmt : formats) expect_exact_binary128(text, fmt);
+      }
+  }
 }
 
 // The C entry: an end pointer and an error code, the value in the kind's

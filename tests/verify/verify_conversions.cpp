@@ -46,6 +46,10 @@
 // the same power and leaves the product of the low words out; the program
 // proves for every q that path takes that the true product lies below X +
 // its allowance, and that its exponents keep the value normal and finite.
+// Its reading of 35 digits and a short exponent at once joins digit lanes
+// and judges the bytes after them by constants, which the program proves
+// exact for every lane value and byte, and reads each power's exponent from
+// beside it, which it checks against floor(q log2 10) for every q.
 //
 // Shortest digits of binary32 and binary64 (convert/shortest_narrow.cpp)
 // take a 128-bit power g from the table's top words, above 10^p / 2^r by at
@@ -116,6 +120,9 @@ struct injected_fault {
   int digits36_p_raise = 0;   // the 36-digit layout's scale 10^(35 + this - x)
   int digits36_lift_cut = 0;  // the 36-digit layout's lift of one-word significands this much less
   int digits36_shift_raise = 0;  // the 36-digit layout's shift t this much larger
+  int pair_weight_raise = 0;       // the digit runs' pair weight this much larger
+  uint32_t short_limits_xor = 0;   // the short ending's limits with these bits flipped
+  int near_exponent_q = 1 << 30;   // the near table's exponent one high at this q
 };
 injected_fault fault;
 bool quiet = false;  // the self-test prints only its own lines
@@ -195,6 +202,13 @@ constexpr int digits36_lift = 64, digits36_scale = 35;
 // right by b = t - 128, and the fraction's first bit from the third word:
 // b in [digits36_b_min, digits36_b_max], with no check of t in the code.
 constexpr int digits36_b_min = 1, digits36_b_max = 63;
+// convert/decimal_to_binary.h, read_32_digits() and read_short_ending(): the
+// weights that join digit lanes, and the four bytes after the 32 digits,
+// their fourth in lower case, less the pattern and plus the limits.
+constexpr uint32_t pair_weight = 10 * 256 + 1;
+constexpr int quad_weight = 100, octet_weight = 10000;
+constexpr uint64_t half_weight = 100000000;
+constexpr uint32_t short_ending_pattern = 0x65303030u, short_ending_limits = 0x7F767676u;
 
 // The code each constant above is read from, as it stands in the sources:
 // the program fails when the code says otherwise, so that the proof never
@@ -245,6 +259,15 @@ const constant_in_code constants_in_code[] = {
     {"convert/binary_to_decimal.cpp", "  const int b = exact_shift(exponent, bits, p) - 128;\n"},
     {"convert/binary_to_decimal.cpp",  // the one window check: t follows
      "  return unsigned(35 - exact_exponent_estimate(exponent + bits - 1)) <= unsigned(exact_p_max);\n"},
+    {"convert/decimal_to_binary.h", "constexpr unsigned pair_weight = 10 * 256 + 1;"},
+    {"convert/decimal_to_binary.h", "constexpr int quad_weight = 100, octet_weight = 10000;"},
+    {"convert/decimal_to_binary.h", "constexpr uint64_t half_weight = 100000000;"},
+    {"convert/decimal_to_binary.h",
+     "short_ending_pattern = 0x65303030u, short_ending_limits = 0x7F767676u;"},
+    {"convert/decimal_to_binary.h", "(load4(t) | 0x20000000u) ^ short_ending_pattern"},
+    {"convert/decimal_to_binary.h", "*tail = ((z * pair_weight) >> 8 & 0xFF) * 10 + (z >> 16);"},
+    {"convert/decimal_to_binary.h", "short_e - 32 - 3"},                       // q of the short ending
+    {"convert/decimal_to_binary.h", "uint64_t(power.exponent + 128"},          // its exponent
 };
 static_assert(near_band == 4 && grid_bits == 56 && log10_2_q32 == 1292913986 &&
               shortest_log10_2_q32 == 1292913986 && shortest_first_min == 124 &&
@@ -1274,6 +1297,86 @@ bool report_long_scientific(const format &f, const long_bound &r) {
   return r.ok;
 }
 
+// ---- binary128: "D.", 35 digits and a short exponent, read at once. ----
+//
+// read_32_digits joins 32 digit lanes (0 to 9) into two values of 16
+// digits: a lane of two bytes times pair_weight, cut to 16 bits and shifted
+// down by 8, is ten times its first digit plus its second; pmaddwd joins
+// pairs and then fours with quad_weight and octet_weight as signed 16-bit
+// factors into 32-bit sums, packssdw between them must not saturate; two
+// 8-digit values are joined by half_weight in 64 bits.  Proved for every
+// lane value.  read_short_ending takes four bytes less short_ending_pattern
+// (the fourth in lower case) and accepts them when no lane reaches 0x80
+// itself or with short_ending_limits added: proved exact lane by lane for
+// every byte (the lowest lane that is no digit, or no 'e' in the fourth,
+// takes no carry, as every lane below it is one and carries nothing), with
+// the three digits' value for every three digits.  Its exponent has at most
+// two digits, so that q = e - 35 lies in the long step's range, and the
+// near table's exponents beside its powers are floor(q log2 10) for every q.
+struct short_ending_result {
+  bool ok = true;
+  std::string why;
+};
+
+short_ending_result prove_short_ending() {
+  short_ending_result r;
+  auto fail = [&r](const std::string &why) {
+    if (r.ok) r.ok = false, r.why = why;
+  };
+  const uint32_t weight = pair_weight + uint32_t(fault.pair_weight_raise);
+  for (uint32_t a = 0; a <= 9; ++a)
+    for (uint32_t b = 0; b <= 9; ++b)
+      if ((((a + 256 * b) * weight) & 0xFFFF) >> 8 != 10 * a + b)
+        fail("a pair of digits joined wrong by the pair weight");
+  // The largest lanes of each later step, as signed values of their width.
+  if (int64_t(99) * quad_weight + 99 != 9999 || 9999 > INT16_MAX)
+    fail("four digits not joined by the quad weight within 16 signed bits");
+  if (int64_t(9999) * octet_weight + 9999 != 99999999 || octet_weight > INT16_MAX ||
+      99999999 > INT32_MAX)
+    fail("eight digits not joined by the octet weight within 32 signed bits");
+  if (u128(99999999) * half_weight + 99999999 != u128(9999999999999999ull))
+    fail("sixteen digits not joined by the half weight");
+  const uint32_t limits = short_ending_limits ^ fault.short_limits_xor;
+  for (int lane = 0; lane < 4; ++lane)
+    for (uint32_t byte = 0; byte < 256; ++byte) {
+      const uint32_t z = ((byte | (lane == 3 ? 0x20 : 0)) ^ (short_ending_pattern >> (8 * lane))) & 0xFF;
+      const uint32_t sum = z + ((limits >> (8 * lane)) & 0xFF);
+      const bool good = lane < 3 ? byte >= '0' && byte <= '9' : byte == 'e' || byte == 'E';
+      const bool accepted = ((z | sum) & 0x80) == 0;
+      if (accepted != good || (good && (sum > 0xFF || z != (lane < 3 ? byte - '0' : 0))))
+        fail("lane " + std::to_string(lane) + " of the short ending misjudges byte " +
+             std::to_string(byte));
+    }
+  for (uint32_t d = 0; d < 1000; ++d) {
+    const uint32_t z = d / 100 | (d / 10 % 10) << 8 | (d % 10) << 16;
+    if ((((z * pair_weight) >> 8) & 0xFF) * 10 + (z >> 16) != d)
+      fail("the short ending's three digits valued wrong");
+  }
+  // Every exponent it takes: one or two digits.
+  const int q_low = -99 - 35, q_high = 99 - 35;
+  if (q_low < long_e_low - 32 - long_k_max || q_high > long_e_high - 32)
+    fail("the short ending's powers outside the long step's proof");
+  for (int q = pow10_min; q <= pow10_max; ++q) {
+    // floor(q log2 10): 10^|q| has bits(10^|q|) bits and is no power of two
+    // for q != 0.
+    const int bits = ten(q < 0 ? -q : q).bits();
+    const int exact = q >= 0 ? bits - 1 : -bits;
+    const int got = pow10_top128(q).exponent + (q == fault.near_exponent_q ? 1 : 0);
+    if (got != exact) fail("10^" + std::to_string(q) + ": its exponent beside the power wrong");
+  }
+  return r;
+}
+
+bool report_short_ending(const short_ending_result &r) {
+  say("decimal to binary128, \"D.\", 35 digits and a short exponent at once: %s: the digit "
+      "lanes joined exactly, the four bytes after the 32 digits judged exactly byte by byte, "
+      "exponents of two digits inside the long step's powers, every power's exponent "
+      "floor(q log2 10)\n",
+      r.ok ? "PROVED" : "NOT PROVED");
+  if (!r.ok) say("FAILED %s\n", r.why.c_str());
+  return r.ok;
+}
+
 // ---- Shortest binary32 and binary64 digits in one product. ----
 //
 // convert/shortest_narrow.cpp scales the bounds x x 2^(q-2) (x up to 4c + 2,
@@ -1424,6 +1527,7 @@ bool prove_all(int threads) {
     if (f.precision <= one_product_max_p) ok &= report_one_product(f, one);
   ok &= report_shortest_narrow(prove_shortest_narrow());
   ok &= report_long_scientific(formats[3], prove_long_scientific(formats[3]));
+  ok &= report_short_ending(prove_short_ending());
 
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   say("%s in %.1f s on %d threads\n", ok ? "all proved" : "NOT ALL PROVED", seconds, threads);
@@ -1464,6 +1568,9 @@ bool self_test(int threads) {
       {"the 36-digit layout's scale 10^(36 - x)", [](injected_fault &f) { f.digits36_p_raise = 1; }},
       {"the 36-digit layout's lift by 63 bits", [](injected_fault &f) { f.digits36_lift_cut = 1; }},
       {"the 36-digit layout's shift 56 larger", [](injected_fault &f) { f.digits36_shift_raise = 56; }},
+      {"the digit runs' pair weight 10 x 256 + 2", [](injected_fault &f) { f.pair_weight_raise = 1; }},
+      {"the short ending's fourth limit 0x76", [](injected_fault &f) { f.short_limits_xor = 0x09000000; }},
+      {"the near table's exponent of 10^-30 one high", [](injected_fault &f) { f.near_exponent_q = -30; }},
   };
   bool ok = true;
   quiet = true;
