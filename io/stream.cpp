@@ -31,6 +31,10 @@ namespace {
 // Buffer of a formatted unit on a regular file unless the settings name one.
 constexpr int64_t default_formatted_buffer_size = 8192;
 
+// The smallest gathering buffer whose write-outs go to a thread: below it a
+// write-out is too small for the thread's wake-up to pay.
+constexpr int64_t write_behind_size = 512 * 1024;
+
 unix_stream *as_unix(stream *s) { return reinterpret_cast<unix_stream *>(s); }
 
 }  // namespace
@@ -227,9 +231,107 @@ __attribute__((noinline, cold)) static void writeout_failed(unix_stream *s, int6
   errno = err;
 }
 
-// Writes the pending bytes out; on failure see writeout_failed.
+// ---- write-behind ---------------------------------------------------------
+
+// Room for pending bytes: both buffers grow to at least `size`, so that they
+// can still change places.
+static void grow_buffers(unix_stream *s, int64_t size) {
+  if (size <= s->buffer_size) return;
+  s->buffer = static_cast<char *>(xrealloc(s->buffer, static_cast<size_t>(size)));
+  s->spare = static_cast<char *>(xrealloc(s->spare, static_cast<size_t>(size)));
+  s->buffer_size = size;
+  s->record_room = s->unbuffered ? 0 : size / 2;
+}
+
+// The noted ends of a failed write-out's records that stay pending (those
+// above `cut`, the bytes that stay out, moved down by it) go before the ends
+// of the pending records, which move up by `rest`, the bytes put before
+// them; while there are too many, every other one is dropped, as
+// stream_note_chosen_record_end does.
+static void merge_record_ends(unix_stream *s, int64_t cut, int64_t rest) {
+  int64_t ends[2 * max_record_ends];
+  int count = 0;
+  for (int i = 0; i < s->behind_nends; ++i)
+    if (s->behind_ends[i] > cut) ends[count++] = s->behind_ends[i] - cut;
+  for (int i = 0; i < s->nends; ++i) ends[count++] = s->record_ends[i] + rest;
+  int step = 1;
+  while (count / step > max_record_ends) step *= 2;
+  s->nends = 0;
+  for (int i = step - 1; i < count; i += step) s->record_ends[s->nends++] = ends[i];
+  while (step > 1) {
+    step /= 2;
+    ++s->end_shift;
+  }
+}
+
+// Waits for the write in the thread's hands, if there is one.  When it
+// failed, what it sent of the records is treated as writeout_failed does
+// (the bytes behind the last whole record taken back out of a regular
+// file), and the bytes that did not go out become pending again, before
+// the ones made since; the error waits in behind_error.
+static void settle_behind(unix_stream *s) {
+  if (s->behind_n == 0) return;
+  size_t done = 0;
+  int r = plat_writer_wait(s->behind, &done);
+  int64_t n = s->behind_n;
+  s->behind_n = 0;
+  if (r == 0) return;
+  int err = errno;
+  int64_t sent = static_cast<int64_t>(done);
+  int64_t whole = 0;
+  for (int i = s->behind_nends; i-- > 0;)
+    if (s->behind_ends[i] <= sent) {
+      whole = s->behind_ends[i];
+      break;
+    }
+  if (sent > whole && plat_take_back(s->fd, sent - whole)) sent = whole;
+  int64_t rest = n - sent;
+  grow_buffers(s, s->ndirty + rest);
+  memmove(s->buffer + rest, s->buffer, static_cast<size_t>(s->ndirty));
+  memcpy(s->buffer, s->spare + sent, static_cast<size_t>(rest));
+  merge_record_ends(s, sent, rest);
+  s->ndirty += rest;
+  s->buffer_offset = s->behind_offset + sent;
+  if (s->behind_error == 0) s->behind_error = err;
+  errno = err;
+}
+
+// The failure of an earlier write-out that has not been reported yet: -1
+// with errno set to it, once; else 0.
+static int behind_failure(unix_stream *s) {
+  settle_behind(s);
+  if (s->behind_error == 0) return 0;
+  errno = s->behind_error;
+  s->behind_error = 0;
+  return -1;
+}
+
+// The pending bytes, all of them whole records, go to the thread, and the
+// records that follow are made in the other buffer.  -1 (errno set) when the
+// write-out before failed: nothing is handed over then, and the caller's
+// record fails as it would have failed in that write-out.
+static int hand_behind(unix_stream *s) {
+  if (behind_failure(s) != 0) return -1;
+  s->behind_n = s->ndirty;
+  s->behind_offset = s->buffer_offset;
+  s->behind_nends = s->nends;
+  memcpy(s->behind_ends, s->record_ends, sizeof(int64_t) * static_cast<size_t>(s->nends));
+  char *full = s->buffer;
+  s->buffer = s->spare;
+  s->spare = full;
+  plat_writer_submit(s->behind, s->fd, full, static_cast<size_t>(s->behind_n));
+  s->buffer_offset += s->ndirty;
+  s->ndirty = 0;
+  s->unsettled = 0;
+  clear_record_ends(s);
+  return 0;
+}
+
+// Writes the pending bytes out; on failure see writeout_failed.  A write in
+// the thread's hands is waited for first, and its failure is this one's.
 int buf_writeout(unix_stream *s) QL_INTERNAL(buf_writeout);
 int buf_writeout(unix_stream *s) {
+  if (behind_failure(s) != 0) return -1;
   if (s->ndirty == 0) return 0;
   size_t sent;
   if (write_all(s->fd, s->buffer, static_cast<size_t>(s->ndirty), &sent) != 0) {
@@ -299,6 +401,18 @@ int buf_markeor(stream *st) QL_INTERNAL(buf_markeor);
 int buf_markeor(stream *st) {
   unix_stream *s = as_unix(st);
   int r = 0;
+  if (s->behind != nullptr && !s->unbuffered && s->ndirty >= s->buffer_size / 2) {
+    // The record is whole: settled with the others, then they all go to
+    // the thread.
+    if (behind_failure(s) != 0) {
+      drop_unsettled(s);
+      return -1;
+    }
+    if (s->unsettled > 0) note_record_end(s);
+    s->unsettled = 0;
+    s->record_out = 0;
+    return hand_behind(s);
+  }
   if (s->unbuffered || s->ndirty >= s->buffer_size / 2) {
     r = buf_writeout(s);
     if (r != 0) drop_unsettled(s);
@@ -333,6 +447,7 @@ static int64_t buf_seek(stream *st, int64_t offset, int whence) {
 // will land.
 static int64_t buf_tell(stream *st) {
   unix_stream *s = as_unix(st);
+  settle_behind(s);  // the descriptor moves while the thread writes
   int64_t at = plat_seek(s->fd, 0, SEEK_CUR);
   if (at >= 0) {
     s->buffer_offset = at;
@@ -349,6 +464,7 @@ static int64_t buf_size(stream *st) { return as_unix(st)->file_length; }
 // write-out.  Pending bytes above the cut are dropped.
 static int buf_trunc(stream *st, int64_t length) {
   unix_stream *s = as_unix(st);
+  settle_behind(s);
   int64_t physical = length < s->buffer_offset ? length : s->buffer_offset;
   if (plat_truncate(s->fd, physical) != 0) return -1;
   if (s->buffer_offset + s->ndirty > length) {
@@ -370,7 +486,9 @@ int buf_close(stream *st) {
     err = errno;
   }
   errno = err;
+  if (s->behind != nullptr) plat_writer_stop(s->behind);
   free(s->buffer);
+  free(s->spare);
   if (!s->fixed) free(s);
   return r;
 }
@@ -382,7 +500,11 @@ const stream_vtable buf_vtable = {no_read,   buf_write, buf_seek,  buf_tell,   b
 // regular file, for a program that writes the buffer out itself before it
 // waits for anything (quadfmt on a pipe).  The settings still decide: no
 // buffer when they ask for none, their size when they name one.  A buffer
-// only ever grows.
+// only ever grows.  Where it is large enough that a write-out is a large
+// write, the write-outs are made by a thread of the run-time's own
+// (write_behind_size below), so that the records go on being made while the
+// system copies the ones before; a platform without threads, or a thread
+// that cannot be started, leaves the writes to the caller as before.
 bool stream_gather(stream *st, int64_t size) {
   unix_stream *s = as_unix(st);
   if (s->fd < 0 || options.all_unbuffered || (options.unbuffered_preconnected && s->fd <= 2))
@@ -401,6 +523,12 @@ bool stream_gather(stream *st, int64_t size) {
   }
   s->buffer_size = size;
   set_record_room(s);
+  if (s->spare != nullptr) {
+    s->spare = static_cast<char *>(xrealloc(s->spare, static_cast<size_t>(size)));
+  } else if (size >= write_behind_size) {
+    s->behind = plat_writer_start(write_all);
+    if (s->behind != nullptr) s->spare = static_cast<char *>(xmalloc(static_cast<size_t>(size)));
+  }
   return true;
 }
 
@@ -457,6 +585,11 @@ stream *open_external(const char *path) {
 void stream_drop_pending(stream *st) {
   unix_stream *s = as_unix(st);
   if (st->vptr != &buf_vtable) return;
+  // The write in the thread's hands is the parent's too, and the thread
+  // itself did not come into the child: its write-outs are made here now.
+  s->behind = nullptr;
+  s->behind_n = 0;
+  s->behind_error = 0;
   s->logical_offset -= s->ndirty;
   s->ndirty = 0;
   s->unsettled = 0;

@@ -6,6 +6,8 @@
 
 #include <cstring>
 
+struct plat_writer;  // runtime/platform.h
+
 struct stream_vtable {
   ptrdiff_t (*read)(stream *, void *, ptrdiff_t);
   ptrdiff_t (*write)(stream *, const void *, ptrdiff_t);
@@ -47,7 +49,21 @@ struct unix_stream {
   int nends;
   int end_shift;
   int end_countdown;
+  // Write-behind (a gathering stream where the platform has threads): the
+  // thread that writes the write-outs while records go on being made into
+  // the other buffer, `spare`, of the same size.  While behind_n > 0 the
+  // spare's first behind_n bytes, which begin at file position
+  // behind_offset, are in the thread's hands; a failure of that write is
+  // taken up by the next write-out, flush, seek or close, as if it had just
+  // failed there (behind_error holds it until one can report it).
+  plat_writer *behind;
+  char *spare;
+  int64_t behind_n;
+  int64_t behind_offset;
+  int behind_error;
+  int behind_nends;
   int64_t record_ends[64];
+  int64_t behind_ends[64];  // the ends noted in the bytes in the thread's hands
   // A complete record joins the pending bytes in line while they stay below
   // this (half the buffer of a buffered stream that is not unbuffered; 0
   // for every other stream, which then always takes its vtable's way).
