@@ -11,7 +11,10 @@
 #include <cstring>
 #include <string>
 #include <vector>
+#include <csignal>
+#include <cstdio>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -103,6 +106,79 @@ TEST(UnitSettings, GatheredRecordsGoOutAtTheFlush) {
   EXPECT_TRUE(exited_with(r, 0)) << r.status;
   EXPECT_EQ(read_file(dir + "/fort.10"),
             " a " + field(1, 0) + "\r\n b " + field(2, 0) + "\r\n");
+}
+
+// Gathered into a buffer of 1 MiB, the write-outs go to the run-time's
+// write-behind thread.  Under a file-size limit (SIGXFSZ ignored) some fail
+// there; the statements that take up those failures fail with EFBIG, and
+// once the limit is lifted the flush writes the rest: the file then holds
+// the records of exactly the statements that succeeded, in order, wherever
+// the limit fell (inside the first write-out, inside a later one and a
+// record, on a record's end).
+TEST(UnitSettings, FailedWriteOutsBehindTheStatementsLoseNoRecordOfOneThatSucceeded) {
+  constexpr int count = 100000;
+  auto text = [](int i) {
+    char t[16];
+    std::snprintf(t, sizeof t, "r%06d", i);
+    return std::string(t);
+  };
+  const size_t record_len = 1 + 7 + 1 + field(1, 0).size() + 2;
+  for (const off_t limit : {off_t(5000), off_t((3 << 19) + 7), off_t(record_len * 60001)}) {
+    SCOPED_TRACE(limit);
+    const std::string dir = make_temp_dir();
+    const child_result r = run_child([&] {
+      if (chdir(dir.c_str()) != 0) _exit(10);
+      if (write_record(10, "start", 0) != 0) _exit(11);  // connects fort.10
+      if (quadlist_gather_unit_output(10, 1 << 20) != 0) _exit(12);
+      signal(SIGXFSZ, SIG_IGN);
+      struct rlimit lim = {static_cast<rlim_t>(limit), RLIM_INFINITY};
+      if (setrlimit(RLIMIT_FSIZE, &lim) != 0) _exit(13);
+      std::string failed;  // the numbers of the statements that failed
+      for (int i = 0; i < count; ++i) {
+        const int32_t st = write_record(10, text(i).c_str(), i);
+        if (st == 0) continue;
+        if (st != EFBIG) _exit(14);
+        failed += std::to_string(i) + "\n";
+      }
+      lim.rlim_cur = RLIM_INFINITY;
+      if (setrlimit(RLIMIT_FSIZE, &lim) != 0) _exit(15);
+      int32_t iostat = 0;
+      st_parameter_common cmp;
+      std::memset(&cmp, 0, sizeof cmp);
+      cmp.flags = HAS_IOSTAT;
+      cmp.unit = 10;
+      cmp.filename = "unit_settings_test.cpp";
+      cmp.iostat = &iostat;
+      // The first flush may take up a write-out that failed before the
+      // limit was lifted; the second then writes what it left pending.
+      quadlist_flush(&cmp);
+      if (iostat == EFBIG) {
+        cmp.flags = HAS_IOSTAT;
+        iostat = 0;
+        quadlist_flush(&cmp);
+      }
+      if (iostat != 0) _exit(16);
+      const int fd = open("failed", O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      if (fd < 0 || write(fd, failed.data(), failed.size()) != ssize_t(failed.size())) _exit(17);
+      close(fd);
+      _exit(0);
+    });
+    ASSERT_TRUE(exited_with(r, 0)) << r.status;
+    std::vector<bool> ok(count, true);
+    const std::string failed = read_file(dir + "/failed");
+    size_t failures = 0;
+    for (size_t at = 0, nl; (nl = failed.find('\n', at)) != std::string::npos; at = nl + 1) {
+      ok[std::stoul(failed.substr(at, nl - at))] = false;
+      ++failures;
+    }
+    EXPECT_GE(failures, 1u);
+    std::string want = " start " + field(0, 0) + "\r\n";
+    for (int i = 0; i < count; ++i)
+      if (ok[i]) want += " " + text(i) + " " + field(i, 0) + "\r\n";
+    const std::string got = read_file(dir + "/fort.10");
+    EXPECT_EQ(got.size(), want.size());
+    EXPECT_TRUE(got == want) << "the file differs from the records of the statements that succeeded";
+  }
 }
 
 TEST(UnitSettings, AStatementGivenUpFailsAndDropsItsRecord) {
