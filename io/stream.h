@@ -6,7 +6,8 @@
 
 #include <cstring>
 
-struct plat_writer;  // runtime/platform.h
+struct plat_writer_ops;  // runtime/platform.h
+struct write_behind;
 
 struct stream_vtable {
   ptrdiff_t (*read)(stream *, void *, ptrdiff_t);
@@ -49,21 +50,11 @@ struct unix_stream {
   int nends;
   int end_shift;
   int end_countdown;
-  // Write-behind (a gathering stream where the platform has threads): the
-  // thread that writes the write-outs while records go on being made into
-  // the other buffer, `spare`, of the same size.  While behind_n > 0 the
-  // spare's first behind_n bytes, which begin at file position
-  // behind_offset, are in the thread's hands; a failure of that write is
-  // taken up by the next write-out, flush, seek or close, as if it had just
-  // failed there (behind_error holds it until one can report it).
-  plat_writer *behind;
-  char *spare;
-  int64_t behind_n;
-  int64_t behind_offset;
-  int behind_error;
-  int behind_nends;
+  // The write-behind of a large gathering buffer, where it has one
+  // (io/stream.cpp): a thread that writes the write-outs while the records
+  // go on into a second buffer.
+  write_behind *behind;
   int64_t record_ends[64];
-  int64_t behind_ends[64];  // the ends noted in the bytes in the thread's hands
   // A complete record joins the pending bytes in line while they stay below
   // this (half the buffer of a buffered stream that is not unbuffered; 0
   // for every other stream, which then always takes its vtable's way).
@@ -129,6 +120,7 @@ void stream_set_unbuffered(stream *s) QL_INTERNAL(stream_set_unbuffered);
 // Turns a stream into a buffered one with a write-behind buffer of at least
 // `size` bytes, whatever its descriptor; the owner then flushes it before it
 // waits.  False when the settings ask for no buffer (or the stream has no
-// descriptor), and the stream stays as it was.
-bool stream_gather(stream *s, int64_t size) QL_INTERNAL(stream_gather);
+// descriptor), and the stream stays as it was.  A buffer large enough has
+// its write-outs made by a thread of `writer`'s (see stream.cpp).
+bool stream_gather(stream *s, int64_t size, const plat_writer_ops *writer) QL_INTERNAL(stream_gather);
 }

@@ -1,5 +1,5 @@
-// The write-behind thread of the platform layer (plat_writer_*, declared in
-// runtime/platform.h): one thread per gathering stream, which sleeps until
+// The write-behind thread of the platform layer (plat_write_behind,
+// declared in runtime/platform.h): one thread per gathering stream, which sleeps until
 // it is handed a write, makes it, and hands the result back.  Writes are
 // large (a megabyte), so a wake-up and a handover under a mutex cost little
 // beside one.
@@ -48,9 +48,7 @@ void *writer_main(void *arg) {
   return nullptr;
 }
 
-}  // namespace
-
-plat_writer *plat_writer_start(plat_write_all_fn write) {
+plat_writer *writer_start(plat_write_all_fn write) {
   void *mem = std::malloc(sizeof(plat_writer));
   if (mem == nullptr) return nullptr;
   plat_writer *w = new (mem) plat_writer;
@@ -72,7 +70,7 @@ plat_writer *plat_writer_start(plat_write_all_fn write) {
   return w;
 }
 
-void plat_writer_submit(plat_writer *w, int fd, const char *buf, size_t n) {
+void writer_submit(plat_writer *w, int fd, const char *buf, size_t n) {
   pthread_mutex_lock(&w->mutex);
   w->fd = fd;
   w->buf = buf;
@@ -82,7 +80,7 @@ void plat_writer_submit(plat_writer *w, int fd, const char *buf, size_t n) {
   pthread_mutex_unlock(&w->mutex);
 }
 
-int plat_writer_wait(plat_writer *w, size_t *sent) {
+int writer_wait(plat_writer *w, size_t *sent) {
   pthread_mutex_lock(&w->mutex);
   while (w->state != plat_writer::DONE) pthread_cond_wait(&w->cond, &w->mutex);
   w->state = plat_writer::IDLE;
@@ -93,7 +91,7 @@ int plat_writer_wait(plat_writer *w, size_t *sent) {
   return r;
 }
 
-void plat_writer_stop(plat_writer *w) {
+void writer_stop(plat_writer *w) {
   pthread_mutex_lock(&w->mutex);
   w->state = plat_writer::STOPPING;
   pthread_cond_broadcast(&w->cond);
@@ -102,3 +100,7 @@ void plat_writer_stop(plat_writer *w) {
   w->~plat_writer();
   std::free(w);
 }
+
+}  // namespace
+
+const plat_writer_ops plat_write_behind = {writer_start, writer_submit, writer_wait, writer_stop};

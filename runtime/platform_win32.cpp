@@ -155,10 +155,7 @@ const char *plat_strerror(int errnum, char *buf, size_t size) {
 
 // No write-behind thread here: a gathering stream writes its write-outs
 // itself, and the other calls are never reached.
-plat_writer *plat_writer_start(plat_write_all_fn) { return nullptr; }
-void plat_writer_submit(plat_writer *, int, const char *, size_t) {}
-int plat_writer_wait(plat_writer *, size_t *sent) {
-  *sent = 0;
-  return 0;
-}
-void plat_writer_stop(plat_writer *) {}
+namespace {
+plat_writer *no_writer(plat_write_all_fn) { return nullptr; }
+}  // namespace
+const plat_writer_ops plat_write_behind = {no_writer, nullptr, nullptr, nullptr};
