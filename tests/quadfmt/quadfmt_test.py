@@ -28,9 +28,11 @@ QUADFMT = None
 PEAK_RSS = None
 
 
-# The second gathering buffer that the write-behind fills while the first
-# is being written: the used part, one write-out of 1 MiB.
-WRITE_BEHIND_KB = 1024
+# What the write-behind adds once it has started: the second gathering
+# buffer, which is filled while the first is being written (the used part,
+# one write-out of 1 MiB), and its thread (the stack it has touched and, in
+# a sanitized build, the sanitizers' own records of the thread).
+WRITE_BEHIND_KB = 1024 + (1024 if os.environ.get("QUADLIST_SANITIZED") else 256)
 
 
 def environment(env=None):
@@ -818,7 +820,7 @@ class Streaming(unittest.TestCase):
               f"10 MB character line {text_kb} KB, {len(' '.join(many)) // 1024} KB token line "
               f"{tokens_kb} KB", file=sys.stderr)
         # Once more than one write-out has been made (100k lines and on), the
-        # write-behind's second buffer is in use too: 1 MiB of it.
+        # write-behind is in use too.
         self.assertLessEqual(large_kb, medium_kb + 512)
         self.assertLessEqual(large_kb, small_kb + 512 + WRITE_BEHIND_KB)
         self.assertLessEqual(text_kb, small_kb + 4096)  # far below the 10 MB of the line
