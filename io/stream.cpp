@@ -318,11 +318,13 @@ static void settle_behind(unix_stream *s) {
 static bool start_behind(unix_stream *s) {
   s->behind->writer = s->behind->ops->start(write_all);
   if (s->behind->writer == nullptr) {
+    free(s->behind->spare);  // a fork's child may have one from its parent
     free(s->behind);
     s->behind = nullptr;
     return false;
   }
-  if (s->behind->spare == nullptr) s->behind->spare = static_cast<char *>(xmalloc(static_cast<size_t>(s->buffer_size)));
+  if (s->behind->spare == nullptr)
+    s->behind->spare = static_cast<char *>(xmalloc(static_cast<size_t>(s->buffer_size)));
   return true;
 }
 
@@ -622,7 +624,8 @@ void stream_drop_pending(stream *st) {
   unix_stream *s = as_unix(st);
   if (st->vptr != &buf_vtable) return;
   // The write in the thread's hands is the parent's too, and the thread
-  // itself did not come into the child: its write-outs are made here now.
+  // itself did not come into the child, which starts one of its own at its
+  // next write-out.
   if (s->behind != nullptr) {
     s->behind->writer = nullptr;
     s->behind->n = 0;

@@ -122,5 +122,6 @@ void stream_set_unbuffered(stream *s) QL_INTERNAL(stream_set_unbuffered);
 // waits.  False when the settings ask for no buffer (or the stream has no
 // descriptor), and the stream stays as it was.  A buffer large enough has
 // its write-outs made by a thread of `writer`'s (see stream.cpp).
-bool stream_gather(stream *s, int64_t size, const plat_writer_ops *writer) QL_INTERNAL(stream_gather);
+bool stream_gather(stream *s, int64_t size, const plat_writer_ops *writer)
+    QL_INTERNAL(stream_gather);
 }

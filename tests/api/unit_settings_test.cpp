@@ -172,7 +172,7 @@ TEST(UnitSettings, FailedWriteOutsBehindTheStatementsLoseNoRecordOfOneThatSuccee
       if (ok[i]) want += " " + text(i) + " " + field(i, 0) + "\r\n";
     const std::string got = read_file(dir + "/fort.10");
     EXPECT_EQ(got.size(), want.size());
-    EXPECT_TRUE(got == want) << "the file differs from the records of the statements that succeeded";
+    EXPECT_TRUE(got == want) << "the file is not the records of the statements that succeeded";
   }
 }
 
@@ -204,7 +204,8 @@ TEST(UnitSettings, AForkedChildWritesNoneOfTheParentsWriteOutsAndMakesItsOwn) {
     if (flush_unit(10) != 0) _exit(16);
     if (pid == 0) _exit(0);
     int status = 0;
-    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) _exit(17);
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+      _exit(17);
     _exit(0);
   });
   ASSERT_TRUE(exited_with(r, 0)) << r.status;
