@@ -31,10 +31,6 @@ namespace {
 // Buffer of a formatted unit on a regular file unless the settings name one.
 constexpr int64_t default_formatted_buffer_size = 8192;
 
-// The smallest gathering buffer whose write-outs go to a thread: below it a
-// write-out is too small for the thread's wake-up to pay.
-constexpr int64_t write_behind_size = 512 * 1024;
-
 unix_stream *as_unix(stream *s) { return reinterpret_cast<unix_stream *>(s); }
 
 }  // namespace
@@ -231,140 +227,9 @@ __attribute__((noinline, cold)) static void writeout_failed(unix_stream *s, int6
   errno = err;
 }
 
-// ---- write-behind ---------------------------------------------------------
-
-// While n > 0 the spare's first n bytes, which begin at file position
-// `offset`, are in the thread's hands, with the record ends noted in them; a
-// failure of that write is taken up by the next write-out, flush, seek or
-// close, as if it had just failed there (`error` holds it until one can
-// report it).
-struct write_behind {
-  const plat_writer_ops *ops;
-  plat_writer *writer;  // started at the first write-out
-  char *spare;          // the other buffer, of the stream's buffer size
-  int64_t n;
-  int64_t offset;
-  int error;
-  int nends;
-  int64_t ends[max_record_ends];
-};
-
-// Room for pending bytes: both buffers grow to at least `size`, so that they
-// can still change places.
-static void grow_buffers(unix_stream *s, int64_t size) {
-  if (size <= s->buffer_size) return;
-  s->buffer = static_cast<char *>(xrealloc(s->buffer, static_cast<size_t>(size)));
-  s->behind->spare = static_cast<char *>(xrealloc(s->behind->spare, static_cast<size_t>(size)));
-  s->buffer_size = size;
-  s->record_room = s->unbuffered ? 0 : size / 2;
-}
-
-// The noted ends of a failed write-out's records that stay pending (those
-// above `cut`, the bytes that stay out, moved down by it) go before the ends
-// of the pending records, which move up by `rest`, the bytes put before
-// them; while there are too many, every other one is dropped, as
-// stream_note_chosen_record_end does.
-static void merge_record_ends(unix_stream *s, int64_t cut, int64_t rest) {
-  int64_t ends[2 * max_record_ends];
-  int count = 0;
-  for (int i = 0; i < s->behind->nends; ++i)
-    if (s->behind->ends[i] > cut) ends[count++] = s->behind->ends[i] - cut;
-  for (int i = 0; i < s->nends; ++i) ends[count++] = s->record_ends[i] + rest;
-  int step = 1;
-  while (count / step > max_record_ends) step *= 2;
-  s->nends = 0;
-  for (int i = step - 1; i < count; i += step) s->record_ends[s->nends++] = ends[i];
-  while (step > 1) {
-    step /= 2;
-    ++s->end_shift;
-  }
-}
-
-// Waits for the write in the thread's hands, if there is one.  When it
-// failed, what it sent of the records is treated as writeout_failed does
-// (the bytes behind the last whole record taken back out of a regular
-// file), and the bytes that did not go out become pending again, before
-// the ones made since; the error waits in behind->error.
-static void settle_behind(unix_stream *s) {
-  if (s->behind == nullptr || s->behind->n == 0) return;
-  size_t done = 0;
-  int r = s->behind->ops->wait(s->behind->writer, &done);
-  int64_t n = s->behind->n;
-  s->behind->n = 0;
-  if (r == 0) return;
-  int err = errno;
-  int64_t sent = static_cast<int64_t>(done);
-  int64_t whole = 0;
-  for (int i = s->behind->nends; i-- > 0;)
-    if (s->behind->ends[i] <= sent) {
-      whole = s->behind->ends[i];
-      break;
-    }
-  if (sent > whole && plat_take_back(s->fd, sent - whole)) sent = whole;
-  int64_t rest = n - sent;
-  grow_buffers(s, s->ndirty + rest);
-  memmove(s->buffer + rest, s->buffer, static_cast<size_t>(s->ndirty));
-  memcpy(s->buffer, s->behind->spare + sent, static_cast<size_t>(rest));
-  merge_record_ends(s, sent, rest);
-  s->ndirty += rest;
-  s->buffer_offset = s->behind->offset + sent;
-  if (s->behind->error == 0) s->behind->error = err;
-  errno = err;
-}
-
-// The thread and the second buffer, at the first write-out that wants them:
-// false, and the stream writes its write-outs itself from then on, where no
-// thread can be had.
-static bool start_behind(unix_stream *s) {
-  s->behind->writer = s->behind->ops->start(write_all);
-  if (s->behind->writer == nullptr) {
-    free(s->behind->spare);  // a fork's child may have one from its parent
-    free(s->behind);
-    s->behind = nullptr;
-    return false;
-  }
-  if (s->behind->spare == nullptr)
-    s->behind->spare = static_cast<char *>(xmalloc(static_cast<size_t>(s->buffer_size)));
-  return true;
-}
-
-// The failure of an earlier write-out that has not been reported yet: -1
-// with errno set to it, once; else 0.
-static int behind_failure(unix_stream *s) {
-  if (s->behind == nullptr) return 0;
-  settle_behind(s);
-  if (s->behind->error == 0) return 0;
-  errno = s->behind->error;
-  s->behind->error = 0;
-  return -1;
-}
-
-// The pending bytes, all of them whole records, go to the thread, and the
-// records that follow are made in the other buffer.  -1 (errno set) when the
-// write-out before failed: nothing is handed over then, and the caller's
-// record fails as it would have failed in that write-out.
-static int hand_behind(unix_stream *s) {
-  if (behind_failure(s) != 0) return -1;
-  s->behind->n = s->ndirty;
-  s->behind->offset = s->buffer_offset;
-  s->behind->nends = s->nends;
-  memcpy(s->behind->ends, s->record_ends, sizeof(int64_t) * static_cast<size_t>(s->nends));
-  char *full = s->buffer;
-  s->buffer = s->behind->spare;
-  s->behind->spare = full;
-  s->behind->ops->submit(s->behind->writer, s->fd, full, static_cast<size_t>(s->behind->n));
-  s->buffer_offset += s->ndirty;
-  s->ndirty = 0;
-  s->unsettled = 0;
-  clear_record_ends(s);
-  return 0;
-}
-
-// Writes the pending bytes out; on failure see writeout_failed.  A write in
-// the thread's hands is waited for first, and its failure is this one's.
+// Writes the pending bytes out; on failure see writeout_failed.
 int buf_writeout(unix_stream *s) QL_INTERNAL(buf_writeout);
 int buf_writeout(unix_stream *s) {
-  if (behind_failure(s) != 0) return -1;
   if (s->ndirty == 0) return 0;
   size_t sent;
   if (write_all(s->fd, s->buffer, static_cast<size_t>(s->ndirty), &sent) != 0) {
@@ -434,19 +299,6 @@ int buf_markeor(stream *st) QL_INTERNAL(buf_markeor);
 int buf_markeor(stream *st) {
   unix_stream *s = as_unix(st);
   int r = 0;
-  if (s->behind != nullptr && !s->unbuffered && s->ndirty >= s->buffer_size / 2 &&
-      (s->behind->writer != nullptr || start_behind(s))) {
-    // The record is whole: settled with the others, then they all go to
-    // the thread.
-    if (behind_failure(s) != 0) {
-      drop_unsettled(s);
-      return -1;
-    }
-    if (s->unsettled > 0) note_record_end(s);
-    s->unsettled = 0;
-    s->record_out = 0;
-    return hand_behind(s);
-  }
   if (s->unbuffered || s->ndirty >= s->buffer_size / 2) {
     r = buf_writeout(s);
     if (r != 0) drop_unsettled(s);
@@ -481,7 +333,6 @@ static int64_t buf_seek(stream *st, int64_t offset, int whence) {
 // will land.
 static int64_t buf_tell(stream *st) {
   unix_stream *s = as_unix(st);
-  settle_behind(s);  // the descriptor moves while the thread writes
   int64_t at = plat_seek(s->fd, 0, SEEK_CUR);
   if (at >= 0) {
     s->buffer_offset = at;
@@ -498,7 +349,6 @@ static int64_t buf_size(stream *st) { return as_unix(st)->file_length; }
 // write-out.  Pending bytes above the cut are dropped.
 static int buf_trunc(stream *st, int64_t length) {
   unix_stream *s = as_unix(st);
-  settle_behind(s);
   int64_t physical = length < s->buffer_offset ? length : s->buffer_offset;
   if (plat_truncate(s->fd, physical) != 0) return -1;
   if (s->buffer_offset + s->ndirty > length) {
@@ -521,11 +371,6 @@ int buf_close(stream *st) {
   }
   errno = err;
   free(s->buffer);
-  if (s->behind != nullptr) {
-    if (s->behind->writer != nullptr) s->behind->ops->stop(s->behind->writer);
-    free(s->behind->spare);
-    free(s->behind);
-  }
   if (!s->fixed) free(s);
   return r;
 }
@@ -537,13 +382,8 @@ const stream_vtable buf_vtable = {no_read,   buf_write, buf_seek,  buf_tell,   b
 // regular file, for a program that writes the buffer out itself before it
 // waits for anything (quadfmt on a pipe).  The settings still decide: no
 // buffer when they ask for none, their size when they name one.  A buffer
-// only ever grows.  Where it is large enough that a write-out is a large
-// write (write_behind_size), the write-outs are made by a thread of the
-// run-time's own, started at the first of them, so that the records go on
-// being made while the system copies the ones before; a platform without
-// threads, or a thread that cannot be started, leaves the writes to the
-// caller as before.
-bool stream_gather(stream *st, int64_t size, const plat_writer_ops *writer) {
+// only ever grows.
+bool stream_gather(stream *st, int64_t size) {
   unix_stream *s = as_unix(st);
   if (s->fd < 0 || options.all_unbuffered || (options.unbuffered_preconnected && s->fd <= 2))
     return false;
@@ -561,12 +401,6 @@ bool stream_gather(stream *st, int64_t size, const plat_writer_ops *writer) {
   }
   s->buffer_size = size;
   set_record_room(s);
-  if (s->behind != nullptr && s->behind->spare != nullptr)
-    s->behind->spare = static_cast<char *>(xrealloc(s->behind->spare, static_cast<size_t>(size)));
-  if (size >= write_behind_size && s->behind == nullptr && writer != nullptr) {
-    s->behind = static_cast<write_behind *>(xcalloc(1, sizeof(write_behind)));
-    s->behind->ops = writer;
-  }
   return true;
 }
 
@@ -623,14 +457,6 @@ stream *open_external(const char *path) {
 void stream_drop_pending(stream *st) {
   unix_stream *s = as_unix(st);
   if (st->vptr != &buf_vtable) return;
-  // The write in the thread's hands is the parent's too, and the thread
-  // itself did not come into the child, which starts one of its own at its
-  // next write-out.
-  if (s->behind != nullptr) {
-    s->behind->writer = nullptr;
-    s->behind->n = 0;
-    s->behind->error = 0;
-  }
   s->logical_offset -= s->ndirty;
   s->ndirty = 0;
   s->unsettled = 0;

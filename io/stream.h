@@ -6,9 +6,6 @@
 
 #include <cstring>
 
-struct plat_writer_ops;  // runtime/platform.h
-struct write_behind;
-
 struct stream_vtable {
   ptrdiff_t (*read)(stream *, void *, ptrdiff_t);
   ptrdiff_t (*write)(stream *, const void *, ptrdiff_t);
@@ -50,10 +47,6 @@ struct unix_stream {
   int nends;
   int end_shift;
   int end_countdown;
-  // The write-behind of a large gathering buffer, where it has one
-  // (io/stream.cpp): a thread that writes the write-outs while the records
-  // go on into a second buffer.
-  write_behind *behind;
   int64_t record_ends[64];
   // A complete record joins the pending bytes in line while they stay below
   // this (half the buffer of a buffered stream that is not unbuffered; 0
@@ -120,8 +113,6 @@ void stream_set_unbuffered(stream *s) QL_INTERNAL(stream_set_unbuffered);
 // Turns a stream into a buffered one with a write-behind buffer of at least
 // `size` bytes, whatever its descriptor; the owner then flushes it before it
 // waits.  False when the settings ask for no buffer (or the stream has no
-// descriptor), and the stream stays as it was.  A buffer large enough has
-// its write-outs made by a thread of `writer`'s (see stream.cpp).
-bool stream_gather(stream *s, int64_t size, const plat_writer_ops *writer)
-    QL_INTERNAL(stream_gather);
+// descriptor), and the stream stays as it was.
+bool stream_gather(stream *s, int64_t size) QL_INTERNAL(stream_gather);
 }

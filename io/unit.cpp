@@ -532,10 +532,10 @@ bool set_unit_record_end(int n, unit_record_end end) {
   return true;
 }
 
-bool gather_unit_output(int n, int64_t buffer_size, const plat_writer_ops *writer) {
+bool gather_unit_output(int n, int64_t buffer_size) {
   gfc_unit *u = unit_for_setting(n);
   if (u == nullptr) return false;
-  bool done = u->s != nullptr && u->flags.action != ACTION_READ && stream_gather(u->s, buffer_size, writer);
+  bool done = u->s != nullptr && u->flags.action != ACTION_READ && stream_gather(u->s, buffer_size);
   unlock_unit(u);
   return done;
 }

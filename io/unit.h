@@ -43,10 +43,8 @@ bool set_unit_record_end(int n, unit_record_end end) QL_INTERNAL(set_unit_record
 // Lets unit n gather many records into one write whatever its descriptor
 // (stream_gather); the program then ends each burst with a FLUSH statement
 // (st_flush) before it waits.  False when the unit has no stream yet or the
-// settings ask for no buffer.  `writer`: the write-behind threads the
-// stream may use for its write-outs.
-bool gather_unit_output(int n, int64_t buffer_size, const struct plat_writer_ops *writer)
-    QL_INTERNAL(gather_unit_output);
+// settings ask for no buffer.
+bool gather_unit_output(int n, int64_t buffer_size) QL_INTERNAL(gather_unit_output);
 
 // The name of the file connected to unit n, or null: the error layer's
 // lookup for the locus line.  It takes no lock and allocates nothing; the

@@ -8,7 +8,6 @@
 
 #include "io/flush.h"
 #include "io/unit.h"
-#include "runtime/platform.h"
 #include "runtime/error.h"
 #include "runtime/options.h"
 
@@ -42,7 +41,7 @@ int quadlist_set_unit_record_end(int unit, int end) {
 
 int quadlist_gather_unit_output(int unit, size_t buffer_size) {
   if (buffer_size == 0 || buffer_size > INT64_MAX) return -1;
-  return gather_unit_output(unit, static_cast<int64_t>(buffer_size), &plat_write_behind) ? 0 : -1;
+  return gather_unit_output(unit, static_cast<int64_t>(buffer_size)) ? 0 : -1;
 }
 
 void quadlist_flush(st_parameter_common *cmp) { st_flush(cmp); }

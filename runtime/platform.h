@@ -137,33 +137,6 @@ int plat_cancellable(int (*fn)(void *), void *arg) QL_INTERNAL(plat_cancellable)
 // `child` after it in the two processes.  No-op where there is no fork.
 void plat_at_fork(void (*prepare)(), void (*parent)(), void (*child)()) QL_INTERNAL(plat_at_fork);
 
-// A thread of the run-time's own that makes one write at a time for the
-// caller, while the caller goes on: the write-behind of a gathering stream
-// (io/stream.cpp).  `start` gives null where the platform has no threads
-// or none can be started; the caller then writes itself.  The thread
-// blocks every signal that can be blocked but SIGPIPE and SIGXFSZ, which
-// belong to the write that raised them: their default actions end the
-// process as they would in the caller.  Each write is `write` (0 when all
-// n bytes went out, else -1 with errno set, with the count that went out in
-// *sent), called on the thread.
-struct plat_writer;
-typedef int (*plat_write_all_fn)(int fd, const char *buf, size_t n, size_t *sent);
-struct plat_writer_ops {
-  plat_writer *(*start)(plat_write_all_fn write);
-  // Hands over the n bytes at buf for fd: buf stays the thread's until
-  // `wait` returns.
-  void (*submit)(plat_writer *w, int fd, const char *buf, size_t n);
-  // Waits for the write handed over: 0 when every byte went out, else -1
-  // with errno set; *sent is the count that did go out.
-  int (*wait)(plat_writer *w, size_t *sent);
-  // Ends the thread, which has no write in hand, and frees it.
-  void (*stop)(plat_writer *w);
-};
-// Named only where a program asks for write-behind
-// (quadlist_gather_unit_output), so that a static program that never does
-// links no thread creation, and its start-up and exit stay as they were.
-extern const plat_writer_ops plat_write_behind QL_INTERNAL(plat_write_behind);
-
 // The platform's text for an error number, thread-safe, into buf.
 const char *plat_strerror(int errnum, char *buf, size_t size) QL_INTERNAL(plat_strerror);
 }

@@ -152,10 +152,3 @@ const char *plat_strerror(int errnum, char *buf, size_t size) {
   buf[n] = '\0';
   return buf;
 }
-
-// No write-behind thread here: a gathering stream writes its write-outs
-// itself, and the other calls are never reached.
-namespace {
-plat_writer *no_writer(plat_write_all_fn) { return nullptr; }
-}  // namespace
-const plat_writer_ops plat_write_behind = {no_writer, nullptr, nullptr, nullptr};

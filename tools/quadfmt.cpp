@@ -11,10 +11,9 @@
 // longer than the input buffer), quadfmt_parse (tokens into items),
 // quadfmt_output (statements), quadfmt_messages (standard error).  It uses
 // the run-time's public API alone (<quadlist/runtime.h>).  On a pipe
-// or a file the records are gathered into large writes (made by the
-// run-time's write-behind thread while the next records are made), written
-// out before every read that would wait and at the end, so a reader never
-// waits for the record of a line already read.
+// or a file the records are gathered into large writes, written out before
+// every read that would wait and at the end, so a reader never waits for the
+// record of a line already read.
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>

@@ -205,11 +205,8 @@ int quadlist_set_unit_record_end(int unit, int end) QUADLIST_API;
 /* Lets a connected unit gather records into writes of up to half of
    `buffer_size` bytes whatever its descriptor (a terminal, a pipe); the
    program then issues quadlist_flush before it waits for input, so that a
-   reader sees every record made so far.  From 512 KiB on, where the
-   platform has threads, a thread of the run-time's makes the write-outs
-   while the records go on into a second buffer of that size; a failed
-   write-out fails the next statement that ends one, or the flush, or the
-   close.  -1 when the unit is not connected or writes unbuffered.  */
+   reader sees every record made so far.  -1 when the unit is not connected
+   or writes unbuffered.  */
 int quadlist_gather_unit_output(int unit, size_t buffer_size) QUADLIST_API;
 
 /* The FLUSH statement: writes out what unit cmp->unit still holds of

@@ -11,11 +11,7 @@
 #include <cstring>
 #include <string>
 #include <vector>
-#include <csignal>
-#include <cstdio>
 #include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -38,19 +34,6 @@ int32_t write_record(int unit, const char *text, double x, bool give_up = false)
   if (give_up) quadlist_fail_statement(&dt, EIO);
   transfer_real_write(&dt, &x, 8);
   st_write_done(&dt);
-  return iostat;
-}
-
-// The FLUSH statement on the unit: its iostat.
-int32_t flush_unit(int unit) {
-  int32_t iostat = 0;
-  st_parameter_common cmp;
-  std::memset(&cmp, 0, sizeof cmp);
-  cmp.flags = HAS_IOSTAT;
-  cmp.unit = unit;
-  cmp.filename = "unit_settings_test.cpp";
-  cmp.iostat = &iostat;
-  quadlist_flush(&cmp);
   return iostat;
 }
 
@@ -105,122 +88,21 @@ TEST(UnitSettings, GatheredRecordsGoOutAtTheFlush) {
     const off_t before = st.st_size;
     write_record(10, "b", 2);
     if (stat("fort.10", &st) != 0 || st.st_size != before) _exit(12);  // "b" is held
-    if (flush_unit(10) != 0 || stat("fort.10", &st) != 0) _exit(13);
+    int32_t iostat = 0;
+    st_parameter_common cmp;
+    std::memset(&cmp, 0, sizeof cmp);
+    cmp.flags = HAS_IOSTAT;
+    cmp.unit = 10;
+    cmp.filename = "unit_settings_test.cpp";
+    cmp.iostat = &iostat;
+    quadlist_flush(&cmp);
+    if (iostat != 0 || stat("fort.10", &st) != 0) _exit(13);
     if (st.st_size != static_cast<off_t>(2 * (3 + field(1, 0).size() + 2))) _exit(14);
     _exit(0);  // nothing left for the exit to write
   });
   EXPECT_TRUE(exited_with(r, 0)) << r.status;
   EXPECT_EQ(read_file(dir + "/fort.10"),
             " a " + field(1, 0) + "\r\n b " + field(2, 0) + "\r\n");
-}
-
-// Gathered into a buffer of 1 MiB, the write-outs go to the run-time's
-// write-behind thread.  Under a file-size limit (SIGXFSZ ignored) some fail
-// there; the statements that take up those failures fail with EFBIG, and
-// once the limit is lifted the flush writes the rest: the file then holds
-// the records of exactly the statements that succeeded, in order, wherever
-// the limit fell (inside the first write-out, inside a later one and a
-// record, on a record's end).
-TEST(UnitSettings, FailedWriteOutsBehindTheStatementsLoseNoRecordOfOneThatSucceeded) {
-  constexpr int count = 100000;
-  auto text = [](int i) {
-    char t[16];
-    std::snprintf(t, sizeof t, "r%06d", i);
-    return std::string(t);
-  };
-  const size_t record_len = 1 + 7 + 1 + field(1, 0).size() + 2;
-  for (const off_t limit : {off_t(5000), off_t((3 << 19) + 7), off_t(record_len * 60001)}) {
-    SCOPED_TRACE(limit);
-    const std::string dir = make_temp_dir();
-    const child_result r = run_child([&] {
-      if (chdir(dir.c_str()) != 0) _exit(10);
-      if (write_record(10, "start", 0) != 0) _exit(11);  // connects fort.10
-      if (quadlist_gather_unit_output(10, 1 << 20) != 0) _exit(12);
-      signal(SIGXFSZ, SIG_IGN);
-      struct rlimit lim = {static_cast<rlim_t>(limit), RLIM_INFINITY};
-      if (setrlimit(RLIMIT_FSIZE, &lim) != 0) _exit(13);
-      std::string failed;  // the numbers of the statements that failed
-      for (int i = 0; i < count; ++i) {
-        const int32_t st = write_record(10, text(i).c_str(), i);
-        if (st == 0) continue;
-        if (st != EFBIG) _exit(14);
-        failed += std::to_string(i) + "\n";
-      }
-      lim.rlim_cur = RLIM_INFINITY;
-      if (setrlimit(RLIMIT_FSIZE, &lim) != 0) _exit(15);
-      // The first flush may take up a write-out that failed before the
-      // limit was lifted; the second then writes what it left pending.
-      int32_t iostat = flush_unit(10);
-      if (iostat == EFBIG) iostat = flush_unit(10);
-      if (iostat != 0) _exit(16);
-      const int fd = open("failed", O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      if (fd < 0 || write(fd, failed.data(), failed.size()) != ssize_t(failed.size())) _exit(17);
-      close(fd);
-      _exit(0);
-    });
-    ASSERT_TRUE(exited_with(r, 0)) << r.status;
-    std::vector<bool> ok(count, true);
-    const std::string failed = read_file(dir + "/failed");
-    size_t failures = 0;
-    for (size_t at = 0, nl; (nl = failed.find('\n', at)) != std::string::npos; at = nl + 1) {
-      ok[std::stoul(failed.substr(at, nl - at))] = false;
-      ++failures;
-    }
-    EXPECT_GE(failures, 1u);
-    std::string want = " start " + field(0, 0) + "\r\n";
-    for (int i = 0; i < count; ++i)
-      if (ok[i]) want += " " + text(i) + " " + field(i, 0) + "\r\n";
-    const std::string got = read_file(dir + "/fort.10");
-    EXPECT_EQ(got.size(), want.size());
-    EXPECT_TRUE(got == want) << "the file is not the records of the statements that succeeded";
-  }
-}
-
-// fork() right after a write-out went to the write-behind thread (while it
-// may still be writing): the parent's records reach the file once, from
-// the parent, and the child, which has no such thread, writes its own
-// records through a thread of its own.  Both share the file's offset, so
-// their write-outs may come in any order: the file holds every record of
-// both exactly once.
-TEST(UnitSettings, AForkedChildWritesNoneOfTheParentsWriteOutsAndMakesItsOwn) {
-  constexpr int count = 60000;  // some 2 MiB: write-outs in both processes
-  auto text = [](char who, int i) {
-    char t[16];
-    std::snprintf(t, sizeof t, "%c%06d", who, i);
-    return std::string(t);
-  };
-  const std::string dir = make_temp_dir();
-  const child_result r = run_child([&] {
-    if (chdir(dir.c_str()) != 0) _exit(10);
-    if (write_record(10, "start", 0) != 0) _exit(11);
-    if (quadlist_gather_unit_output(10, 1 << 20) != 0) _exit(12);
-    for (int i = 0; i < count / 2; ++i)
-      if (write_record(10, text('p', i).c_str(), i) != 0) _exit(13);
-    const pid_t pid = fork();
-    if (pid < 0) _exit(14);
-    const char who = pid == 0 ? 'c' : 'p';
-    for (int i = count / 2; i < count; ++i)
-      if (write_record(10, text(who, i).c_str(), i) != 0) _exit(15);
-    if (flush_unit(10) != 0) _exit(16);
-    if (pid == 0) _exit(0);
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-      _exit(17);
-    _exit(0);
-  });
-  ASSERT_TRUE(exited_with(r, 0)) << r.status;
-  std::vector<std::string> want{" start " + field(0, 0) + "\r\n"};
-  for (int i = 0; i < count; ++i) want.push_back(" " + text('p', i) + " " + field(i, 0) + "\r\n");
-  for (int i = count / 2; i < count; ++i)
-    want.push_back(" " + text('c', i) + " " + field(i, 0) + "\r\n");
-  const std::string got_text = read_file(dir + "/fort.10");
-  std::vector<std::string> got;
-  for (size_t at = 0, nl; (nl = got_text.find('\n', at)) != std::string::npos; at = nl + 1)
-    got.push_back(got_text.substr(at, nl + 1 - at));
-  EXPECT_EQ(got.size(), want.size());
-  std::sort(got.begin(), got.end());
-  std::sort(want.begin(), want.end());
-  EXPECT_TRUE(got == want) << "records lost, doubled or cut";
 }
 
 TEST(UnitSettings, AStatementGivenUpFailsAndDropsItsRecord) {

@@ -9,7 +9,6 @@ import os
 import pty
 import random
 import re
-import resource
 import select
 import shutil
 import signal
@@ -26,13 +25,6 @@ import qltest  # noqa: E402
 
 QUADFMT = None
 PEAK_RSS = None
-
-
-# What the write-behind adds once it has started: the second gathering
-# buffer, which is filled while the first is being written (the used part,
-# one write-out of 1 MiB), and its thread (the stack it has touched and, in
-# a sanitized build, the sanitizers' own records of the thread).
-WRITE_BEHIND_KB = 1024 + (1024 if os.environ.get("QUADLIST_SANITIZED") else 256)
 
 
 def environment(env=None):
@@ -208,56 +200,24 @@ class Records(unittest.TestCase):
 
     def test_records_reach_a_file_before_quadfmt_waits(self):
         # Into a file the records are gathered too, but all of them are in the
-        # file before quadfmt waits for the next line: a few, and more than
-        # two write-outs of them (some of which went out behind the editing).
-        few = (b"".join(b"a:%d\n" % i for i in range(1000)),
-               b"".join(b" %d\r\n" % i for i in range(1000)))
-        many_lines = b"".join(b"r8:0x%016X\n" % (0x3FF0000000000000 + i) for i in range(100_000))
-        many = (many_lines, run(stdin=many_lines).stdout)
-        self.assertGreater(len(many[1]), 2 << 20)
-        for lines, want in [few, many]:
-            with self.subTest(records=want.count(b"\n")), tempfile.TemporaryDirectory() as tmp:
-                out = os.path.join(tmp, "out")
-                with open(out, "wb") as f:
-                    p = subprocess.Popen([QUADFMT], stdin=subprocess.PIPE, stdout=f)
-                try:
-                    p.stdin.write(lines)
-                    p.stdin.flush()
-                    deadline = time.monotonic() + 10
-                    while os.path.getsize(out) < len(want) and time.monotonic() < deadline:
-                        time.sleep(0.01)
-                    with open(out, "rb") as f:
-                        self.assertEqual(f.read(), want)
-                finally:
-                    p.stdin.close()
-                    self.assertEqual(p.wait(timeout=10), 0)
-
-    def test_file_size_limit_leaves_whole_records(self):
-        # Writes beyond the limit fail with EFBIG (SIGXFSZ ignored): quadfmt
-        # ends with the message and status 1, and the file ends after whole
-        # records, a beginning of the full output, wherever the limit falls
-        # in the write-outs (the first, a later one, on a record's end).
-        lines = b"".join(b"r16:0x3FFF%028X\n" % (i * 0x9E3779B97F4A7C15) for i in range(100_000))
-        full = run(stdin=lines).stdout
-        self.assertEqual(len(full), 100_000 * 48)
-        def limited(limit):
-            def apply():
-                signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
-                resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
-            return apply
-        for limit in [5000, (1 << 20) + 17, 3 * (1 << 20) + 1000, 48 * 50_000]:
-            with self.subTest(limit=limit), tempfile.TemporaryDirectory() as tmp:
-                out = os.path.join(tmp, "out")
-                with open(out, "wb") as f:
-                    r = subprocess.run([QUADFMT], input=lines, stdout=f, stderr=subprocess.PIPE,
-                                       env=environment(), preexec_fn=limited(limit), timeout=60)
-                self.assertEqual((r.returncode, r.stderr),
-                                 (1, f"quadfmt: write error: {os.strerror(errno.EFBIG)}\n".encode()))
+        # file before quadfmt waits for the next line.
+        with tempfile.TemporaryDirectory() as tmp:
+            out = os.path.join(tmp, "out")
+            with open(out, "wb") as f:
+                p = subprocess.Popen([QUADFMT], stdin=subprocess.PIPE, stdout=f)
+            try:
+                lines = b"".join(b"a:%d\n" % i for i in range(1000))
+                want = b"".join(b" %d\r\n" % i for i in range(1000))
+                p.stdin.write(lines)
+                p.stdin.flush()
+                deadline = time.monotonic() + 10
+                while os.path.getsize(out) < len(want) and time.monotonic() < deadline:
+                    time.sleep(0.01)
                 with open(out, "rb") as f:
-                    got = f.read()
-                self.assertLessEqual(len(got), limit)
-                self.assertEqual(len(got) % 48, 0)
-                self.assertEqual(got, full[:len(got)])
+                    self.assertEqual(f.read(), want)
+            finally:
+                p.stdin.close()
+                self.assertEqual(p.wait(timeout=10), 0)
 
 
 class EditCases(unittest.TestCase):
@@ -714,14 +674,13 @@ class Delivery(unittest.TestCase):
                     log = os.path.join(tmp, f"log-{how}")
                     sink = os.path.join(tmp, "out") if how == "file" else "/dev/null"
                     tail = f'> "{sink}"' if how == "file" else f'| cat > "{sink}"'
-                    # -f: the write-outs may be made by a thread of quadfmt's.
-                    cmd = f'"{strace}" -f -e trace=write -e signal=none -s 0 -o "{log}" "{QUADFMT}" < "{src}" {tail}'
+                    cmd = f'"{strace}" -e trace=write -e signal=none -s 0 -o "{log}" "{QUADFMT}" < "{src}" {tail}'
                     r = subprocess.run(["sh", "-c", cmd], stderr=subprocess.PIPE,
                                        env=environment(), timeout=300)
                     self.assertEqual((r.returncode, r.stderr), (0, b""))
                     with open(log) as f:
                         sizes = [int(m.group(1)) for m in
-                                 re.finditer(r"^(?:\d+ +)?write\(1, .*\)\s+=\s+(\d+)$", f.read(), re.M)]
+                                 re.finditer(r"^write\(1, .*\)\s+=\s+(\d+)$", f.read(), re.M)]
                     self.assertEqual(sum(sizes), 1_000_000 * 48)
                     self.assertLessEqual(len(sizes), 100)
                     self.assertTrue(all(n >= 1 << 20 for n in sizes[:-1]), sizes)
@@ -804,9 +763,6 @@ class Streaming(unittest.TestCase):
         with tempfile.TemporaryDirectory() as tmp:
             status, small_kb, out = self.peak(line.encode() * 10_000, tmp)
             self.assertEqual((status, out), (0, rec * 10_000))
-            status, medium_kb, out = self.peak(line.encode() * 100_000, tmp)
-            self.assertEqual(status, 0)
-            self.assertTrue(out == rec * 100_000, "100k-line output differs")
             status, large_kb, out = self.peak(line.encode() * 1_000_000, tmp)
             self.assertEqual(status, 0)
             self.assertTrue(out == rec * 1_000_000, "1M-line output differs")
@@ -816,13 +772,10 @@ class Streaming(unittest.TestCase):
             status, tokens_kb, out = self.peak((" ".join(many) + "\n").encode(), tmp)
             self.assertEqual(status, 0)
             self.assertEqual(out, record(items_of(many, fields_of(many))))
-        print(f"\npeak RSS: 10k lines {small_kb} KB, 100k lines {medium_kb} KB, 1M lines {large_kb} KB, "
+        print(f"\npeak RSS: 10k lines {small_kb} KB, 1M lines {large_kb} KB, "
               f"10 MB character line {text_kb} KB, {len(' '.join(many)) // 1024} KB token line "
               f"{tokens_kb} KB", file=sys.stderr)
-        # Once more than one write-out has been made (100k lines and on), the
-        # write-behind is in use too.
-        self.assertLessEqual(large_kb, medium_kb + 512)
-        self.assertLessEqual(large_kb, small_kb + 512 + WRITE_BEHIND_KB)
+        self.assertLessEqual(large_kb, small_kb + 512)
         self.assertLessEqual(text_kb, small_kb + 4096)  # far below the 10 MB of the line
         self.assertLessEqual(tokens_kb, small_kb + 4096)
 
