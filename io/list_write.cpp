@@ -164,6 +164,11 @@ __attribute__((always_inline)) static inline void write_element(st_parameter_dt 
       }
       priv.first_item = false;
       priv.char_flag = type == BT_CHARACTER;
+      // A real's field is reserved already, so the record's size after it is
+      // known before it is edited: below the early-flush size, the editing
+      // is the last step (a jump, with nothing kept for after it).
+      if (real_kind != 0 && __builtin_expect(f->pos < list_flush_threshold, 1))
+        return edit_item(dtp, type, p, kind, size, real_kind, f->buf + pos + 1);
       edit_item(dtp, type, p, kind, size, real_kind, f->buf + pos + 1);
       end_element(dtp, u);
       return;
