@@ -92,6 +92,16 @@ __attribute__((always_inline)) static inline void end_element(st_parameter_dt *d
   if (__builtin_expect(u->fbuf->pos >= list_flush_threshold, 0)) write_record_part(dtp, u);
 }
 
+// A real of a known kind whose field takes the record to the early-flush
+// size: edited, then the record's content so far goes out.  Out of line, so
+// that the usual real item keeps nothing for after its editing.
+__attribute__((noinline, cold)) static void place_real_and_write_part(st_parameter_dt *dtp,
+                                                                      void *p, int real_kind,
+                                                                      char *field) {
+  edit_item(dtp, BT_REAL, p, real_kind, 0, real_kind, field);
+  end_element(dtp, dt_priv(dtp).current_unit);
+}
+
 // Undelimited character items touch: no separator goes between such an item
 // and a character item before it.  Everything else is separated.
 inline bool touches_previous(const dt_private &priv, const gfc_unit *u, bt type) {
@@ -164,6 +174,14 @@ __attribute__((always_inline)) static inline void write_element(st_parameter_dt 
       }
       priv.first_item = false;
       priv.char_flag = type == BT_CHARACTER;
+      // A real's field is reserved already, so the record's size after it is
+      // known before it is edited: below the early-flush size, the editing
+      // is the last step (a jump, with nothing kept for after it).
+      if (real_kind != 0) {
+        if (__builtin_expect(f->pos < list_flush_threshold, 1))
+          return edit_item(dtp, type, p, kind, size, real_kind, f->buf + pos + 1);
+        return place_real_and_write_part(dtp, p, real_kind, f->buf + pos + 1);
+      }
       edit_item(dtp, type, p, kind, size, real_kind, f->buf + pos + 1);
       end_element(dtp, u);
       return;

@@ -158,6 +158,13 @@ inline void put_blanks(char *p, size_t n) {
   }
 }
 
+// The 8 bytes at p blanks: the front of a field whose blanks are known to
+// number at most 8, stored before the rest of the field is written over it.
+inline void put_8_blanks(char *p) {
+  constexpr uint64_t blanks8 = 0x2020202020202020ull;
+  std::memcpy(p, &blanks8, 8);
+}
+
 // The n bytes from to + 1 one place down, every load before the stores.
 inline void move_down_one(char *to, size_t n) {
   const char *from = to + 1;
@@ -345,14 +352,29 @@ __attribute__((noinline, cold)) void place_the_general_way(st_parameter_dt *dtp,
   build_float_string(dtp, &resolved, sign, &dig, result, len);
 }
 
+// Whether a field of w characters edited with d digits, not compact, has at
+// most 8 blanks in front in either layout and is at least 8 wide: E layout
+// shows d - comp_d + 1 digits and the point, F layout d digits and the point
+// in w - e - 2, so neither leaves more than w - d - 1 to the blanks.
+constexpr bool front_blanks_fit_8(const fnode &f) { return f.w >= 8 && f.w - f.d - 1 <= 8; }
+
+constexpr fnode list_edit_record(int kind) {
+  fnode f{FMT_G, 0, 0, 0};
+  list_edit_params(kind, &f);
+  return f;
+}
+
 // get_float_string for an edit record already known to be sound, with a
 // conversion buffer that holds its digits.  `compact` is the statement's
 // compact editing (g0_no_blanks), which a caller that knows it passes as a
-// constant.
+// constant.  `front_8` (never with `compact`) says front_blanks_fit_8 holds
+// for `f`: then 8 blanks are stored at the front of the field before the
+// digits are converted, and the sign, digits and point take their places
+// over them, in place of a store of the exact number of blanks.
 __attribute__((always_inline)) inline void edit_float(st_parameter_dt *dtp, const fnode *f,
                                                       const char *source, int kind, int comp_d,
-                                                      bool compact, char *buffer, char *result,
-                                                      size_t *len) {
+                                                      bool compact, bool front_8, char *buffer,
+                                                      char *result, size_t *len) {
   unpacked_real v;
   binary_value lower = lower_bound_wider;
   switch (kind) {
@@ -390,11 +412,12 @@ __attribute__((always_inline)) inline void edit_float(st_parameter_dt *dtp, cons
     size_t text_len = sign_len + count + 1 + (exponent_field ? 2 + size_t(f->e) : 0);
     size_t blanks = plan_field(f, false, compact, text_len, 1).blanks;
     char *point = result + blanks + sign_len + 1;
+    if (front_8) put_8_blanks(result);
     int x = binary_to_decimal(m.high, m.low, m.exponent, DECIMAL_SIGNIFICANT, int(count), point)
                 .exponent;
     unsigned ax = unsigned(x < 0 ? -x : x);
     if (exponent_field == !(compact && x == 0) && (f->e >= 10 || ax < pow10_u64[f->e])) {
-      put_blanks(result, blanks);
+      if (!front_8) put_blanks(result, blanks);
       result[blanks] = sign;  // the first digit takes its place when there is none
       point[-1] = point[0];
       point[0] = decimal_char(dtp);
@@ -414,10 +437,11 @@ __attribute__((always_inline)) inline void edit_float(st_parameter_dt *dtp, cons
     field_plan plan = plan_field(f, true, compact, sign_len + k + 1 + count, k);
     size_t blanks = plan.blanks;
     char *first = result + blanks + sign_len + plan.zero_lead;  // the first integer digit or the point
+    if (front_8) put_8_blanks(result);
     int got = binary_to_decimal(m.high, m.low, m.exponent, DECIMAL_FRACTION, int(count), first + 1)
                   .exponent;
     if (size_t(got) == k) {
-      put_blanks(result, blanks);
+      if (!front_8) put_blanks(result, blanks);
       // The sign and the "0" are stored whether or not the text has them:
       // where it has none, the next character stored takes their place.
       result[blanks] = sign;
@@ -444,7 +468,7 @@ void get_float_string(st_parameter_dt *dtp, const fnode *f, const char *source, 
   // The list edit records and their buffer sizes hold every value of a kind.
   if (f->d < 1 || f->d > max_list_digits || size < size_t(f->d) + 1)
     internal_error(&dtp->common, "get_float_string(): bad edit record");
-  edit_float(dtp, f, source, kind, comp_d, dt_priv(dtp).g0_no_blanks, buffer, result, len);
+  edit_float(dtp, f, source, kind, comp_d, dt_priv(dtp).g0_no_blanks, false, buffer, result, len);
 }
 
 namespace {
@@ -458,9 +482,10 @@ __attribute__((always_inline)) inline void place_real_of_kind(st_parameter_dt *d
                                                               const char *source, char *field) {
   fnode f;
   list_edit_params(kind, &f);
+  static_assert(front_blanks_fit_8(list_edit_record(kind)), "a list field's blanks in one store");
   char buffer[edit_buffer_size];
   size_t len;
-  edit_float(dtp, &f, source, kind, 1, false, buffer, field, &len);
+  edit_float(dtp, &f, source, kind, 1, false, true, buffer, field, &len);
   if (len != size_t(f.w)) internal_error(&dtp->common, "write_real(): field width");
 }
 
@@ -516,7 +541,7 @@ size_t build_complex_of_kind(st_parameter_dt *dtp, const char *source, size_t si
 #pragma GCC unroll 1
   for (int part = 0; part < 2; ++part) {
     size_t part_len;
-    edit_float(dtp, &f, source + part * (size / 2), kind, 0, true, buffer, p, &part_len);
+    edit_float(dtp, &f, source + part * (size / 2), kind, 0, true, false, buffer, p, &part_len);
     p += part_len;
     *p++ = part == 0 ? separator : ')';
   }

@@ -171,6 +171,27 @@ class RecordShape(Case):
         self.assertClean(p)
         self.assertEqual(data, expected)
 
+    def test_real_item_reaching_early_flush_size(self):
+        # A real item whose field ends the record's first 524288 bytes
+        # (512 KiB, the early-flush size) writes them out at once, behind its
+        # editing; one that ends a byte short leaves the whole record to its
+        # end.  Every kind, since each reserves a field of its own width.
+        early = 524288
+        for kind in (4, 8, 10, 16):
+            token = f"r{kind}:-1.5"
+            field = self.field(token)
+            # The leading blank, the text, the separator, the field.
+            text_len = early - 2 - len(field)
+            for short, writes in ((0, [(early, early), (2, 2)]),
+                                  (1, [(early - 1 + 2, early - 1 + 2)])):
+                with self.subTest(kind=kind, short=short):
+                    text = counter_text(text_len - short)
+                    args = [f"n:{text_len - short}", token, "/"]
+                    p, got = run_seam_pipe(args)
+                    self.assertClean(p)
+                    self.assertEqual(p.stdout, b" " + text + b" " + field + CRLF)
+                    self.assertEqual(got, writes)
+
 
 class Delivery(Case):
     def test_pipe_gets_each_record_when_its_statement_ends(self):
