@@ -359,22 +359,28 @@ struct exact_scaled {
 // 10^p: V = T / 2^t.
 inline int exact_shift(int e, int bits, int p) { return 254 - (e + bits - 1) - floor_log2_pow10(p); }
 
+// T = M' x F in words w[0] (least significant) to w[3]: M' the two-word
+// significand high:low lifted by `lift` bits (0 .. 63), so that its top bit
+// is bit 127, and F = pow5_top(p), whose lower word is zero for
+// p < pow10_step.
+__attribute__((always_inline)) inline void exact_product(uint64_t high, uint64_t low, int lift,
+                                                         int p, uint64_t w[4]) {
+  const uint64_t mh = shift_left_pair(high, low, lift), ml = low << lift;
+  const uint128 f = pow5_top(p);
+  if (p < pow10_step) {
+    multiply_128_64(mh, ml, high64(f), w + 1);
+    w[0] = 0;
+  } else {
+    multiply_128(mh, ml, high64(f), low64(f), w);
+  }
+}
+
 // Requires a two-word significand (65 <= bits <= 128), 0 <= p <= exact_p_max
 // and 128 <= t < 256 (then V < 2^128 and its fraction's 64 bits lie in T).
 __attribute__((always_inline)) inline exact_scaled scale_exactly(const binary_value &m, int bits,
                                                                 int p, int t) {
-  const int lift = 128 - bits;  // 0 .. 63
-  const uint64_t mh = shift_left_pair(m.high, m.low, lift), ml = m.low << lift;
-  const uint128 f = pow5_top(p);
-  // T = M' x F in words t[0] (least significant) to t[3]; F's lower word
-  // is zero for p < pow10_step.
   uint64_t w[4];
-  if (low64(f) != 0) {
-    multiply_128(mh, ml, high64(f), low64(f), w);
-  } else {
-    multiply_128_64(mh, ml, high64(f), w + 1);
-    w[0] = 0;
-  }
+  exact_product(m.high, m.low, 128 - bits, p, w);
   uint64_t t0 = w[0], t1 = w[1], t2 = w[2], t3 = w[3];
   int b = t - 128;
   uint64_t below = t0;
@@ -600,16 +606,8 @@ __attribute__((always_inline)) inline int digits_36(uint64_t high, uint64_t low,
   int x = exact_exponent_estimate(exponent + bits - 1);
   const int p = 35 - x;
   const int b = exact_shift(exponent, bits, p) - 128;
-  // T = M' x F, M' the significand with its top bit at 127, F = pow5_top(p).
-  const uint64_t mh = shift_left_pair(high, low, lead), ml = low << lead;
   uint64_t w[4];
-  if (p < pow10_step) {  // F of one word
-    multiply_128_64(mh, ml, pow5_aligned.v[p], w + 1);
-    w[0] = 0;
-  } else {
-    const uint128 f = pow5_top_wide.v[p - pow10_step];
-    multiply_128(mh, ml, high64(f), low64(f), w);
-  }
+  exact_product(high, low, lead, p, w);
   const uint128 integer = make_uint128(w[3] >> b, shift_right_pair(w[3], w[2], b));
   const uint64_t first = w[2] << (64 - b);  // the fraction from its first bit, in w[2]
   const bool below = (w[1] | w[0]) != 0;    // any bit of the fraction in the lower words

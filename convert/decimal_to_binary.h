@@ -81,15 +81,21 @@ struct scan_t {
 
 constexpr int64_t exponent_cap = 1000000000000000;  // beyond any digit count
 
-// Eight bytes of text as one word, the first byte in the low lane.
-inline uint64_t load8(const char *p) {
-  uint64_t x;
-  __builtin_memcpy(&x, p, 8);
+// sizeof(Word) bytes of text as one word, the first byte in the low lane.
+template <typename Word>
+inline Word load_text(const char *p) {
+  Word x;
+  __builtin_memcpy(&x, p, sizeof x);
 #if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-  x = __builtin_bswap64(x);
+  if constexpr (sizeof x == 2) x = __builtin_bswap16(x);
+  else if constexpr (sizeof x == 4) x = __builtin_bswap32(x);
+  else x = __builtin_bswap64(x);
 #endif
   return x;
 }
+inline uint16_t load2(const char *p) { return load_text<uint16_t>(p); }
+inline uint32_t load4(const char *p) { return load_text<uint32_t>(p); }
+inline uint64_t load8(const char *p) { return load_text<uint64_t>(p); }
 
 constexpr uint64_t zeros8 = 0x3030303030303030ull;
 
@@ -563,26 +569,6 @@ __attribute__((always_inline)) inline bool round_long_128(uint64_t n1, uint64_t 
 }
 
 // ---- The 32 digits after "D.", and the ending of 36-digit scientific text.
-
-// Two bytes of text as one word, the first byte in the low lane.
-inline uint16_t load2(const char *p) {
-  uint16_t x;
-  __builtin_memcpy(&x, p, 2);
-#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-  x = __builtin_bswap16(x);
-#endif
-  return x;
-}
-
-// Four bytes of text as one word, the first byte in the low lane.
-inline uint32_t load4(const char *p) {
-  uint32_t x;
-  __builtin_memcpy(&x, p, 4);
-#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-  x = __builtin_bswap32(x);
-#endif
-  return x;
-}
 
 // The weights that join the digits of a run into 8-digit values: a lane of
 // two bytes times pair_weight holds ten times its first byte plus its second

@@ -634,15 +634,13 @@ constexpr long near_one_room = 37;
 // of other binades pass through that with no frame.
 __attribute__((noinline)) quadlist_to_chars_result binary128_near_one(char *first, char *last,
                                                                      const void *value) {
-  const binary_bits b = load_real(binary128_format, value);
-  constexpr uint64_t integer_bit = uint64_t(1) << (binary128_format.fraction_bits - 64);
-  const uint64_t fraction_high = b.high & (integer_bit - 1);
-  if ((fraction_high | b.low) == 0 || last - first < near_one_room)
+  const unpacked_real u = unpack(binary128_format, load_real(binary128_format, value));
+  const binary_value &m = u.magnitude;
+  if (lower_closer<binary128_format>(m) || last - first < near_one_room)
     return wide_shortest<binary128_format>(first, last, value);
   *first = '-';  // a positive value's first digit takes its place
-  char *out = first + (b.high >> 63);
-  const int q = int(b.high >> 48 & 0x7FFF) - binary128_format.bias() - binary128_format.fraction_bits;
-  const binary_value m{fraction_high | integer_bit, b.low, q};
+  char *out = first + u.negative;
+  const int q = m.exponent;
   // D = 5^34 x 2^(q + 158): that of the lowest binade shifted by 0 to 2
   // bits more (all of them below 2^128), with no test for a shift by a word.
   constexpr int q_min = near_one_biased_min - binary128_format.bias() - binary128_format.fraction_bits;
